@@ -1,0 +1,13 @@
+#pragma once
+
+#include "DeviceInfo.h"
+
+#include <cstdint>
+#include <string>
+
+// Sends the record's JSON text to the main window as WM_DEVICE_NOTICE and waits until it is handled.
+// Callable from any thread; without a main window nothing happens.
+void NotifyMainWindow(const DeviceInfo& record);
+
+// The JSON text a WM_DEVICE_NOTICE carries in its lParam.
+std::string NoticeText(std::intptr_t lParam);

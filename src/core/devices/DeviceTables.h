@@ -1,0 +1,16 @@
+#pragma once
+
+#include "DeviceInfo.h"
+#include "DeviceItem.h"
+
+#include <QString>
+
+#include <map>
+#include <string>
+
+// Discovery's own table, keyed by the serial text of the discovery reply.
+using DiscoveryTable = std::map<std::string, DeviceInfo>;
+
+// The main window's table of every display, group and cascade, keyed by sn. Entries are never erased,
+// so pointers to them stay valid for the life of the window.
+using DeviceTable = std::map<QString, DeviceItem>;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+struct RemovableDrive {
+    QString root; // the mount path, shown to the user and used as the drive's root folder
+    QString label; // the volume label, may be empty
+};
+
+// Mounted removable volumes that are ready and readable, plus the folders listed in
+// LUMASLAB_REMOVABLE_ROOTS, ordered by root.
+std::vector<RemovableDrive> ListRemovableDrives();

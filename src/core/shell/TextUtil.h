@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+// Wide (GUI and path) text ↔ UTF-8 (JSON, HTTP bodies, log). Empty gives empty.
+QString ToWide(const std::string& utf8);
+std::string ToUtf8(const QString& wide);

@@ -1,0 +1,131 @@
+#include "WindowMessage.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QSemaphore>
+#include <QThread>
+
+namespace {
+
+const QEvent::Type kMessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Carries one queued send. Its destruction always releases the sender, also when the receiver is
+// deleted before the event was delivered (Qt drops the posted events of a deleted object).
+class MessageEvent final : public QEvent {
+public:
+    MessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, QSemaphore* done, std::intptr_t* result)
+        : QEvent(kMessageEventType),
+          message(message),
+          wParam(wParam),
+          lParam(lParam),
+          m_done(done),
+          m_result(result)
+    {
+    }
+    ~MessageEvent() override { m_done->release(); }
+    void setResult(std::intptr_t value) { *m_result = value; }
+
+    const unsigned message;
+    const std::uintptr_t wParam;
+    const std::intptr_t lParam;
+
+private:
+    QSemaphore* m_done;
+    std::intptr_t* m_result;
+};
+
+std::mutex g_mainMutex;
+WindowHandle g_mainWindow;
+
+} // namespace
+
+// Lives on the owner's thread as its child, so it dies with the owner.
+class MessageReceiver final : public QObject {
+public:
+    MessageReceiver(QObject* owner, std::shared_ptr<MessageTarget> target) : QObject(owner), m_target(std::move(target))
+    {
+    }
+    ~MessageReceiver() override { m_target->detach(); }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != kMessageEventType)
+            return QObject::event(event);
+        auto* message = static_cast<MessageEvent*>(event);
+        message->setResult(m_target->deliver(message->message, message->wParam, message->lParam));
+        return true;
+    }
+
+private:
+    std::shared_ptr<MessageTarget> m_target;
+};
+
+MessageTarget::MessageTarget(Handler handler) : m_handler(std::move(handler)) { }
+
+std::shared_ptr<MessageTarget> MessageTarget::create(QObject* owner, Handler handler)
+{
+    auto target = std::make_shared<MessageTarget>(std::move(handler));
+    auto* receiver = new MessageReceiver(owner, target);
+    std::lock_guard lock(target->m_mutex);
+    target->m_receiver = receiver;
+    return target;
+}
+
+void MessageTarget::detach()
+{
+    std::lock_guard lock(m_mutex);
+    m_receiver = nullptr;
+}
+
+bool MessageTarget::isAttached() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_receiver != nullptr;
+}
+
+std::intptr_t MessageTarget::deliver(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (!isAttached())
+        return 0;
+    return m_handler(message, wParam, lParam);
+}
+
+std::intptr_t MessageTarget::send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    QSemaphore done;
+    std::intptr_t result = 0;
+    bool direct = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_receiver)
+            return 0;
+        direct = m_receiver->thread() == QThread::currentThread();
+        // Posting under the lock keeps the receiver alive until the event is queued.
+        if (!direct)
+            QCoreApplication::postEvent(m_receiver, new MessageEvent(message, wParam, lParam, &done, &result));
+    }
+    // On the owner's thread nothing can destroy the receiver behind our back, and the handler runs
+    // without the lock so that it may send again (nested messages).
+    if (direct)
+        return m_handler(message, wParam, lParam);
+    done.acquire();
+    return result;
+}
+
+std::intptr_t SendWindowMessage(
+    const WindowHandle& target, unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    return target ? target->send(message, wParam, lParam) : 0;
+}
+
+void SetMainWindowTarget(WindowHandle target)
+{
+    std::lock_guard lock(g_mainMutex);
+    g_mainWindow = std::move(target);
+}
+
+WindowHandle MainWindowTarget()
+{
+    std::lock_guard lock(g_mainMutex);
+    return g_mainWindow;
+}

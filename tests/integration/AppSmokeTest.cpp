@@ -1,0 +1,106 @@
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+
+namespace {
+
+// Starts the real application offscreen with a data folder of its own.
+class AppSmokeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_data.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_app.setProcessEnvironment(environment);
+        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+    void TearDown() override
+    {
+        if (m_app.state() != QProcess::NotRunning) {
+            m_app.kill();
+            m_app.waitForFinished(5000);
+        }
+    }
+    QString logFolder() const { return m_data.path() + QStringLiteral("/Lumaslab/Logs"); }
+    QString logPath() const { return logFolder() + QStringLiteral("/Lumaslab.log"); }
+
+    bool start(const QStringList& arguments)
+    {
+        m_app.start(QStringLiteral(LUMASLAB_APP_PATH), arguments);
+        return m_app.waitForStarted(5000);
+    }
+    bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > milliseconds)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+    // Closing the window through SIGTERM must end the process cleanly and quickly.
+    void expectCleanExit()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        m_app.terminate();
+        ASSERT_TRUE(m_app.waitForFinished(5000));
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(m_app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_app.exitCode(), 0);
+    }
+
+    QTemporaryDir m_data{TestWorkFolder() + QStringLiteral("/app-XXXXXX")};
+    QProcess m_app;
+};
+
+TEST_F(AppSmokeTest, LevelOneWritesTheStartRecord)
+{
+    LUMASLAB_REQUIRE_NETNS(); // the application broadcasts on every interface
+    ASSERT_TRUE(start({QStringLiteral("1")}));
+    ASSERT_TRUE(waitFor([&] { return FileSizeOf(logPath()) > 0; })) << "no log written";
+    const QStringList lines = QString::fromUtf8(ReadFile(logPath())).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    static const QRegularExpression format(
+        QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[\d+\] <Info> : Software loaded! version v3.6$)"));
+    EXPECT_TRUE(format.match(lines.front()).hasMatch()) << lines.front().toStdString();
+    expectCleanExit();
+}
+
+TEST_F(AppSmokeTest, LevelTwoWritesNoInfoRecord)
+{
+    LUMASLAB_REQUIRE_NETNS();
+    ASSERT_TRUE(start({QStringLiteral("2")}));
+    ASSERT_TRUE(waitFor([&] { return QDir(logFolder()).exists(); })) << "log folder not made";
+    QThread::msleep(500);
+    expectCleanExit();
+    EXPECT_FALSE(ReadFile(logPath()).contains("<Info>"));
+}
+
+TEST_F(AppSmokeTest, OversizedLogBecomesTheOlderGeneration)
+{
+    LUMASLAB_REQUIRE_NETNS();
+    ASSERT_TRUE(QDir().mkpath(logFolder()));
+    QFile log(logPath());
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly) && log.resize(16 * 1024 * 1024 + 1));
+    log.close();
+    ASSERT_TRUE(start({QStringLiteral("1")}));
+    ASSERT_TRUE(waitFor([&] { return FileSizeOf(logPath()) > 0 && FileSizeOf(logPath()) < 200; }));
+    EXPECT_EQ(FileSizeOf(logPath() + QStringLiteral(".1")), 16 * 1024 * 1024 + 1);
+    EXPECT_LT(FileSizeOf(logPath()), 200);
+    expectCleanExit();
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+// True when the test runs inside its own network namespace where only loopback exists.
+bool InPrivateNetns();
+
+// Tests that need a private network namespace call this first.
+#define LUMASLAB_REQUIRE_NETNS()                                                                                       \
+    do {                                                                                                               \
+        if (!InPrivateNetns())                                                                                         \
+            GTEST_SKIP() << "needs a private network namespace: run through the test runner as root or with "          \
+                            "user namespaces enabled";                                                                 \
+    } while (false)
+
+// The private work folder the test runner made for this test (a temporary folder otherwise).
+QString TestWorkFolder();
+
+// Runs a program with an argument list and waits; returns its exit code (-1 when it did not run).
+int RunProgram(const QString& program, const QStringList& arguments, QString* output = nullptr);
+
+// Writes bytes to a file, creating or replacing it.
+bool WriteFile(const QString& path, const QByteArray& bytes);
+QByteArray ReadFile(const QString& path);
+qint64 FileSizeOf(const QString& path); // -1 when missing

@@ -1,0 +1,92 @@
+#include "shell/TaskPool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Tasks that report their start and then wait until the test lets them go.
+class Gate {
+public:
+    void started(int id)
+    {
+        std::unique_lock lock(m_mutex);
+        m_started.push_back(id);
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released.count(id) != 0; });
+    }
+    void release(int id)
+    {
+        std::lock_guard lock(m_mutex);
+        m_released.insert(id);
+        m_changed.notify_all();
+    }
+    std::vector<int> waitForStarts(size_t count, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, timeout, [&] { return m_started.size() >= count; });
+        return m_started;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<int> m_started;
+    std::set<int> m_released;
+};
+
+TEST(TaskPoolTest, ThreeTasksRunAtOnceTheFourthWhenOneEnds)
+{
+    Gate gate;
+    {
+        TaskPool pool(3);
+        for (int id = 1; id <= 4; ++id)
+            pool.submit([&gate, id] { gate.started(id); });
+
+        std::vector<int> started = gate.waitForStarts(3, 5s);
+        std::sort(started.begin(), started.end());
+        EXPECT_EQ(started, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(gate.waitForStarts(4, 200ms).size(), 3u) << "the fourth task waits for a free worker";
+
+        gate.release(2);
+        started = gate.waitForStarts(4, 5s);
+        ASSERT_EQ(started.size(), 4u);
+        EXPECT_EQ(started.back(), 4);
+        for (int id : {1, 3, 4})
+            gate.release(id);
+    }
+}
+
+TEST(TaskPoolTest, OneWorkerRunsTasksInSubmissionOrder)
+{
+    std::vector<int> order;
+    {
+        TaskPool pool(1);
+        for (int id = 0; id < 20; ++id)
+            pool.submit([&order, id] { order.push_back(id); });
+        Gate gate;
+        pool.submit([&gate] { gate.started(99); });
+        gate.waitForStarts(1, 5s);
+        gate.release(99);
+    }
+    ASSERT_EQ(order.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+TEST(TaskPoolTest, ProcessPoolRunsSubmittedTasks)
+{
+    Gate gate;
+    SubmitTask([&gate] { gate.started(1); });
+    EXPECT_EQ(gate.waitForStarts(1, 5s).size(), 1u);
+    gate.release(1);
+}
+
+} // namespace
