@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -68,11 +70,11 @@ TEST(TaskPoolTest, ThreeTasksRunAtOnceTheFourthWhenOneEnds)
 TEST(TaskPoolTest, OneWorkerRunsTasksInSubmissionOrder)
 {
     std::vector<int> order;
+    Gate gate;
     {
         TaskPool pool(1);
         for (int id = 0; id < 20; ++id)
             pool.submit([&order, id] { order.push_back(id); });
-        Gate gate;
         pool.submit([&gate] { gate.started(99); });
         gate.waitForStarts(1, 5s);
         gate.release(99);
@@ -83,10 +85,9 @@ TEST(TaskPoolTest, OneWorkerRunsTasksInSubmissionOrder)
 
 TEST(TaskPoolTest, ProcessPoolRunsSubmittedTasks)
 {
-    Gate gate;
-    SubmitTask([&gate] { gate.started(1); });
-    EXPECT_EQ(gate.waitForStarts(1, 5s).size(), 1u);
-    gate.release(1);
+    auto ran = std::make_shared<std::promise<void>>();
+    SubmitTask([ran] { ran->set_value(); });
+    EXPECT_EQ(ran->get_future().wait_for(5s), std::future_status::ready);
 }
 
 } // namespace

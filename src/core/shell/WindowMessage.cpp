@@ -2,36 +2,61 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QSemaphore>
 #include <QThread>
+
+#include <condition_variable>
 
 namespace {
 
 const QEvent::Type kMessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+// Where a queued send waits for its answer.
+class Reply {
+public:
+    void finish(std::intptr_t value)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_finished)
+            return;
+        m_value = value;
+        m_finished = true;
+        m_changed.notify_all();
+    }
+    std::intptr_t wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_finished; });
+        return m_value;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_finished = false;
+    std::intptr_t m_value = 0;
+};
+
 // Carries one queued send. Its destruction always releases the sender, also when the receiver is
 // deleted before the event was delivered (Qt drops the posted events of a deleted object).
 class MessageEvent final : public QEvent {
 public:
-    MessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, QSemaphore* done, std::intptr_t* result)
+    MessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, Reply* reply)
         : QEvent(kMessageEventType),
           message(message),
           wParam(wParam),
           lParam(lParam),
-          m_done(done),
-          m_result(result)
+          m_reply(reply)
     {
     }
-    ~MessageEvent() override { m_done->release(); }
-    void setResult(std::intptr_t value) { *m_result = value; }
+    ~MessageEvent() override { m_reply->finish(0); }
+    void setResult(std::intptr_t value) { m_reply->finish(value); }
 
     const unsigned message;
     const std::uintptr_t wParam;
     const std::intptr_t lParam;
 
 private:
-    QSemaphore* m_done;
-    std::intptr_t* m_result;
+    Reply* m_reply;
 };
 
 std::mutex g_mainMutex;
@@ -92,8 +117,7 @@ std::intptr_t MessageTarget::deliver(unsigned message, std::uintptr_t wParam, st
 
 std::intptr_t MessageTarget::send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    QSemaphore done;
-    std::intptr_t result = 0;
+    Reply reply;
     bool direct = false;
     {
         std::lock_guard lock(m_mutex);
@@ -102,14 +126,13 @@ std::intptr_t MessageTarget::send(unsigned message, std::uintptr_t wParam, std::
         direct = m_receiver->thread() == QThread::currentThread();
         // Posting under the lock keeps the receiver alive until the event is queued.
         if (!direct)
-            QCoreApplication::postEvent(m_receiver, new MessageEvent(message, wParam, lParam, &done, &result));
+            QCoreApplication::postEvent(m_receiver, new MessageEvent(message, wParam, lParam, &reply));
     }
     // On the owner's thread nothing can destroy the receiver behind our back, and the handler runs
     // without the lock so that it may send again (nested messages).
     if (direct)
         return m_handler(message, wParam, lParam);
-    done.acquire();
-    return result;
+    return reply.wait();
 }
 
 std::intptr_t SendWindowMessage(
