@@ -1,6 +1,6 @@
+#include "groups/GroupStore.h"
 #include "StoreTestFixture.h"
 #include "devices/JsonUtil.h"
-#include "groups/GroupStore.h"
 
 namespace {
 
@@ -127,8 +127,8 @@ TEST_F(GroupStoreTest, AStoreThatDoesNotParseIsMovedAside)
     for (const char* text : {"{\"data\":[", "", "{\"data\":{}}", "[]"}) {
         putStore(text);
         EXPECT_TRUE(LoadGroups().empty()) << text;
-        const QStringList aside
-            = EntriesStartingWith(path(QStringLiteral("data/Lumaslab/Devices")), QStringLiteral("groups.json.corrupt-"));
+        const QStringList aside = EntriesStartingWith(
+            path(QStringLiteral("data/Lumaslab/Devices")), QStringLiteral("groups.json.corrupt-"));
         ASSERT_EQ(aside.size(), 1) << text;
         EXPECT_EQ(ReadFile(path(QStringLiteral("data/Lumaslab/Devices/")) + aside[0]), text);
         QFile::remove(path(QStringLiteral("data/Lumaslab/Devices/")) + aside[0]);
@@ -139,7 +139,9 @@ TEST_F(GroupStoreTest, AStoreThatDoesNotParseIsMovedAside)
     putStore("not json");
     ASSERT_TRUE(SaveGroup(Group("G1")));
     EXPECT_EQ(storedSerials(), std::vector<std::string>{"G1"});
-    EXPECT_EQ(EntriesStartingWith(path(QStringLiteral("data/Lumaslab/Devices")), QStringLiteral("groups.json.corrupt-")).size(), 1);
+    EXPECT_EQ(EntriesStartingWith(path(QStringLiteral("data/Lumaslab/Devices")), QStringLiteral("groups.json.corrupt-"))
+                  .size(),
+        1);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "StoreTestFixture.h"
 #include "programs/Thumbnails.h"
+#include "StoreTestFixture.h"
 
 #include <QElapsedTimer>
 #include <QStandardPaths>
@@ -93,7 +93,8 @@ TEST_F(ThumbnailsTest, KeyOfPathAndFileTime)
     const QString video = put(QStringLiteral("Clip.mp4"), "x");
     QFile file(video);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC), QFileDevice::FileModificationTime));
     file.close();
     constexpr quint64 prime = 0x100000001b3ULL;
     constexpr quint64 inversePrime = 0xce965057aff6957bULL;
@@ -119,7 +120,8 @@ TEST_F(ThumbnailsTest, NoFfmpegOrNoVideoGivesNoThumbnail)
 TEST_F(ThumbnailsTest, FailedSlowOrEmptyRunsLeaveNothingBehind)
 {
     const QString video = put(QStringLiteral("clip.mp4"), "x");
-    const QString out = path(QStringLiteral("data/Lumaslab/thumbnails/")) + ThumbnailKey(video) + QStringLiteral(".jpg");
+    const QString out
+        = path(QStringLiteral("data/Lumaslab/thumbnails/")) + ThumbnailKey(video) + QStringLiteral(".jpg");
     struct Case {
         const char* name;
         QByteArray body;
