@@ -67,6 +67,21 @@ TEST_F(GroupStoreTest, RecordJsonForm)
     EXPECT_EQ(read.members[0].canvasHeight, 1080);
 }
 
+TEST(GroupItemTest, NewGroupsAndCascades)
+{
+    const QDateTime created(QDate(2024, 3, 9), QTime(7, 5, 2));
+    const GroupItem group = NewGroupItem(RecordGroup, "Lobby", created);
+    const GroupItem cascade = NewGroupItem(RecordCascade, "Window", created);
+    EXPECT_EQ(group.sn, "G20240309_07_05_02");
+    EXPECT_EQ(cascade.sn, "C20240309_07_05_02");
+    EXPECT_EQ(group.model, "Group");
+    EXPECT_EQ(cascade.model, "Cascade");
+    EXPECT_EQ(std::tie(group.type, group.brightness, group.colorTemp, group.priotize_hdmi, group.inputMode),
+        std::make_tuple(1, 20, 6500, 0, 0));
+    EXPECT_EQ(std::tie(cascade.type, cascade.brightness, cascade.colorTemp, cascade.priotize_hdmi, cascade.action),
+        std::make_tuple(2, 50, 6500, 1, 0));
+}
+
 TEST_F(GroupStoreTest, SavingKeepsPositionsAndRemovingUnknownSerialsKeepsRecords)
 {
     for (const char* sn : {"G1", "G2", "G3"})

@@ -62,3 +62,19 @@ int GroupItem::FromJson(const Json::Value& value)
     }
     return 1;
 }
+
+GroupItem NewGroupItem(GroupKind kind, const std::string& name, const QDateTime& created)
+{
+    const bool cascade = kind == RecordCascade;
+    GroupItem group;
+    group.sn = (cascade ? "C" : "G") + created.toString(QStringLiteral("yyyyMMdd_HH_mm_ss")).toStdString();
+    group.name = name;
+    group.model = cascade ? "Cascade" : "Group";
+    group.type = cascade ? RecordCascade : RecordGroup;
+    group.action = ActionUpdate;
+    group.brightness = cascade ? 50 : 20;
+    group.colorTemp = 6500;
+    group.priotize_hdmi = cascade ? 1 : 0;
+    group.inputMode = 0;
+    return group;
+}

@@ -225,7 +225,10 @@ bool SaveProgram(const ProgramRecord& record)
     const QString name = ToWide(record.name);
     if (RefuseUnsafeName(name, "SaveProgram"))
         return false;
-    const QString folder = ProgramFolder(name);
+    // The index first: when it can be neither read nor moved aside, nothing is touched.
+    Json::Value old;
+    if (!ReadIndexForChange(old))
+        return false;
     const QString assets = ProgramAssetsFolder(name);
     CreateFolderWithParents(assets);
 
@@ -260,9 +263,6 @@ bool SaveProgram(const ProgramRecord& record)
             DeletePath(path);
     }
 
-    Json::Value old;
-    if (!ReadIndexForChange(old))
-        return false;
     ProgramRecord stored = record;
     stored.size = total;
     Json::Value entry = ProgramEntryToJson(stored);
@@ -287,13 +287,13 @@ bool RemoveProgram(const QString& name)
 {
     if (RefuseUnsafeName(name, "RemoveProgram"))
         return false;
+    Json::Value old;
+    if (!ReadIndexForChange(old))
+        return false;
     const QString folder = ProgramFolder(name);
     if (IsFolder(folder))
         DeletePath(folder);
 
-    Json::Value old;
-    if (!ReadIndexForChange(old))
-        return false;
     const std::string removed = ToUtf8(name);
     Json::Value document(Json::objectValue);
     document["version"] = kIndexVersion;
@@ -313,6 +313,9 @@ bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
     const QString name = fileName.left(fileName.size() - 4);
     if (RefuseUnsafeName(name, "ImportProgram"))
         return false;
+    Json::Value document;
+    if (!ReadIndexForChange(document))
+        return false;
     const QString folder = ProgramFolder(name);
     const QString assets = ProgramAssetsFolder(name);
     CreateFolderWithParents(assets);
@@ -329,9 +332,6 @@ bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
         fileOfDigest[Md5OfFile(asset)] = assetName;
     }
 
-    Json::Value document;
-    if (!ReadIndexForChange(document))
-        return false;
     if (!document.isObject()) {
         document = Json::Value(Json::objectValue);
         document["version"] = kIndexVersion;
