@@ -51,6 +51,12 @@ protected:
     QString m_ffmpeg;
 };
 
+#ifdef Q_OS_WIN
+#define REQUIRE_SHELL() GTEST_SKIP() << "the ffmpeg stand-ins are shell scripts"
+#else
+#define REQUIRE_SHELL() (void)0
+#endif
+
 #define REQUIRE_FFMPEG()                                                                                               \
     do {                                                                                                               \
         if (m_ffmpeg.isEmpty())                                                                                        \
@@ -59,6 +65,7 @@ protected:
 
 TEST_F(ThumbnailsTest, MadeOnceThenReusedUntilTheVideoChanges)
 {
+    REQUIRE_SHELL();
     REQUIRE_FFMPEG();
     const QString video = makeVideo(QStringLiteral("clip.mp4"));
     const QString ffmpeg = countingFfmpeg();
@@ -105,6 +112,7 @@ TEST_F(ThumbnailsTest, KeyOfPathAndFileTime)
 
 TEST_F(ThumbnailsTest, NoFfmpegOrNoVideoGivesNoThumbnail)
 {
+    REQUIRE_SHELL();
     const QString video = put(QStringLiteral("clip.mp4"), "x");
     QString thumbnail;
     EXPECT_FALSE(ThumbnailFor(video, thumbnail, {}, kThumbnailTimeoutMs));
@@ -119,6 +127,7 @@ TEST_F(ThumbnailsTest, NoFfmpegOrNoVideoGivesNoThumbnail)
 
 TEST_F(ThumbnailsTest, FailedSlowOrEmptyRunsLeaveNothingBehind)
 {
+    REQUIRE_SHELL();
     const QString video = put(QStringLiteral("clip.mp4"), "x");
     const QString out
         = path(QStringLiteral("data/Lumaslab/thumbnails/")) + ThumbnailKey(video) + QStringLiteral(".jpg");
