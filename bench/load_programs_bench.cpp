@@ -1,6 +1,6 @@
 // LoadPrograms of a 2,000-program index against a bare jsoncpp parse of the same file in the same run.
 // Run: build-bench/bench/load_programs_bench
-// The "ratio" counter is our time over the bare parse's (goal: at most 1.5).
+// The "ratio" counter is our time over the bare parse's, both freeing their parsed tree (goal: at most 1.5).
 #include "devices/JsonUtil.h"
 #include "programs/ProgramStore.h"
 #include "shell/FileUtil.h"
@@ -46,8 +46,9 @@ bool PrepareIndex(QTemporaryDir& data)
     return index.open(QIODevice::WriteOnly) && index.write(text.data(), static_cast<qint64>(text.size())) > 0;
 }
 
-// Reading and parsing the file, and freeing the parsed tree, as LoadPrograms must too.
-double BareParse(const QString& path)
+// Reading and parsing the file, and freeing the parsed tree, as LoadPrograms must too; parseOnly is the
+// time before the tree is freed.
+double BareParse(const QString& path, double& parseOnly)
 {
     QElapsedTimer timer;
     timer.start();
@@ -61,6 +62,7 @@ double BareParse(const QString& path)
         std::string errors;
         reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &value, &errors);
         benchmark::DoNotOptimize(value);
+        parseOnly = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     }
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
@@ -78,8 +80,11 @@ void BM_LoadProgramsVsBareParse(benchmark::State& state)
     }
     double ours = 0;
     double reference = 0;
+    double parseOnly = 0;
     for (auto _ : state) {
-        reference += BareParse(ProgramIndexPath());
+        double parsed = 0;
+        reference += BareParse(ProgramIndexPath(), parsed);
+        parseOnly += parsed;
         QElapsedTimer timer;
         timer.start();
         // The records are the caller's: freeing them is not part of loading.
@@ -92,6 +97,8 @@ void BM_LoadProgramsVsBareParse(benchmark::State& state)
     state.counters["bare_parse_ms"] = 1000 * reference / static_cast<double>(state.iterations());
     state.counters["ours_ms"] = 1000 * ours / static_cast<double>(state.iterations());
     state.counters["ratio"] = ours / reference;
+    // Against the parse alone, the tree never freed: a bound no loader that frees its tree can reach.
+    state.counters["ratio_parse_only"] = ours / parseOnly;
 }
 BENCHMARK(BM_LoadProgramsVsBareParse)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 
