@@ -190,6 +190,7 @@ TEST_F(HttpClientTest, LargeUploadArrivesIntactWithRisingProgress)
     EXPECT_EQ(asset.value(u"md5").toString().toStdString(), digest);
 
     const SimRequest request = onlyRequest();
+    EXPECT_FALSE(request.hasHeader("Expect")) << "the body follows the head at once";
     const std::uint64_t total = static_cast<std::uint64_t>(request.bodySize);
     ASSERT_EQ(progress.calls.size(), static_cast<size_t>((size + 32767) / 32768 + 1));
     std::uint64_t previous = 0;
@@ -264,6 +265,18 @@ TEST_F(HttpClientTest, SlowDisplayRunsIntoTheCallersTimeout)
     const QStringList errors = m_log.messages(QStringLiteral("Err"));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.front().startsWith(QStringLiteral("Network error:") + kBase));
+}
+
+TEST_F(HttpClientTest, WriteToAnAddressWhereNoDisplayIsGivesUpAtTheConnectLimit)
+{
+    CHttpClient::Limits limits;
+    limits.writeConnectMs = 500;
+    const CHttpClient client(limits);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(client.SendPostRequest(QStringLiteral("http://192.168.77.99/api/action"), {}, "{}"), "");
+    EXPECT_LT(timer.elapsed(), 2500) << "before the address lookup on the network itself gives up";
+    EXPECT_EQ(m_log.messages(QStringLiteral("Err")).size(), 1);
 }
 
 TEST_F(HttpClientTest, PasswordsNeverReachTheLog)

@@ -70,7 +70,11 @@ std::string_view Trim(std::string_view text)
 // that the session's agent name supplies.
 class HeaderLines final {
 public:
-    HeaderLines() : m_present{"host", "user-agent", "content-length", "transfer-encoding", "expect"} { }
+    HeaderLines() : m_present{"host", "user-agent", "content-length", "transfer-encoding", "expect"}
+    {
+        // The library would make large bodies wait for "100 Continue"; displays expect the body at once.
+        append("Expect:");
+    }
 
     void addIfNew(std::string_view lines)
     {
