@@ -141,8 +141,7 @@ private:
 void SendForever(RawServer& server, int fd)
 {
     const std::string block(64 * 1024, 'x');
-    while (!server.stopping() && RawServer::Send(fd, block)) {
-    }
+    while (!server.stopping() && RawServer::Send(fd, block)) { }
 }
 
 QString Url(const RawServer& server, const char* path = "/api/x")
@@ -312,7 +311,8 @@ TEST_F(HttpClientRobustnessTest, ReadKeepsInEachPieceOnlyTheTextBeforeItsFirstNu
     };
     for (const Case& c : cases) {
         RawServer server([&c](RawServer&, int fd, const std::string&) {
-            RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body);
+            RawServer::Send(
+                fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body);
         });
         EXPECT_EQ(m_client.GetPageDirect(Url(server), 3000), c.expected);
     }

@@ -65,6 +65,11 @@ bool SimRequest::hasHeader(const QByteArray& name) const
     return false;
 }
 
+QString DisplaySimulator::ProgramPath()
+{
+    return QStringLiteral(LUMASLAB_DISPLAY_SIM_PATH);
+}
+
 DisplaySimulator::DisplaySimulator(const QByteArray& fleetJson, const QStringList& extraArguments)
 {
     const int instance = g_instance.fetch_add(1);
@@ -77,7 +82,7 @@ DisplaySimulator::DisplaySimulator(const QByteArray& fleetJson, const QStringLis
     }
     QStringList arguments{QStringLiteral("--fleet"), fleetPath, QStringLiteral("--log"), m_logPath};
     arguments << extraArguments;
-    m_process.setProgram(QStringLiteral(LUMASLAB_DISPLAY_SIM_PATH));
+    m_process.setProgram(ProgramPath());
     m_process.setArguments(arguments);
     m_process.start();
     if (!m_process.waitForStarted(kStartMs)) {
@@ -114,22 +119,20 @@ DisplaySimulator::~DisplaySimulator()
     }
 }
 
-int DisplaySimulator::control(
-    const QByteArray& method, const QByteArray& path, const QByteArray& body, QByteArray* reply)
+RawHttpReply RawHttpExchange(const QString& host, quint16 port, const QByteArray& method, const QByteArray& target,
+    const QByteArray& body, int timeoutMs)
 {
-    if (m_controlPort == 0)
-        return 0;
+    RawHttpReply reply;
     QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), m_controlPort);
-    if (!socket.waitForConnected(kControlMs))
-        return 0;
-    const QByteArray request = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-        + "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    socket.write(request);
+    socket.connectToHost(host, port);
+    if (!socket.waitForConnected(timeoutMs))
+        return reply;
+    socket.write(method + ' ' + target + " HTTP/1.1\r\nHost: " + host.toLatin1() + "\r\nConnection: close\r\n"
+        + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     QByteArray answer;
     qsizetype headEnd = -1;
     qsizetype wanted = -1; // head and body, once the head tells the body's length
-    const QDeadlineTimer deadline(kControlMs);
+    const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         answer += socket.readAll();
         if (headEnd < 0 && (headEnd = answer.indexOf("\r\n\r\n")) >= 0) {
@@ -145,10 +148,23 @@ int DisplaySimulator::control(
         socket.waitForReadyRead(50);
     }
     if (!answer.startsWith("HTTP/1.") || headEnd < 0)
+        return reply;
+    reply.status = answer.mid(9, 3).toInt();
+    reply.head = answer.left(headEnd + 4);
+    reply.body = answer.mid(headEnd + 4);
+    return reply;
+}
+
+int DisplaySimulator::control(
+    const QByteArray& method, const QByteArray& path, const QByteArray& body, QByteArray* reply)
+{
+    if (m_controlPort == 0)
         return 0;
+    const RawHttpReply answer
+        = RawHttpExchange(QStringLiteral("127.0.0.1"), m_controlPort, method, path, body, kControlMs);
     if (reply)
-        *reply = answer.mid(headEnd + 4);
-    return answer.mid(9, 3).toInt();
+        *reply = answer.body;
+    return answer.status;
 }
 
 QList<SimRequest> DisplaySimulator::requests()

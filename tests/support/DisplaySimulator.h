@@ -29,6 +29,16 @@ struct SimRequest {
     bool hasHeader(const QByteArray& name) const;
 };
 
+// A plain HTTP/1.1 exchange on a fresh connection, for checks that must not go through the client
+// under test. Status 0 when nothing (or no HTTP) came back within the time.
+struct RawHttpReply {
+    int status = 0;
+    QByteArray head;
+    QByteArray body;
+};
+RawHttpReply RawHttpExchange(const QString& host, quint16 port, const QByteArray& method, const QByteArray& target,
+    const QByteArray& body = {}, int timeoutMs = 10000);
+
 // Runs lumaslab-display-sim inside the test's own network namespace: the display addresses must be
 // on an interface there already (VethPair). Starts it with a fleet document, waits until every
 // display is up, and stops it again when the object goes.
@@ -44,6 +54,9 @@ public:
     ~DisplaySimulator();
     DisplaySimulator(const DisplaySimulator&) = delete;
     DisplaySimulator& operator=(const DisplaySimulator&) = delete;
+
+    // The simulator executable of this build.
+    static QString ProgramPath();
 
     bool ok() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }

@@ -216,10 +216,11 @@ std::vector<DiscoveryResponder::Answer> Fleet::answersFor(const DiscoveryRespond
             ParseIpv4(address, own);
             // Both ends of a test network live in one namespace, where a broadcast comes in through
             // the sender's own interface; so the network is told by the address the datagram went
-            // to, or for the all-ones broadcast by its sender.
-            const bool onNetwork = datagram.destination == 0xffffffffu
-                ? InNetwork(datagram.source, own, display->prefix())
-                : InNetwork(datagram.destination, own, display->prefix());
+            // to: the network's broadcast address, the display's own, or for the all-ones broadcast
+            // the sender's network.
+            const std::uint32_t broadcast = own | ~PrefixMask(display->prefix());
+            const bool onNetwork = datagram.destination == own || datagram.destination == broadcast
+                || (datagram.destination == 0xffffffffu && InNetwork(datagram.source, own, display->prefix()));
             DiscoveryResponder::Answer answer;
             if (onNetwork && display->discoveryAnswer(answer.payload, answer.from)) {
                 answeredBy.push_back(address);
