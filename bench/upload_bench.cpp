@@ -50,8 +50,8 @@ double CurlSeconds(const std::string& url, const std::string& file)
     timer.start();
     const int code = QProcess::execute(QStringLiteral("curl"),
         {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-H"),
-            QStringLiteral("Expect:"), QStringLiteral("-F"), QStringLiteral("file-name=bench.bin"), QStringLiteral("-F"),
-            QStringLiteral("program-name=bench"), QStringLiteral("-F"),
+            QStringLiteral("Expect:"), QStringLiteral("-F"), QStringLiteral("file-name=bench.bin"),
+            QStringLiteral("-F"), QStringLiteral("program-name=bench"), QStringLiteral("-F"),
             QStringLiteral("bench.bin=@%1;type=application/octet-stream").arg(QString::fromStdString(file)),
             QString::fromStdString(url)});
     return code == 0 ? timer.nsecsElapsed() / 1e9 : -1;

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr size_t kKeptLines = 20000;
+
 std::string Base64(const std::string& bytes)
 {
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64().toStdString();
@@ -97,4 +99,7 @@ void RequestLog::add(Json::Value entry)
         std::fflush(m_file);
     }
     m_lines.emplace_back(m_next++, std::move(line));
+    // A long demonstration must not grow without end; the file keeps everything.
+    if (m_lines.size() > kKeptLines)
+        m_lines.erase(m_lines.begin(), m_lines.begin() + static_cast<std::ptrdiff_t>(m_lines.size() - kKeptLines));
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-// Every request the fleet receives, one JSON object per line, kept in memory for the control
-// endpoint and appended to a file when one is given. Entries carry a sequence number so that a
+// Every request the fleet receives, one JSON object per line, the latest kept in memory for the
+// control endpoint and appended to a file when one is given. Entries carry a sequence number so that a
 // reader can ask for what came after the last one it saw.
 class RequestLog final {
 public:
