@@ -101,5 +101,5 @@ void RequestLog::add(Json::Value entry)
     m_lines.emplace_back(m_next++, std::move(line));
     // A long demonstration must not grow without end; the file keeps everything.
     if (m_lines.size() > kKeptLines)
-        m_lines.erase(m_lines.begin(), m_lines.begin() + static_cast<std::ptrdiff_t>(m_lines.size() - kKeptLines));
+        m_lines.pop_front();
 }

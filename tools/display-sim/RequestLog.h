@@ -5,6 +5,7 @@
 #include <json/value.h>
 
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,5 +38,5 @@ private:
     std::FILE* m_file = nullptr;
     bool m_fileOk = true;
     unsigned long long m_next = 0;
-    std::vector<std::pair<unsigned long long, std::string>> m_lines;
+    std::deque<std::pair<unsigned long long, std::string>> m_lines;
 };
