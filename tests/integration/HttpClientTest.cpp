@@ -99,6 +99,9 @@ TEST_F(HttpClientTest, WritesSendTheirHeadAndBodyAndTheDisplaySeesThem)
             "PUT /api/inputmode HTTP/1.1\r\nHost: 192.168.77.10\r\nUser-Agent: MySession\r\nAccept: */*\r\n"
             "Content-Type: application/json\r\nX-Empty:\r\nContent-Length: 20\r\n\r\n"},
         // An empty body is sent as no body at all.
+        {"POST", "/lumaslab_api/api/set-test-rotate-color-program", {}, {},
+            "POST /lumaslab_api/api/set-test-rotate-color-program HTTP/1.1\r\nHost: 192.168.77.10\r\n"
+            "User-Agent: MySession\r\nAccept: */*\r\nContent-Length: 0\r\n\r\n"},
         {"PUT", "/api/savebrightnessandcolortemp", {}, {},
             "PUT /api/savebrightnessandcolortemp HTTP/1.1\r\nHost: 192.168.77.10\r\nUser-Agent: MySession\r\n"
             "Accept: */*\r\nContent-Length: 0\r\n\r\n"},

@@ -80,7 +80,9 @@ DisplaySimulator::DisplaySimulator(const QByteArray& fleetJson, const QStringLis
         m_error = QStringLiteral("cannot write ") + fleetPath;
         return;
     }
-    QStringList arguments{QStringLiteral("--fleet"), fleetPath, QStringLiteral("--log"), m_logPath};
+    // A test that dies must not leave its displays running.
+    QStringList arguments{
+        QStringLiteral("--fleet"), fleetPath, QStringLiteral("--log"), m_logPath, QStringLiteral("--exit-with-parent")};
     arguments << extraArguments;
     m_process.setProgram(ProgramPath());
     m_process.setArguments(arguments);

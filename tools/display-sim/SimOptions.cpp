@@ -64,6 +64,7 @@ host. On a shared machine run it only inside a private network namespace (tests/
   --control ADDR:PORT    control endpoint on loopback (default 127.0.0.1:0, any free port)
   --log FILE             append every request as a JSON line to FILE
   --storage DIR          keep uploaded files under DIR (default: a temporary folder)
+  --exit-with-parent     stop when the process that started the simulator ends
   --help                 show this text
 
 When every display is up it prints one line: "ready control=http://127.0.0.1:PORT displays=N".
@@ -79,6 +80,10 @@ bool SimOptions::parse(int argc, char** argv, std::string& error)
         if (option == "--help" || option == "-h") {
             help = true;
             return true;
+        }
+        if (option == "--exit-with-parent") {
+            exitWithParent = true;
+            continue;
         }
         if (i + 1 >= argc) {
             error = option.rfind("--", 0) == 0 ? option + " needs a value" : "unknown argument " + option;

@@ -13,6 +13,7 @@ struct SimOptions {
     int controlPort = 0;
     std::string logPath;
     std::string storagePath; // empty: a temporary folder removed at exit
+    bool exitWithParent = false; // for test harnesses: never outlive the process that started us
     bool help = false;
 
     // False with a reason; `help` is set for --help.

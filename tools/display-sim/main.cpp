@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +39,13 @@ int main(int argc, char** argv)
     if (options.help) {
         std::fputs(SimOptions::Usage(), stdout);
         return 0;
+    }
+
+    if (options.exitWithParent) {
+        const pid_t parent = getppid();
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            return 0; // the parent is gone already
     }
 
     // Every thread inherits this mask; the main thread alone waits for the signals that end the run.
