@@ -24,7 +24,7 @@ bool ReadNumber(const std::string& text, int low, int high, int& value)
 }
 
 // key=value of --display: numbers and true/false keep their type, the rest is text.
-Json::Value SpecValue(const std::string& text)
+Json::Value OptionValue(const std::string& text)
 {
     if (text == "true")
         return true;
@@ -53,7 +53,7 @@ and the UDP discovery responder (port 9041). Every address must already be on an
 host. On a shared machine run it only inside a private network namespace (tests/netns-run).
 
   --fleet FILE           displays from a JSON fleet file (see the README)
-  --display SPEC         one more display: ADDRESS[,key=value]...  e.g.
+  --display DISPLAY      one more display: ADDRESS[,key=value]...  e.g.
                            --display 192.168.77.10,name=Lobby,sn=LX10A1B2C3D4
                            --display 192.168.77.11,udpSerial=GLPD190607FF,legacy=true
                          keys: any state member of the fleet file (sn, udpSerial, name, model,
@@ -94,7 +94,7 @@ bool SimOptions::parse(int argc, char** argv, std::string& error)
             if (!readFleetFile(value, error))
                 return false;
         } else if (option == "--display") {
-            if (!addDisplaySpec(value, error))
+            if (!addDisplayOption(value, error))
                 return false;
         } else if (option == "--port") {
             if (!ReadNumber(value, 1, 65535, port)) {
@@ -171,9 +171,9 @@ bool SimOptions::readFleetFile(const std::string& path, std::string& error)
     return true;
 }
 
-bool SimOptions::addDisplaySpec(const std::string& spec, std::string& error)
+bool SimOptions::addDisplayOption(const std::string& text, std::string& error)
 {
-    std::istringstream pieces(spec);
+    std::istringstream pieces(text);
     std::string piece;
     std::getline(pieces, piece, ',');
     Json::Value display(Json::objectValue);
@@ -186,7 +186,7 @@ bool SimOptions::addDisplaySpec(const std::string& spec, std::string& error)
             return false;
         }
         const std::string key = piece.substr(0, equals);
-        const Json::Value value = SpecValue(piece.substr(equals + 1));
+        const Json::Value value = OptionValue(piece.substr(equals + 1));
         if (FaultNames().count(key))
             faults[key] = key == "answerFrom" || key == "udpAnswer" ? Json::Value(piece.substr(equals + 1)) : value;
         else if (key == "sn" || key == "udpSerial" || key == "name" || key == "model" || key == "controller")

@@ -22,5 +22,5 @@ struct SimOptions {
 
 private:
     bool readFleetFile(const std::string& path, std::string& error);
-    bool addDisplaySpec(const std::string& spec, std::string& error);
+    bool addDisplayOption(const std::string& text, std::string& error);
 };

@@ -121,8 +121,8 @@ private:
     CurlList m_list;
 };
 
-// Splits and checks the caller's URL. A plain-http URL to port 443 is spoken over TLS, as the
-// platform library we replace did for that port.
+// Splits and checks the caller's URL. Port 443 always means TLS, even when the caller wrote http://,
+// so a display's secure service is never spoken to in plain text.
 bool EffectiveUrl(const std::string& url, std::string& effective, std::string& error)
 {
     CurlUrl handle(curl_url());
