@@ -1,9 +1,98 @@
 #include "AutomationDate.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 namespace {
+
 constexpr double kHalfSecondInDays = 0.5 / 86400.0;
+constexpr qint64 kMsPerDay = 86400000;
+// Beyond these the day count no longer fits what QDate can hold; such values are treated as invalid.
+constexpr double kLimitDays = 1.0e7;
+
+QDate BaseDate()
+{
+    return {1899, 12, 30};
+}
+
+QString Format(const char* pattern)
+{
+    return QString::fromLatin1(pattern);
+}
+
+} // namespace
+
+AutomationDate AutomationDate::fromDateTime(const QDateTime& local)
+{
+    if (!local.isValid())
+        return invalid();
+    const QDateTime inLocal = local.toLocalTime();
+    const qint64 wholeDays = BaseDate().daysTo(inLocal.date());
+    const double fraction = inLocal.time().msecsSinceStartOfDay() / static_cast<double>(kMsPerDay);
+    return AutomationDate(wholeDays >= 0 ? wholeDays + fraction : wholeDays - fraction);
+}
+
+AutomationDate AutomationDate::fromParts(int year, int month, int day, int hour, int minute, int second)
+{
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return invalid();
+    const qint64 wholeDays = BaseDate().daysTo(date);
+    const double fraction = time.msecsSinceStartOfDay() / static_cast<double>(kMsPerDay);
+    return AutomationDate(wholeDays >= 0 ? wholeDays + fraction : wholeDays - fraction);
+}
+
+AutomationDate AutomationDate::currentLocal()
+{
+    return fromDateTime(QDateTime::currentDateTime());
+}
+
+AutomationDate AutomationDate::parse(const QString& text)
+{
+    QDateTime parsed = QDateTime::fromString(text, Format("yyyy-MM-dd HH:mm:ss"));
+    const QLocale locale = QLocale::system();
+    for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat, QLocale::NarrowFormat}) {
+        if (parsed.isValid())
+            break;
+        parsed = locale.toDateTime(text, type);
+    }
+    return parsed.isValid() ? fromDateTime(parsed) : invalid();
+}
+
+QDateTime AutomationDate::toDateTime() const
+{
+    if (!isValid() || !std::isfinite(m_days) || std::fabs(m_days) > kLimitDays)
+        return {};
+    // The whole part counts days, the fraction (its absolute value) the time of day.
+    const double whole = std::trunc(m_days);
+    qint64 ms = std::llround(std::fabs(m_days - whole) * kMsPerDay);
+    qint64 dayCount = static_cast<qint64>(whole);
+    if (ms >= kMsPerDay) {
+        ms -= kMsPerDay;
+        ++dayCount;
+    }
+    const QDate date = BaseDate().addDays(dayCount);
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+std::string AutomationDate::dateText() const
+{
+    const QDateTime local = toDateTime();
+    return local.isValid() ? local.toString(Format("yyyy-MM-dd")).toStdString() : std::string();
+}
+
+std::string AutomationDate::timeText() const
+{
+    const QDateTime local = toDateTime();
+    return local.isValid() ? local.toString(Format("HH:mm:ss")).toStdString() : std::string();
+}
+
+std::string AutomationDate::dateTimeText() const
+{
+    const QDateTime local = toDateTime();
+    return local.isValid() ? local.toString(Format("yyyy-MM-dd HH:mm:ss")).toStdString() : std::string();
 }
 
 bool AutomationDate::operator==(const AutomationDate& other) const
@@ -13,4 +102,9 @@ bool AutomationDate::operator==(const AutomationDate& other) const
     if (!isValid() || !other.isValid())
         return false;
     return std::fabs(m_days - other.m_days) < kHalfSecondInDays;
+}
+
+std::string LocalTimeText()
+{
+    return QDateTime::currentDateTime().toString(Format("yyyy-MM-dd HH:mm:ss")).toStdString();
 }

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QDateTime>
+#include <QString>
+
+#include <string>
+
 // A local date and time as days since 1899-12-30 (the fraction is the time of day), with a status.
+// Before the base day the fraction still counts forward from midnight: -1.25 is 1899-12-29 06:00.
 class AutomationDate final {
 public:
     enum class Status { Valid, Invalid, Null };
@@ -10,9 +16,24 @@ public:
     static AutomationDate null() { return AutomationDate(0.0, Status::Null); }
     static AutomationDate invalid() { return AutomationDate(0.0, Status::Invalid); }
 
+    // A local date and time; an invalid one gives an invalid value. Milliseconds are kept.
+    static AutomationDate fromDateTime(const QDateTime& local);
+    static AutomationDate fromParts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+    // The PC's clock now.
+    static AutomationDate currentLocal();
+    // "yyyy-MM-dd HH:mm:ss" first, then the system locale's own date-time formats; invalid when none fits.
+    static AutomationDate parse(const QString& text);
+
     double days() const { return m_days; }
     Status status() const { return m_status; }
     bool isValid() const { return m_status == Status::Valid; }
+
+    // Local time to the nearest millisecond; an invalid QDateTime unless valid.
+    QDateTime toDateTime() const;
+    // "%F" (2024-02-18), "%T" (07:30:00) and both joined by a space; empty unless valid.
+    std::string dateText() const;
+    std::string timeText() const;
+    std::string dateTimeText() const;
 
     // Equal when both are valid and less than half a second apart, or both are null.
     bool operator==(const AutomationDate& other) const;
@@ -21,3 +42,6 @@ private:
     double m_days = 0.0;
     Status m_status = Status::Valid;
 };
+
+// The PC's local time as a display clock takes it: "%F %T".
+std::string LocalTimeText();

@@ -1,0 +1,368 @@
+#include "CTerminalInterface.h"
+
+#include "DeviceReplies.h"
+#include "devices/DeviceItem.h"
+#include "devices/JsonEscape.h"
+#include "devices/JsonMembers.h"
+#include "devices/JsonUtil.h"
+#include "programs/CustomWallpaper.h"
+#include "programs/ProgramStore.h"
+#include "schedules/AutomationDate.h"
+#include "schedules/ScheduleBody.h"
+#include "shell/FileUtil.h"
+#include "shell/Log.h"
+#include "shell/TextUtil.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr char kVendorPrefix[] = "/lumaslab_api";
+// The display's write acknowledgement, compared byte for byte.
+constexpr std::string_view kAck = "{}\n";
+// The display takes a moment before it can keep a new colour temperature.
+constexpr auto kColorTemperatureSettle = std::chrono::milliseconds(200);
+
+bool Parse(const std::string& reply, Json::Value& value)
+{
+    return !reply.empty() && ParseJson(reply, value);
+}
+
+Json::Value NewNetworkEntry(const char* type, int isStatic)
+{
+    Json::Value entry(Json::objectValue);
+    entry["type"] = type;
+    entry["enabled"] = 1;
+    entry["isstatic"] = isStatic;
+    entry["ips"] = Json::Value(Json::objectValue);
+    return entry;
+}
+
+Json::Value WifiEntry(const char* type, const std::string& ssid, const std::string& password, int channel)
+{
+    Json::Value entry = NewNetworkEntry(type, 0);
+    entry["SSID"] = ssid;
+    entry["pass"] = password;
+    entry["channel"] = channel;
+    return entry;
+}
+
+} // namespace
+
+CTerminalInterface::~CTerminalInterface() = default;
+
+void CTerminalInterface::SetDevice(DeviceItem* device)
+{
+    m_device = device;
+}
+
+QString CTerminalInterface::url(Family family, std::string_view path) const
+{
+    QString text = QStringLiteral("http://");
+    if (m_device)
+        text += ToWide(m_device->ip);
+    if (family == Family::Vendor)
+        text += QLatin1String(kVendorPrefix);
+    text += QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    return text;
+}
+
+std::string CTerminalInterface::get(Family family, std::string_view path) const
+{
+    return m_client.GetPageDirect(url(family, path), kReadTimeoutMs);
+}
+
+std::string CTerminalInterface::post(Family family, std::string_view path, const std::string& body) const
+{
+    return m_client.SendPostRequest(url(family, path), {}, body);
+}
+
+std::string CTerminalInterface::put(Family family, std::string_view path, const std::string& body) const
+{
+    return m_client.SendPutRequest(url(family, path), {}, body);
+}
+
+bool CTerminalInterface::NameBody(
+    const char* operation, const char* before, const std::string& text, const char* after, std::string& body)
+{
+    body = std::string(before) + JsonEscape(text) + after;
+    if (body.size() <= kMaxTemplateBody)
+        return true;
+    LogErr(operation, ": text of ", text.size(), " bytes does not fit the request (", body.size(),
+        " bytes escaped, at most ", kMaxTemplateBody, "); nothing sent");
+    body.clear();
+    return false;
+}
+
+std::string CTerminalInterface::GetName()
+{
+    Json::Value value;
+    return Parse(get(Family::Plain, "/api/terminal.json"), value) ? JsonGetString(value, "name", {}) : std::string();
+}
+
+void CTerminalInterface::SetName(const std::string& name)
+{
+    std::string body;
+    if (NameBody("SetName", "{\"name\": \"", name, "\",\"leddescription\" : \"\"}", body))
+        put(Family::Plain, "/api/terminal", body);
+}
+
+std::string CTerminalInterface::GetRtc()
+{
+    return get(Family::Plain, "/api/rtc.json");
+}
+
+void CTerminalInterface::SetRtc(const std::string& time, int, int, int autoTime)
+{
+    // A display's handling of a time zone other than 0 is its own business; we never ask for one.
+    Json::Value value(Json::objectValue);
+    value["isautotime"] = autoTime;
+    value["isautotimezone"] = 0;
+    value["time"] = time;
+    value["timezone"] = 0;
+    put(Family::Plain, "/api/rtc", JsonToText(value));
+}
+
+bool CTerminalInterface::GetBrightness(int& percent)
+{
+    Json::Value value;
+    if (!Parse(get(Family::Vendor, "/api/get-brightness"), value))
+        return false;
+    percent = JsonGetInt(value, "percent", 0);
+    return true;
+}
+
+bool CTerminalInterface::GetColorTemperature(int& kelvin)
+{
+    Json::Value value;
+    if (!Parse(get(Family::Plain, "/api/brightnessandcolortemp.json"), value))
+        return false;
+    kelvin = JsonGetInt(value, "colortemperature", 0);
+    return true;
+}
+
+int CTerminalInterface::SetBrightness(int percent)
+{
+    post(Family::Vendor, "/api/set-brightness", "{\"percent\":" + std::to_string(percent) + "}");
+    return percent;
+}
+
+int CTerminalInterface::SetColorTemperature(int kelvin)
+{
+    put(Family::Plain, "/api/colortemp", "{\"colortemp\":" + std::to_string(kelvin) + "}");
+    std::this_thread::sleep_for(kColorTemperatureSettle);
+    put(Family::Plain, "/api/savebrightnessandcolortemp", {});
+    return kelvin;
+}
+
+std::vector<DeviceProgram> CTerminalInterface::GetProgramList()
+{
+    return ReadProgramList(get(Family::Vendor, "/api/get-program-list"));
+}
+
+void CTerminalInterface::SetProgram(const std::string& name)
+{
+    std::string body;
+    if (NameBody("SetProgram", "{\"name\":\"", name, "\"}", body))
+        post(Family::Vendor, "/api/set-program", body);
+}
+
+void CTerminalInterface::SetTestColorProgram(const std::string& color)
+{
+    std::string body;
+    if (NameBody("SetTestColorProgram", "{\"color\":\"", color, "\"}", body))
+        post(Family::Vendor, "/api/set-test-color-program", body);
+}
+
+void CTerminalInterface::SetTestRotateColorProgram()
+{
+    post(Family::Vendor, "/api/set-test-rotate-color-program", "{}");
+}
+
+void CTerminalInterface::DeleteProgram(const std::string& name)
+{
+    std::string body;
+    if (NameBody("DeleteProgram", "{\"name\":\"", name, "\"}", body))
+        post(Family::Vendor, "/api/delete-program", body);
+}
+
+bool CTerminalInterface::SetWifiHotspot(const std::string& ssid, const std::string& password, int channel)
+{
+    return ApplyNetworkEntry(WifiEntry("wifi ap", ssid, password, channel));
+}
+
+bool CTerminalInterface::SetWifiClient(const std::string& ssid, const std::string& password)
+{
+    return ApplyNetworkEntry(WifiEntry("wifi", ssid, password, 0));
+}
+
+bool CTerminalInterface::SetLanDhcp()
+{
+    return ApplyNetworkEntry(NewNetworkEntry("lan", 0));
+}
+
+bool CTerminalInterface::SetLanStatic(const std::string& ip, const std::string& mask, const std::string& gateway)
+{
+    Json::Value entry = NewNetworkEntry("lan", 1);
+    entry["ips"]["ip"] = ip;
+    entry["ips"]["mask"] = mask;
+    entry["ips"]["gateway"] = gateway;
+    return ApplyNetworkEntry(entry);
+}
+
+bool CTerminalInterface::SetHdmiInput()
+{
+    return put(Family::Plain, "/api/inputmode", "{\"inputmode\":\"hdmi\"}") == kAck;
+}
+
+bool CTerminalInterface::SetDviInput()
+{
+    return put(Family::Plain, "/api/inputmode", "{\"inputmode\":\"dvi\"}") == kAck;
+}
+
+QString CTerminalInterface::ActivateUsbSource()
+{
+    put(Family::Plain, "/api/vsns/sources/usb/vsns/usb.vsn/activated", {});
+    return QStringLiteral("usb");
+}
+
+int CTerminalInterface::GetInputMode()
+{
+    Json::Value value;
+    if (!Parse(get(Family::Plain, "/api/inputmode.json"), value))
+        return 0;
+    return JsonGetString(value, "inputmode", {}) == "hdmi" ? 2 : 0;
+}
+
+std::vector<NetworkInterface> CTerminalInterface::GetNetworkInterfaces()
+{
+    return ReadNetworkInterfaces(GetIfStatus());
+}
+
+NetworkInterface CTerminalInterface::GetActiveInterface()
+{
+    for (const NetworkInterface& candidate : GetNetworkInterfaces()) {
+        if (candidate.enabled && candidate.status == "up")
+            return candidate;
+    }
+    return {};
+}
+
+void CTerminalInterface::GetOffset(int& x, int& y)
+{
+    Json::Value value;
+    if (Parse(get(Family::Vendor, "/api/get-offset"), value)) {
+        x = JsonGetInt(value, "x", 0);
+        y = JsonGetInt(value, "y", 0);
+    }
+    const int maxX = m_device ? m_device->max_width : 0;
+    const int maxY = m_device ? m_device->max_height : 0;
+    // Bounds below 0 would make the range empty; nothing is allowed past 0 then.
+    x = std::max(0, std::min(x, maxX));
+    y = std::max(0, std::min(y, maxY));
+}
+
+void CTerminalInterface::SetOffset(int x, int y)
+{
+    post(Family::Vendor, "/api/set-offset", "{\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) + "}");
+}
+
+int CTerminalInterface::UploadAssets(
+    const QString& programName, UploadProgressCallback callback, UploadProgress* progress)
+{
+    const ProgramRecord program = FindProgram(programName);
+    const QString assets = ProgramAssetsFolder(programName);
+    const std::string utf8Name = ToUtf8(programName);
+    const QString target = url(Family::Vendor, "/api/upload-asset");
+    const int count = static_cast<int>(program.items.size());
+    for (int i = 0; i < count; ++i) {
+        const ProgramItem& item = program.items[static_cast<size_t>(i)];
+        const QString path = JoinPath(assets, AssetFileName(item.path));
+        const std::string fileName = ToUtf8(AssetDeviceName(item));
+        if (progress) {
+            progress->fileIndex = i;
+            progress->fileCount = count;
+        }
+        m_client.UploadFile(target, path, fileName, {{"program-name", utf8Name}, {"file-name", fileName}}, callback,
+            progress);
+    }
+    return 0;
+}
+
+int CTerminalInterface::UploadProgramFile(const std::string& name, const std::string& text)
+{
+    post(Family::Plain, "/api/program/" + EncodeProgramFileName(name) + ".vsn", text);
+    return 0;
+}
+
+void CTerminalInterface::UploadCustomWallpaper()
+{
+    const QString name = QString::fromLatin1(kWallpaperProgramName);
+    const QString assets = ProgramAssetsFolder(name);
+    if (!IsFolder(assets) || !IsWallpaperEnabled())
+        return;
+    const ProgramRecord program = FindProgram(name);
+    if (program.items.empty())
+        return;
+    const QString picture = JoinPath(assets, AssetFileName(program.items.front().path));
+    if (!PathExists(picture))
+        return;
+    // The display keeps whatever picture it gets under this one name.
+    m_client.UploadFile(url(Family::Vendor, "/utils/upload?base-dir=app-home-location"), picture, "1.png",
+        {{"path", "wallpaper/1.png"}}, nullptr, nullptr);
+}
+
+void CTerminalInterface::Reset(bool keepNetwork, bool useCustomWallpaper)
+{
+    // After the reset the display still follows the PC's clock and has no schedule left over.
+    CTerminalInterface::SetRtc(LocalTimeText(), 0, 0, 1);
+    CTerminalInterface::SetSchedule({});
+    post(Family::Vendor, "/api/reset", ResetBody(keepNetwork, useCustomWallpaper));
+}
+
+void CTerminalInterface::Reboot()
+{
+    post(Family::Plain, "/api/action", "{\"command\":\"reboot\"}");
+}
+
+bool CTerminalInterface::SetSchedule(std::vector<ScheduleItem> items)
+{
+    return ScheduleAccepted(put(Family::Plain, "/api/lanschedule", BuildScheduleBody(items)));
+}
+
+std::vector<ScheduleItem> CTerminalInterface::GetSchedule()
+{
+    return ReadScheduleReply(get(Family::Plain, "/api/lanschedule.json"));
+}
+
+std::string CTerminalInterface::GetIfStatus()
+{
+    return get(Family::Plain, "/api/ifstatus.json");
+}
+
+bool CTerminalInterface::ApplyNetworkEntry(const Json::Value& entry)
+{
+    const std::string newType = JsonGetString(entry, "type", {});
+    Json::Value document(Json::objectValue);
+    Json::Value& types = document["types"] = Json::Value(Json::arrayValue);
+    Json::Value current;
+    if (Parse(get(Family::Plain, "/api/network.json"), current)) {
+        const Json::Value& entries = JsonMember(current, "types");
+        if (entries.isArray() || entries.isObject()) {
+            for (const Json::Value& old : entries) {
+                // Only interface entries can be carried over and switched off.
+                if (!old.isObject() || JsonGetString(old, "type", {}) == newType)
+                    continue;
+                Json::Value kept = old;
+                if (!kept.isMember("ips"))
+                    kept["ips"] = Json::Value(Json::objectValue);
+                kept["enabled"] = 0;
+                types.append(kept);
+            }
+        }
+    }
+    types.append(entry);
+    return post(Family::Plain, "/api/network", JsonToText(document)) == kAck;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "CHttpClient.h"
+#include "DeviceProgram.h"
+#include "NetworkInterface.h"
+#include "UploadProgress.h"
+#include "schedules/ScheduleItem.h"
+
+#include <json/value.h>
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class DeviceItem;
+
+// Every conversation with one display: each operation becomes one or two HTTP exchanges with the
+// display's own web service and its reply becomes plain values. Texts are UTF-8 unless QString.
+//
+// The object is bound to a record it does not own and reads the record's address (and, for the offset,
+// its canvas bounds) on the calling thread. Operations block for up to a few seconds per exchange. A
+// worker binds its own object to a copy of the record taken on the GUI thread, never to the shared one.
+//
+// Texts put into request bodies are JSON-escaped; a text whose body would not fit 127 bytes is refused:
+// nothing is sent, an Err record says why and the operation gives its default.
+class CTerminalInterface {
+public:
+    CTerminalInterface() = default;
+    explicit CTerminalInterface(DeviceItem* device) : m_device(device) { }
+    CTerminalInterface(const CTerminalInterface&) = delete;
+    CTerminalInterface& operator=(const CTerminalInterface&) = delete;
+
+    // The operations in their fixed order.
+    virtual ~CTerminalInterface();
+    virtual void SetDevice(DeviceItem* device);
+    virtual std::string GetName(); // empty when unknown
+    virtual void SetName(const std::string& name); // up to 93 bytes once escaped
+    virtual std::string GetRtc(); // the raw reply: "time", "timezone", "isautotime"
+    // The time text is "%F %T" local time. The display always gets time zone 0 and no automatic zone.
+    virtual void SetRtc(const std::string& time, int timezoneHours, int autoTimezone, int autoTime);
+    virtual bool GetBrightness(int& percent); // false (percent untouched) without a JSON reply
+    virtual bool GetColorTemperature(int& kelvin); // likewise
+    virtual int SetBrightness(int percent); // returns the percent given
+    virtual int SetColorTemperature(int kelvin); // returns the kelvin given; asks the display to keep it
+    virtual std::vector<DeviceProgram> GetProgramList();
+    virtual void SetProgram(const std::string& name); // names up to 116 bytes once escaped
+    virtual void SetTestColorProgram(const std::string& color); // "white", "red", "green", "blue"
+    virtual void SetTestRotateColorProgram();
+    virtual void DeleteProgram(const std::string& name);
+    virtual bool SetWifiHotspot(const std::string& ssid, const std::string& password, int channel);
+    virtual bool SetWifiClient(const std::string& ssid, const std::string& password);
+    virtual bool SetLanDhcp();
+    virtual bool SetLanStatic(const std::string& ip, const std::string& mask, const std::string& gateway);
+    virtual bool SetHdmiInput(); // true exactly when the display acknowledged
+    virtual bool SetDviInput();
+    virtual QString ActivateUsbSource(); // "usb"
+    virtual int GetInputMode(); // 2 with HDMI priority, else 0
+    virtual std::vector<NetworkInterface> GetNetworkInterfaces(); // empty without a JSON reply
+    virtual NetworkInterface GetActiveInterface(); // the first enabled one that is "up"; else an empty record
+    virtual void GetOffset(int& x, int& y); // keeps x and y without a reply; clamped to the canvas bounds
+    virtual void SetOffset(int x, int y);
+    // Sends every asset of the stored program under its AssetDeviceName; `progress` (may be null) is the
+    // callback's context and gets the file count and index before each file. Returns 0.
+    virtual int UploadAssets(const QString& programName, UploadProgressCallback callback, UploadProgress* progress);
+    virtual int UploadProgramFile(const std::string& name, const std::string& text); // returns 0
+    virtual void UploadCustomWallpaper(); // only when the wallpaper is switched on and present
+    // Writes the PC's clock and an empty schedule first, so the display keeps following the PC.
+    virtual void Reset(bool keepNetwork, bool useCustomWallpaper);
+    virtual void Reboot();
+    virtual bool SetSchedule(std::vector<ScheduleItem> items); // true when the display answered code 200
+    virtual std::vector<ScheduleItem> GetSchedule(); // empty without a JSON reply
+
+    // The raw network status document; empty without an answer.
+    std::string GetIfStatus();
+    // Puts the entry into the display's network configuration, every other interface switched off.
+    bool ApplyNetworkEntry(const Json::Value& entry);
+
+    DeviceItem* device() const { return m_device; }
+
+    // Read timeout of every GET.
+    static constexpr int kReadTimeoutMs = 3000;
+    // Longest body made from a template.
+    static constexpr std::size_t kMaxTemplateBody = 127;
+
+protected:
+    enum class Family { Plain, Vendor };
+
+    QString url(Family family, std::string_view path) const;
+    std::string get(Family family, std::string_view path) const;
+    std::string post(Family family, std::string_view path, const std::string& body) const;
+    std::string put(Family family, std::string_view path, const std::string& body) const;
+
+private:
+    // A one-text template body, or false (Err record) when the escaped text does not fit.
+    static bool NameBody(const char* operation, const char* before, const std::string& text, const char* after,
+        std::string& body);
+
+    DeviceItem* m_device = nullptr;
+    CHttpClient m_client;
+};

@@ -1,0 +1,124 @@
+#include "DeviceReplies.h"
+
+#include "devices/JsonMembers.h"
+#include "devices/JsonUtil.h"
+
+#include <json/value.h>
+
+namespace {
+
+bool IsTrue(const Json::Value& entry, const char* key)
+{
+    const Json::Value& member = JsonMember(entry, key);
+    return member.isBool() && member.asBool();
+}
+
+// Arrays in order; an object by its member values.
+bool IsWalkable(const Json::Value& value)
+{
+    return value.isArray() || value.isObject();
+}
+
+NetworkInterface ReadInterface(const Json::Value& element)
+{
+    NetworkInterface result;
+    result.type = JsonGetString(element, "type", {});
+    result.enabled = JsonGetInt(element, "enabled", 0) != 0;
+    result.status = JsonGetString(element, "operstate", result.status);
+    const Json::Value& ips = JsonMember(element, "ips");
+    result.ip = JsonGetString(ips, "ip", {});
+    result.mask = JsonGetString(ips, "mask", {});
+    result.gateway = JsonGetString(ips, "gateway", {});
+    result.broadcast = JsonGetString(ips, "broadcast", {});
+    result.mac = JsonGetString(element, "mac", {});
+    if (result.type == "wifi ap") {
+        result.mode = 0;
+        result.SSID = JsonGetString(element, "SSID", {});
+        result.password = JsonGetString(element, "pass", {});
+        result.channel = JsonGetInt(element, "channel", result.channel);
+    } else if (result.type == "wifi") {
+        result.mode = 1;
+        result.SSID = JsonGetString(element, "currentap", {});
+        // The display never tells a joined network's password.
+        result.password.assign(1, '*');
+    } else if (result.type == "lan") {
+        result.mode = JsonGetString(element, "mode", {}) == "static" ? 3 : 2;
+    }
+    return result;
+}
+
+} // namespace
+
+std::vector<DeviceProgram> ReadProgramList(std::string_view reply)
+{
+    std::vector<DeviceProgram> programs;
+    Json::Value value;
+    if (!ParseJson(reply, value))
+        return programs;
+    const Json::Value& data = JsonMember(value, "data");
+    if (!IsWalkable(data))
+        return programs;
+    for (const Json::Value& entry : data) {
+        DeviceProgram program;
+        program.name = JsonGetString(entry, "name", {});
+        if (program.name.empty())
+            continue;
+        program.storageType = JsonGetString(entry, "storageType", {});
+        program.filename = JsonGetString(entry, "filename", {});
+        program.size = JsonGetInt(entry, "size", 0);
+        program.md5 = JsonGetString(entry, "md5", {});
+        program.isPlaying = IsTrue(entry, "isPlaying");
+        program.isReserved = IsTrue(entry, "isReserved");
+        programs.push_back(std::move(program));
+    }
+    return programs;
+}
+
+std::vector<NetworkInterface> ReadNetworkInterfaces(std::string_view reply)
+{
+    std::vector<NetworkInterface> interfaces;
+    Json::Value value;
+    if (!ParseJson(reply, value))
+        return interfaces;
+    const Json::Value& types = JsonMember(value, "types");
+    if (!IsWalkable(types))
+        return interfaces;
+    for (const Json::Value& element : types)
+        interfaces.push_back(ReadInterface(element));
+    return interfaces;
+}
+
+std::string EncodeProgramFileName(std::string_view name)
+{
+    static constexpr std::string_view dropped = "~#%^&*|\\:;\"<>.?/";
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (dropped.find(c) != std::string_view::npos)
+            continue;
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '_';
+        if (plain) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += hex[byte >> 4];
+            encoded += hex[byte & 0xf];
+        }
+    }
+    return encoded;
+}
+
+std::string ResetBody(bool keepNetwork, bool useCustomWallpaper)
+{
+    std::string body = "{";
+    if (keepNetwork)
+        body += "\"keep-network-setting\": true";
+    if (keepNetwork && useCustomWallpaper)
+        body += ",";
+    if (useCustomWallpaper)
+        body += "\"use-custom-wallpaper\": true";
+    body += "}";
+    return body;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "DeviceProgram.h"
+#include "NetworkInterface.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reading what a display answers, and the few request texts that are not templates.
+
+// The programs of a program list reply, in order; unnamed entries are dropped. Flags count only when
+// they are JSON booleans.
+std::vector<DeviceProgram> ReadProgramList(std::string_view reply);
+
+// One interface per element of a network status reply's "types", in order. An unknown type gets mode -1;
+// members that are absent keep the values of an empty record.
+std::vector<NetworkInterface> ReadNetworkInterfaces(std::string_view reply);
+
+// The program name as the upload path carries it: a few characters dropped, letters, digits, '-' and '_'
+// kept, every other byte as %XX ("Spring Sale 2.0" → "Spring%20Sale%2020").
+std::string EncodeProgramFileName(std::string_view name);
+
+// The reset request: {}, {"keep-network-setting": true}, {"use-custom-wallpaper": true} or both.
+std::string ResetBody(bool keepNetwork, bool useCustomWallpaper);

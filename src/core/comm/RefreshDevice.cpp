@@ -1,0 +1,178 @@
+#include "RefreshDevice.h"
+
+#include "CTerminalInterface.h"
+#include "CTerminalInterfaceEx.h"
+#include "devices/DeviceItem.h"
+#include "devices/JsonUtil.h"
+#include "schedules/AutomationDate.h"
+#include "shell/Log.h"
+#include "shell/TaskPool.h"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Spaces requests to a display once a refresh has found a change, so an embedded display is not flooded.
+constexpr auto kPace = std::chrono::milliseconds(100);
+
+// Only one refresh talks to displays at a time, whichever display it is for.
+std::mutex& RefreshLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+bool CopyRecord(const WindowHandle& owner, const DeviceItem* device, DeviceItem& copy)
+{
+    return RunOnWindowThread(owner, [&] { copy = *device; });
+}
+
+std::string Hex(unsigned value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", value);
+    return text;
+}
+
+void SendUpdated(const WindowHandle& window, unsigned changes, const std::string& sn)
+{
+    SendWindowMessage(window, WM_DEVICE_UPDATED, changes, reinterpret_cast<std::intptr_t>(sn.c_str()));
+}
+
+// What a simulated display looks like once it is listed: a program playing and one wired interface up.
+void FillSimulatedState(DeviceItem& device)
+{
+    device.brightness = 50;
+    device.colorTemp = 6500;
+    if (device.programs.empty())
+        device.programs.push_back({"lan", "Wallpaper", "Wallpaper", 100, {}, true, false});
+    NetworkInterface wired;
+    wired.mode = 2;
+    wired.enabled = true;
+    wired.status = "up";
+    wired.ip = device.ip;
+    wired.mask = "255.255.255.0";
+    device.interfaces.push_back(wired);
+}
+
+// No request, no lock, no pause.
+void RefreshSimulated(
+    DeviceItem* device, const std::string& sn, unsigned requestFlags, const WindowHandle& window, const WindowHandle& owner)
+{
+    if ((requestFlags & RefreshEverything) == RefreshEverything
+        && !RunOnWindowThread(owner, [device] { FillSimulatedState(*device); }))
+        return;
+    if (window && (requestFlags & ChangeProgramCount) != 0)
+        SendUpdated(window, ChangeProgramCount | ChangePlaying, sn);
+}
+
+// Talks to the display through a plain interface bound to a private copy; returns the change mask.
+unsigned ReadDisplay(const DeviceItem& before, DeviceItem& current, unsigned requestFlags)
+{
+    CTerminalInterface terminal(&current);
+    unsigned changes = 0;
+    const auto pace = [&changes] {
+        if (changes != 0)
+            std::this_thread::sleep_for(kPace);
+    };
+    if (requestFlags & ChangeOffset) {
+        int x = 0;
+        int y = 0;
+        terminal.GetOffset(x, y);
+        if (x != before.offsetX || y != before.offsetY) {
+            current.offsetX = x;
+            current.offsetY = y;
+            changes |= ChangeOffset;
+        }
+    }
+    if (requestFlags & ChangeProgramCount) {
+        pace();
+        current.programs = terminal.GetProgramList();
+        if (current.programs.size() != before.programs.size())
+            changes |= ChangeProgramCount;
+        for (const DeviceProgram& program : current.programs) {
+            if (program.isPlaying && program.name != before.program)
+                changes |= ChangePlaying;
+        }
+    }
+    if (requestFlags & ChangeBrightness) {
+        pace();
+        int percent = before.brightness;
+        if (terminal.GetBrightness(percent)) {
+            current.brightness = percent;
+            if (percent != before.brightness)
+                changes |= ChangeBrightness;
+        }
+    }
+    if (requestFlags & ChangeInputMode) {
+        pace();
+        current.inputMode = terminal.GetInputMode();
+        if (current.inputMode != before.inputMode)
+            changes |= ChangeInputMode;
+    }
+    // A display that follows the PC's clock is kept in step every time it is refreshed.
+    Json::Value clock;
+    if (ParseJson(terminal.GetRtc(), clock) && JsonGetInt(clock, "isautotime", 0) != 0)
+        terminal.SetRtc(LocalTimeText(), 0, 0, 1);
+    return changes;
+}
+
+// Only what this refresh read goes back into the record.
+void ApplyReadings(DeviceItem& device, const DeviceItem& current, unsigned requestFlags, unsigned changes)
+{
+    if (changes & ChangeOffset) {
+        device.offsetX = current.offsetX;
+        device.offsetY = current.offsetY;
+    }
+    if (requestFlags & ChangeProgramCount)
+        device.programs = current.programs;
+    if (requestFlags & ChangeBrightness)
+        device.brightness = current.brightness;
+    if (requestFlags & ChangeInputMode)
+        device.inputMode = current.inputMode;
+}
+
+} // namespace
+
+void RefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs)
+{
+    const WindowHandle owner = window ? window : MainWindowTarget();
+    DeviceItem before;
+    if (!device || !CopyRecord(owner, device, before)) {
+        LogDebug("refresh skipped: the display's window is gone");
+        return;
+    }
+    LogDebug("waiting to refresh device ", before.sn, " : ", before.ip);
+    if (IsSimulatedAddress(before.ip))
+        return RefreshSimulated(device, before.sn, requestFlags, window, owner);
+    if (delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+
+    std::lock_guard lock(RefreshLock());
+    // Taken again under the lock: an earlier refresh of the same display may just have changed it.
+    if (!CopyRecord(owner, device, before)) {
+        LogDebug("refresh skipped: the display's window is gone");
+        return;
+    }
+    LogDebug("started refreshing device ", before.sn, " : ", before.ip);
+    DeviceItem current = before;
+    const unsigned changes = ReadDisplay(before, current, requestFlags);
+    const bool applied
+        = RunOnWindowThread(owner, [&] { ApplyReadings(*device, current, requestFlags, changes); });
+    if (applied && window && changes != 0)
+        SendUpdated(window, changes, current.sn);
+    LogDebug("finished refreshing device ", current.sn, " : ", current.ip, " changes flags (bitmask) 0x", Hex(changes));
+}
+
+void QueueRefreshDevice(
+    DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs, std::function<void()> finished)
+{
+    SubmitTask([device, requestFlags, window = std::move(window), delayMs, finished = std::move(finished)] {
+        RefreshDevice(device, requestFlags, window, delayMs);
+        if (finished)
+            finished();
+    });
+}
