@@ -232,6 +232,7 @@ TEST_F(DisplaySimTest, FaultsSwitchWhileRunning)
     const std::vector<Case> cases = {
         {R"({"status":500})", "/api/terminal.json", 500, {}},
         {R"({"malformed":true})", "/api/terminal.json", 200, R"({"sn": "LX10", "name": "Lob)"},
+        {R"({"reply":"{\"code\":\"200\"}"})", "/api/terminal.json", 200, R"({"code":"200"})"},
         {R"({"noPages":true})", "/api/info.json", 404, {}},
         {R"({"legacy":true})", "/lumaslab_api/api/get-device-info", 404, {}},
         {R"({"legacy":true})", "/device_info.html", 404, {}},

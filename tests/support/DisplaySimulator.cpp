@@ -26,6 +26,8 @@ std::atomic<int> g_instance{0};
 SimRequest RequestFromJson(const QJsonObject& entry)
 {
     SimRequest request;
+    request.seq = entry.value(u"seq").toInteger();
+    request.time = QDateTime::fromString(entry.value(u"time").toString(), Qt::ISODateWithMs);
     request.display = entry.value(u"display").toString();
     request.method = entry.value(u"method").toString();
     request.path = entry.value(u"path").toString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -11,6 +12,8 @@
 // One request the simulator received, as its request log has it. Discovery datagrams come as
 // method "UDP" with the address they were sent to as path and the displays that answered.
 struct SimRequest {
+    qint64 seq = 0; // order of arrival
+    QDateTime time; // when the whole request had arrived (UTC, milliseconds)
     QString display; // the display's own address ("" for datagrams)
     QString method;
     QString path; // path and query as sent

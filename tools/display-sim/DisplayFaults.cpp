@@ -52,7 +52,7 @@ bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, st
         return false;
     }
     static const char* const known[] = {"delayMs", "noAnswer", "reset", "status", "malformed", "legacy", "oldInfo",
-        "noPages", "answerFrom", "silent", "udpAnswer", "paths"};
+        "noPages", "answerFrom", "silent", "udpAnswer", "reply", "paths"};
     for (const std::string& name : value.getMemberNames()) {
         bool found = false;
         for (const char* key : known)
@@ -68,8 +68,10 @@ bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, st
         || !ReadBool(value, "malformed", result.malformed, error) || !ReadBool(value, "legacy", result.legacy, error)
         || !ReadBool(value, "oldInfo", result.oldInfo, error) || !ReadBool(value, "noPages", result.noPages, error)
         || !ReadString(value, "answerFrom", result.answerFrom, error)
-        || !ReadBool(value, "silent", result.silent, error) || !ReadString(value, "udpAnswer", result.udpAnswer, error))
+        || !ReadBool(value, "silent", result.silent, error) || !ReadString(value, "udpAnswer", result.udpAnswer, error)
+        || !ReadString(value, "reply", result.reply, error))
         return false;
+    result.hasReply = !value["reply"].isNull();
     if (result.status != 0 && (result.status < 100 || result.status > 599)) {
         error = "\"status\" must be an HTTP status from 100 to 599";
         return false;
@@ -111,6 +113,7 @@ Json::Value DisplayFaults::toJson() const
     value["answerFrom"] = answerFrom;
     value["silent"] = silent;
     value["udpAnswer"] = udpAnswer;
+    value["reply"] = hasReply ? Json::Value(reply) : Json::Value();
     Json::Value list(Json::arrayValue);
     for (const std::string& path : paths)
         list.append(path);

@@ -18,6 +18,8 @@ struct DisplayFaults {
     std::string answerFrom; // answer discovery from this address, e.g. 192.168.42.129 or 192.168.43.1
     bool silent = false; // do not answer discovery
     std::string udpAnswer; // answer discovery with exactly these bytes instead
+    bool hasReply = false; // answer 200 with exactly `reply` (writes still take effect)
+    std::string reply;
     std::vector<std::string> paths; // the HTTP faults hit only paths beginning with one of these; all when empty
 
     // Every member not given is off; false with a reason for unknown members or wrong types.

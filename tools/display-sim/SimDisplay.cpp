@@ -163,6 +163,8 @@ HttpReply SimDisplay::handle(HttpRequest& request)
     }
     if (hit && faults.malformed)
         reply.response = {200, "application/json", kMalformedBody};
+    if (hit && faults.hasReply)
+        reply.response = {200, "application/json", faults.reply};
     return reply;
 }
 

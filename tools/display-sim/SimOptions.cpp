@@ -39,7 +39,7 @@ Json::Value OptionValue(const std::string& text)
 const std::set<std::string>& FaultNames()
 {
     static const std::set<std::string> names = {"delayMs", "noAnswer", "reset", "status", "malformed", "legacy",
-        "oldInfo", "noPages", "answerFrom", "silent", "udpAnswer"};
+        "oldInfo", "noPages", "answerFrom", "silent", "udpAnswer", "reply"};
     return names;
 }
 
@@ -58,7 +58,8 @@ host. On a shared machine run it only inside a private network namespace (tests/
                            --display 192.168.77.11,udpSerial=GLPD190607FF,legacy=true
                          keys: any state member of the fleet file (sn, udpSerial, name, model,
                          brightness, ...), prefix, port, and the faults delayMs, noAnswer, reset,
-                         status, malformed, legacy, oldInfo, noPages, answerFrom, silent, udpAnswer
+                         status, malformed, legacy, oldInfo, noPages, answerFrom, silent, udpAnswer,
+                         reply
   --port N               HTTP port of every display without its own (default 80)
   --discovery-port N     UDP discovery port (default 9041)
   --control ADDR:PORT    control endpoint on loopback (default 127.0.0.1:0, any free port)
