@@ -1,0 +1,235 @@
+#include "comm/RefreshDevice.h"
+
+#include "DisplaySimulator.h"
+#include "TestEnv.h"
+#include "VethPair.h"
+#include "devices/DeviceItem.h"
+#include "schedules/AutomationDate.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kLobby = QStringLiteral("192.168.77.10");
+const QString kHall = QStringLiteral("192.168.77.11");
+
+// What both the display and the record start from: nothing to find.
+const QByteArray kBaseState = R"({"brightness":80,"inputMode":"dvi","offsetX":0,"offsetY":0,"isautotime":0,
+    "programs":[{"name":"Default","isReserved":true},{"name":"Sale"}],"playing":"Sale"})";
+
+struct Update {
+    std::uintptr_t mask = 0;
+    std::string sn;
+    int brightnessSeen = 0; // the record as the window saw it while handling the message
+};
+
+DeviceItem BaseRecord(const QString& ip, const std::string& sn)
+{
+    DeviceItem record;
+    record.ip = ip.toStdString();
+    record.sn = sn;
+    record.max_width = 1920;
+    record.max_height = 1080;
+    record.brightness = 80;
+    record.programs = {{"lan", "Default", "Default.vsn", 0, {}, false, true}, {"lan", "Sale", "Sale.vsn", 0, {}, true}};
+    record.program = "Sale";
+    return record;
+}
+
+std::string PathOf(const SimRequest& request)
+{
+    return QString(request.method + u' ' + request.path).toStdString();
+}
+
+// Refreshes of records owned by a window on this (the GUI) thread, against two simulated displays.
+class RefreshDeviceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        LUMASLAB_REQUIRE_NETNS();
+        m_veth = std::make_unique<VethPair>(QStringLiteral("lmh0"), QStringList{QStringLiteral("192.168.77.1/24")},
+            QStringLiteral("lmd0"), QStringList{QStringLiteral("192.168.77.10/24"), QStringLiteral("192.168.77.11/24")});
+        ASSERT_TRUE(m_veth->ok()) << m_veth->error().toStdString();
+        m_sim = std::make_unique<DisplaySimulator>(
+            R"({"displays":[{"ip":"192.168.77.10","sn":"LX10AAAA0001"},{"ip":"192.168.77.11","sn":"LX10AAAA0002"}]})");
+        ASSERT_TRUE(m_sim->ok()) << m_sim->error().toStdString();
+        ASSERT_TRUE(m_sim->setState(kLobby, kBaseState));
+        ASSERT_TRUE(m_sim->setState(kHall, kBaseState));
+        ASSERT_TRUE(m_sim->clearRequests());
+        m_owner = std::make_unique<QObject>();
+        m_window = MessageTarget::create(m_owner.get(), [this](unsigned message, std::uintptr_t mask, std::intptr_t sn) {
+            EXPECT_EQ(message, WM_DEVICE_UPDATED);
+            const std::string serial = reinterpret_cast<const char*>(sn);
+            m_updates.push_back({mask, serial, serial == m_lobby.sn ? m_lobby.brightness : m_hall.brightness});
+            return std::intptr_t{0};
+        });
+    }
+
+    // Queues refreshes on the task pool and waits for all of them, reading the records meanwhile as the GUI
+    // thread does.
+    void refresh(std::vector<DeviceItem*> records, unsigned flags, const WindowHandle& window, int delayMs = 0)
+    {
+        std::atomic<size_t> finished{0};
+        for (DeviceItem* record : records)
+            QueueRefreshDevice(record, flags, window, delayMs, [&finished] { ++finished; });
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                for (const DeviceItem* record : records)
+                    m_seen += record->brightness + static_cast<int>(record->programs.size()) + record->offsetX;
+                return finished == records.size();
+            },
+            30000));
+    }
+    void refresh(unsigned flags) { refresh({&m_lobby}, flags, m_window); }
+
+    std::unique_ptr<VethPair> m_veth;
+    std::unique_ptr<DisplaySimulator> m_sim;
+    std::unique_ptr<QObject> m_owner;
+    WindowHandle m_window;
+    std::vector<Update> m_updates;
+    DeviceItem m_lobby = BaseRecord(kLobby, "LX10AAAA0001");
+    DeviceItem m_hall = BaseRecord(kHall, "LX10AAAA0002");
+    long long m_seen = 0;
+};
+
+constexpr unsigned kPanelReads = ChangeOffset | ChangeProgramCount | ChangeBrightness | ChangeInputMode;
+
+TEST_F(RefreshDeviceTest, ReportsWhatChangedAndWritesWhatItRead)
+{
+    struct Case {
+        const char* what;
+        QByteArray display; // state changes on the display
+        unsigned flags;
+        unsigned expected; // 0: no message at all
+        std::vector<std::string> reads;
+    };
+    const std::vector<std::string> all = {"GET /lumaslab_api/api/get-offset",
+        "GET /lumaslab_api/api/get-program-list", "GET /lumaslab_api/api/get-brightness", "GET /api/inputmode.json",
+        "GET /api/rtc.json"};
+    const std::vector<Case> cases = {
+        {"nothing changed", "{}", kPanelReads, 0, all},
+        {"brightness", R"({"brightness":30})", kPanelReads, ChangeBrightness, all},
+        {"offset", R"({"offsetX":100,"offsetY":50})", kPanelReads, ChangeOffset, all},
+        {"input mode", R"({"inputMode":"hdmi"})", kPanelReads, ChangeInputMode, all},
+        {"playing", R"({"playing":"Default"})", kPanelReads, ChangePlaying, all},
+        {"program count", R"({"programs":[{"name":"Default","isReserved":true},{"name":"Sale"},{"name":"New"}]})",
+            kPanelReads, ChangeProgramCount, all},
+        {"everything", R"({"brightness":30,"offsetX":1,"inputMode":"hdmi","playing":"Default","programs":[{"name":"Default"}]})",
+            RefreshEverything, kPanelReads | ChangePlaying, all},
+        {"brightness not asked for", R"({"brightness":30})", ChangeInputMode, 0,
+            {"GET /api/inputmode.json", "GET /api/rtc.json"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_sim->setState(kLobby, kBaseState));
+        ASSERT_TRUE(m_sim->setState(kLobby, c.display));
+        ASSERT_TRUE(m_sim->clearRequests());
+        m_lobby = BaseRecord(kLobby, "LX10AAAA0001");
+        m_updates.clear();
+        refresh(c.flags);
+
+        std::vector<std::string> reads;
+        for (const SimRequest& request : m_sim->httpRequests())
+            reads.push_back(PathOf(request));
+        EXPECT_EQ(reads, c.reads);
+        if (c.expected == 0) {
+            EXPECT_TRUE(m_updates.empty());
+            continue;
+        }
+        ASSERT_EQ(m_updates.size(), 1u);
+        EXPECT_EQ(m_updates[0].mask, c.expected);
+        EXPECT_EQ(m_updates[0].sn, "LX10AAAA0001");
+        // The window sees the finished update while it handles the message.
+        const QJsonObject display = m_sim->display(kLobby);
+        EXPECT_EQ(m_updates[0].brightnessSeen, display.value(u"brightness").toInt());
+        EXPECT_EQ(m_lobby.offsetX, display.value(u"offsetX").toInt());
+        EXPECT_EQ(m_lobby.offsetY, display.value(u"offsetY").toInt());
+        EXPECT_EQ(m_lobby.inputMode, display.value(u"inputMode").toString() == u"hdmi" ? 2 : 0);
+        EXPECT_EQ(m_lobby.programs.size(), display.value(u"programs").toArray().size());
+    }
+    // What was not asked for stays as it was.
+    EXPECT_EQ(m_lobby.brightness, 80);
+}
+
+TEST_F(RefreshDeviceTest, PausesBetweenRequestsOnlyOnceSomethingChanged)
+{
+    ASSERT_TRUE(m_sim->setState(kLobby, R"({"offsetX":7})"));
+    refresh(kPanelReads);
+    const QList<SimRequest> requests = m_sim->httpRequests();
+    ASSERT_EQ(requests.size(), 5);
+    // The offset changed, so every later read of this refresh waits 100 ms after the one before.
+    for (qsizetype i = 1; i < 4; ++i) {
+        SCOPED_TRACE(PathOf(requests[i]));
+        EXPECT_GE(requests[i - 1].time.msecsTo(requests[i].time), 100);
+    }
+}
+
+TEST_F(RefreshDeviceTest, TwoRefreshesOfTwoDisplaysNeverInterleave)
+{
+    // Slow displays leave the second refresh every chance to cut in.
+    ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"delayMs":120})"));
+    ASSERT_TRUE(m_sim->setFaults(kHall, R"({"delayMs":120})"));
+    ASSERT_TRUE(m_sim->setState(kHall, R"({"brightness":20})"));
+    refresh({&m_lobby, &m_hall}, kPanelReads, m_window);
+
+    const QList<SimRequest> requests = m_sim->httpRequests();
+    ASSERT_EQ(requests.size(), 10);
+    QStringList order;
+    for (const SimRequest& request : requests)
+        order << request.display;
+    const QString first = order.front();
+    const qsizetype switchAt = order.indexOf(first == kLobby ? kHall : kLobby);
+    ASSERT_EQ(switchAt, 5) << order.join(u' ').toStdString();
+    EXPECT_EQ(order.lastIndexOf(first), 4) << order.join(u' ').toStdString();
+    // The second display is asked only after the first one's last (delayed) answer.
+    EXPECT_GE(requests[4].time.msecsTo(requests[5].time), 120);
+    ASSERT_EQ(m_updates.size(), 1u);
+    EXPECT_EQ(m_updates[0].sn, "LX10AAAA0002");
+    EXPECT_EQ(m_updates[0].mask, ChangeBrightness);
+    EXPECT_EQ(m_hall.brightness, 20);
+}
+
+TEST_F(RefreshDeviceTest, ADisplayFollowingThePcClockGetsItOnEveryRefresh)
+{
+    ASSERT_TRUE(m_sim->setState(kLobby, R"({"isautotime":1,"clockOffsetSeconds":-7200})"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(m_sim->clearRequests());
+        refresh(0);
+        const QList<SimRequest> requests = m_sim->httpRequests();
+        ASSERT_EQ(requests.size(), 2);
+        EXPECT_EQ(PathOf(requests[0]), "GET /api/rtc.json");
+        EXPECT_EQ(PathOf(requests[1]), "PUT /api/rtc");
+        const QJsonObject clock = QJsonDocument::fromJson(requests[1].body).object();
+        const AutomationDate sent = AutomationDate::parse(clock.value(u"time").toString());
+        ASSERT_TRUE(sent.isValid()) << requests[1].body.toStdString();
+        EXPECT_LT(std::fabs(sent.days() - AutomationDate::currentLocal().days()), 5.0 / 86400.0);
+        EXPECT_EQ(clock.value(u"isautotime").toInt(), 1);
+        EXPECT_LE(std::abs(m_sim->display(kLobby).value(u"clockOffsetSeconds").toInteger()), 5);
+        ASSERT_TRUE(m_sim->setState(kLobby, R"({"clockOffsetSeconds":-7200})"));
+    }
+    EXPECT_TRUE(m_updates.empty());
+
+    ASSERT_TRUE(m_sim->setState(kLobby, R"({"isautotime":0})"));
+    ASSERT_TRUE(m_sim->clearRequests());
+    refresh(0);
+    ASSERT_EQ(m_sim->httpRequests().size(), 1) << "a display on its own clock is left alone";
+}
+
+TEST_F(RefreshDeviceTest, NothingIsWrittenOnceTheWindowIsGone)
+{
+    ASSERT_TRUE(m_sim->setState(kLobby, R"({"brightness":30})"));
+    m_owner.reset();
+    refresh(kPanelReads);
+    EXPECT_EQ(m_lobby.brightness, 80);
+    EXPECT_TRUE(m_updates.empty());
+}
+
+} // namespace
