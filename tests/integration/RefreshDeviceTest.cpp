@@ -55,7 +55,8 @@ protected:
     {
         LUMASLAB_REQUIRE_NETNS();
         m_veth = std::make_unique<VethPair>(QStringLiteral("lmh0"), QStringList{QStringLiteral("192.168.77.1/24")},
-            QStringLiteral("lmd0"), QStringList{QStringLiteral("192.168.77.10/24"), QStringLiteral("192.168.77.11/24")});
+            QStringLiteral("lmd0"),
+            QStringList{QStringLiteral("192.168.77.10/24"), QStringLiteral("192.168.77.11/24")});
         ASSERT_TRUE(m_veth->ok()) << m_veth->error().toStdString();
         m_sim = std::make_unique<DisplaySimulator>(
             R"({"displays":[{"ip":"192.168.77.10","sn":"LX10AAAA0001"},{"ip":"192.168.77.11","sn":"LX10AAAA0002"}]})");
@@ -64,12 +65,13 @@ protected:
         ASSERT_TRUE(m_sim->setState(kHall, kBaseState));
         ASSERT_TRUE(m_sim->clearRequests());
         m_owner = std::make_unique<QObject>();
-        m_window = MessageTarget::create(m_owner.get(), [this](unsigned message, std::uintptr_t mask, std::intptr_t sn) {
-            EXPECT_EQ(message, WM_DEVICE_UPDATED);
-            const std::string serial = reinterpret_cast<const char*>(sn);
-            m_updates.push_back({mask, serial, serial == m_lobby.sn ? m_lobby.brightness : m_hall.brightness});
-            return std::intptr_t{0};
-        });
+        m_window
+            = MessageTarget::create(m_owner.get(), [this](unsigned message, std::uintptr_t mask, std::intptr_t sn) {
+                  EXPECT_EQ(message, WM_DEVICE_UPDATED);
+                  const std::string serial = reinterpret_cast<const char*>(sn);
+                  m_updates.push_back({mask, serial, serial == m_lobby.sn ? m_lobby.brightness : m_hall.brightness});
+                  return std::intptr_t{0};
+              });
     }
 
     // Queues refreshes on the task pool and waits for all of them, reading the records meanwhile as the GUI
@@ -110,9 +112,8 @@ TEST_F(RefreshDeviceTest, ReportsWhatChangedAndWritesWhatItRead)
         unsigned expected; // 0: no message at all
         std::vector<std::string> reads;
     };
-    const std::vector<std::string> all = {"GET /lumaslab_api/api/get-offset",
-        "GET /lumaslab_api/api/get-program-list", "GET /lumaslab_api/api/get-brightness", "GET /api/inputmode.json",
-        "GET /api/rtc.json"};
+    const std::vector<std::string> all = {"GET /lumaslab_api/api/get-offset", "GET /lumaslab_api/api/get-program-list",
+        "GET /lumaslab_api/api/get-brightness", "GET /api/inputmode.json", "GET /api/rtc.json"};
     const std::vector<Case> cases = {
         {"nothing changed", "{}", kPanelReads, 0, all},
         {"brightness", R"({"brightness":30})", kPanelReads, ChangeBrightness, all},
@@ -121,7 +122,8 @@ TEST_F(RefreshDeviceTest, ReportsWhatChangedAndWritesWhatItRead)
         {"playing", R"({"playing":"Default"})", kPanelReads, ChangePlaying, all},
         {"program count", R"({"programs":[{"name":"Default","isReserved":true},{"name":"Sale"},{"name":"New"}]})",
             kPanelReads, ChangeProgramCount, all},
-        {"everything", R"({"brightness":30,"offsetX":1,"inputMode":"hdmi","playing":"Default","programs":[{"name":"Default"}]})",
+        {"everything",
+            R"({"brightness":30,"offsetX":1,"inputMode":"hdmi","playing":"Default","programs":[{"name":"Default"}]})",
             RefreshEverything, kPanelReads | ChangePlaying, all},
         {"brightness not asked for", R"({"brightness":30})", ChangeInputMode, 0,
             {"GET /api/inputmode.json", "GET /api/rtc.json"}},

@@ -104,9 +104,17 @@ TEST_F(TerminalInterfaceTest, EveryOperationSendsItsVerbPathFamilyAndBody)
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"GetBrightness", [](CTerminalInterface& t) { int p = 0; t.GetBrightness(p); },
+        {"GetBrightness",
+            [](CTerminalInterface& t) {
+                int p = 0;
+                t.GetBrightness(p);
+            },
             {"GET /lumaslab_api/api/get-brightness "}},
-        {"GetColorTemperature", [](CTerminalInterface& t) { int k = 0; t.GetColorTemperature(k); },
+        {"GetColorTemperature",
+            [](CTerminalInterface& t) {
+                int k = 0;
+                t.GetColorTemperature(k);
+            },
             {"GET /api/brightnessandcolortemp.json "}},
         {"GetName", [](CTerminalInterface& t) { t.GetName(); }, {"GET /api/terminal.json "}},
         {"SetName", [](CTerminalInterface& t) { t.SetName("Lobby"); },
@@ -136,15 +144,19 @@ TEST_F(TerminalInterfaceTest, EveryOperationSendsItsVerbPathFamilyAndBody)
         {"ActivateUsbSource", [](CTerminalInterface& t) { EXPECT_EQ(t.ActivateUsbSource(), QStringLiteral("usb")); },
             {"PUT /api/vsns/sources/usb/vsns/usb.vsn/activated "}},
         {"GetInputMode", [](CTerminalInterface& t) { t.GetInputMode(); }, {"GET /api/inputmode.json "}},
-        {"GetNetworkInterfaces", [](CTerminalInterface& t) { t.GetNetworkInterfaces(); },
-            {"GET /api/ifstatus.json "}},
+        {"GetNetworkInterfaces", [](CTerminalInterface& t) { t.GetNetworkInterfaces(); }, {"GET /api/ifstatus.json "}},
         {"GetActiveInterface", [](CTerminalInterface& t) { t.GetActiveInterface(); }, {"GET /api/ifstatus.json "}},
-        {"GetOffset", [](CTerminalInterface& t) { int x = 0, y = 0; t.GetOffset(x, y); },
+        {"GetOffset",
+            [](CTerminalInterface& t) {
+                int x = 0, y = 0;
+                t.GetOffset(x, y);
+            },
             {"GET /lumaslab_api/api/get-offset "}},
         {"SetOffset", [](CTerminalInterface& t) { t.SetOffset(12, 34); },
             {R"(POST /lumaslab_api/api/set-offset {"x": 12, "y": 34})"}},
         // Program names in the upload path: some characters dropped, everything not plain as %XX.
-        {"UploadProgramFile", [](CTerminalInterface& t) { EXPECT_EQ(t.UploadProgramFile("Spring Sale 2.0", "{}\n"), 0); },
+        {"UploadProgramFile",
+            [](CTerminalInterface& t) { EXPECT_EQ(t.UploadProgramFile("Spring Sale 2.0", "{}\n"), 0); },
             {"POST /api/program/Spring%20Sale%2020.vsn {}\n"}},
         {"UploadProgramFile", [](CTerminalInterface& t) { t.UploadProgramFile("a.b/c", "x"); },
             {"POST /api/program/abc.vsn x"}},
@@ -299,7 +311,8 @@ TEST_F(TerminalInterfaceTest, NetworkStatusElementsBecomeInterfaces)
     EXPECT_EQ(active.type, "wifi");
     EXPECT_EQ(active.ip, "10.0.0.7");
 
-    setFaults(R"({"paths":["/api/ifstatus.json"],"reply":"{\"types\":[{\"type\":\"lan\",\"enabled\":1,\"operstate\":\"down\"}]}"})");
+    setFaults(
+        R"({"paths":["/api/ifstatus.json"],"reply":"{\"types\":[{\"type\":\"lan\",\"enabled\":1,\"operstate\":\"down\"}]}"})");
     EXPECT_EQ(m_terminal.GetActiveInterface().status, "Not Connected");
 }
 
@@ -440,8 +453,8 @@ TEST_F(TerminalInterfaceTest, WallpaperGoesOnlyWhenSwitchedOnAndPresent)
         Md5OfFile(picture));
 
     // The stored picture went missing.
-    ASSERT_TRUE(QFile::remove(QDir(ProgramAssetsFolder(QStringLiteral("_CustomWallpaper_"))).filePath(
-        QStringLiteral("wall.jpg"))));
+    ASSERT_TRUE(QFile::remove(
+        QDir(ProgramAssetsFolder(QStringLiteral("_CustomWallpaper_"))).filePath(QStringLiteral("wall.jpg"))));
     m_terminal.UploadCustomWallpaper();
     EXPECT_TRUE(sentRequests().isEmpty());
 }

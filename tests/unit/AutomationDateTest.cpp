@@ -44,7 +44,8 @@ TEST(AutomationDateTest, LocalTimeRoundTripKeepsMilliseconds)
 
 TEST(AutomationDateTest, ParsingTriesTheDisplayFormThenTheLocale)
 {
-    EXPECT_EQ(AutomationDate::parse(QStringLiteral("2024-03-01 08:05:09")), AutomationDate::fromParts(2024, 3, 1, 8, 5, 9));
+    EXPECT_EQ(
+        AutomationDate::parse(QStringLiteral("2024-03-01 08:05:09")), AutomationDate::fromParts(2024, 3, 1, 8, 5, 9));
     // A year whose two-digit form reads back the same, for locales that write only two.
     const QDateTime local(QDate(1999, 3, 1), QTime(8, 5));
     const QString localeText = QLocale::system().toString(local, QLocale::ShortFormat);

@@ -285,8 +285,8 @@ int CTerminalInterface::UploadAssets(
             progress->fileIndex = i;
             progress->fileCount = count;
         }
-        m_client.UploadFile(target, path, fileName, {{"program-name", utf8Name}, {"file-name", fileName}}, callback,
-            progress);
+        m_client.UploadFile(
+            target, path, fileName, {{"program-name", utf8Name}, {"file-name", fileName}}, callback, progress);
     }
     return 0;
 }

@@ -94,8 +94,8 @@ protected:
 
 private:
     // A one-text template body, or false (Err record) when the escaped text does not fit.
-    static bool NameBody(const char* operation, const char* before, const std::string& text, const char* after,
-        std::string& body);
+    static bool NameBody(
+        const char* operation, const char* before, const std::string& text, const char* after, std::string& body);
 
     DeviceItem* m_device = nullptr;
     CHttpClient m_client;

@@ -97,8 +97,8 @@ std::string EncodeProgramFileName(std::string_view name)
         const auto byte = static_cast<unsigned char>(c);
         if (dropped.find(c) != std::string_view::npos)
             continue;
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-            || c == '_';
+        const bool plain
+            = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (plain) {
             encoded += c;
         } else {

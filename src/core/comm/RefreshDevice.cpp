@@ -59,8 +59,8 @@ void FillSimulatedState(DeviceItem& device)
 }
 
 // No request, no lock, no pause.
-void RefreshSimulated(
-    DeviceItem* device, const std::string& sn, unsigned requestFlags, const WindowHandle& window, const WindowHandle& owner)
+void RefreshSimulated(DeviceItem* device, const std::string& sn, unsigned requestFlags, const WindowHandle& window,
+    const WindowHandle& owner)
 {
     if ((requestFlags & RefreshEverything) == RefreshEverything
         && !RunOnWindowThread(owner, [device] { FillSimulatedState(*device); }))
@@ -160,8 +160,7 @@ void RefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle windo
     LogDebug("started refreshing device ", before.sn, " : ", before.ip);
     DeviceItem current = before;
     const unsigned changes = ReadDisplay(before, current, requestFlags);
-    const bool applied
-        = RunOnWindowThread(owner, [&] { ApplyReadings(*device, current, requestFlags, changes); });
+    const bool applied = RunOnWindowThread(owner, [&] { ApplyReadings(*device, current, requestFlags, changes); });
     if (applied && window && changes != 0)
         SendUpdated(window, changes, current.sn);
     LogDebug("finished refreshing device ", current.sn, " : ", current.ip, " changes flags (bitmask) 0x", Hex(changes));
