@@ -86,41 +86,28 @@ DisplaySimulator::DisplaySimulator(const QByteArray& fleetJson, const QStringLis
     QStringList arguments{
         QStringLiteral("--fleet"), fleetPath, QStringLiteral("--log"), m_logPath, QStringLiteral("--exit-with-parent")};
     arguments << extraArguments;
-    m_process.setProgram(ProgramPath());
-    m_process.setArguments(arguments);
-    m_process.start();
-    if (!m_process.waitForStarted(kStartMs)) {
-        m_error = QStringLiteral("cannot start the simulator: ") + m_process.errorString();
+    if (!m_process.start(ProgramPath(), arguments)) {
+        m_error = m_process.error();
         return;
     }
     static const QRegularExpression ready(QStringLiteral(R"(ready control=http://[0-9.]+:(\d+))"));
-    QByteArray output;
-    const QDeadlineTimer deadline(kStartMs);
-    while (!deadline.hasExpired()) {
-        output += m_process.readAllStandardOutput();
+    quint16 port = 0;
+    const auto isReady = [&port](const QByteArray& output) {
         const QRegularExpressionMatch match = ready.match(QString::fromUtf8(output));
-        if (match.hasMatch()) {
-            m_controlPort = static_cast<quint16>(match.captured(1).toUInt());
-            return;
-        }
-        if (m_process.state() == QProcess::NotRunning)
-            break;
-        m_process.waitForReadyRead(100);
+        port = match.hasMatch() ? static_cast<quint16>(match.captured(1).toUInt()) : 0;
+        return match.hasMatch();
+    };
+    if (m_process.waitForOutput(isReady, kStartMs)) {
+        m_controlPort = port;
+        return;
     }
-    m_process.waitForFinished(1000);
-    m_error = QStringLiteral("the simulator did not get ready: ")
-        + QString::fromUtf8(output + m_process.readAllStandardError()).trimmed();
+    m_process.stop(1000);
+    m_error = QStringLiteral("the simulator did not get ready: ") + QString::fromUtf8(m_process.output()).trimmed();
 }
 
 DisplaySimulator::~DisplaySimulator()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(10000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    m_process.stop();
 }
 
 RawHttpReply RawHttpExchange(const QString& host, quint16 port, const QByteArray& method, const QByteArray& target,

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "ChildProcess.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -87,7 +88,7 @@ public:
         const QByteArray& method, const QByteArray& path, const QByteArray& body = {}, QByteArray* reply = nullptr);
 
 private:
-    QProcess m_process;
+    ChildProcess m_process;
     QString m_error;
     QString m_logPath;
     quint16 m_controlPort = 0;

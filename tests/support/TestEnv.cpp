@@ -1,12 +1,13 @@
 #include "TestEnv.h"
 
+#include "ChildProcess.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkInterface>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -33,13 +34,15 @@ QString TestWorkFolder()
 
 int RunProgram(const QString& program, const QStringList& arguments, QString* output)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+    ChildProcess process;
+    if (!process.start(program, arguments))
         return -1;
+    if (!process.waitForFinished(30000)) {
+        process.stop(1000);
+        return -1;
+    }
     if (output)
-        *output = QString::fromLocal8Bit(process.readAll());
+        *output = QString::fromLocal8Bit(process.output());
     return process.exitCode();
 }
 
