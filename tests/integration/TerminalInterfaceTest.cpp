@@ -570,4 +570,26 @@ TEST_F(TerminalInterfaceTest, ScheduleSucceedsOnlyWithCode200AsANumber)
     }
 }
 
+TEST_F(TerminalInterfaceTest, ScheduleReadingTakesWhatItCanAndMarksTheRest)
+{
+    // Entries given as an object come in key order; a time the parser rejects makes an invalid date-time.
+    setFaults(R"({"reply":"{\"data\":{\"contentsSchedule\":{
+        \"b\":{\"priority\":4,\"operation\":{\"name\":\"Later\"},
+              \"limit_date\":{\"start\":\"2024-05-02\",\"start_time\":\"10:00:00\",\"end\":\"2024-05-02\",\"end_time\":\"late\"}},
+        \"a\":{\"priority\":\"9\",\"operation\":{\"name\":5}}}}}"})");
+    const std::vector<ScheduleItem> items = m_terminal.GetSchedule();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].program, "");
+    EXPECT_EQ(items[0].priority, 0);
+    EXPECT_FALSE(items[0].start.isValid());
+    EXPECT_EQ(items[1].program, "Later");
+    EXPECT_EQ(items[1].priority, 4);
+    EXPECT_EQ(items[1].start, AutomationDate::fromParts(2024, 5, 2, 10));
+    EXPECT_EQ(items[1].end.status(), AutomationDate::Status::Invalid);
+    EXPECT_EQ(items[1].until, AutomationDate(0.0));
+
+    setFaults(R"({"reply":"{\"data\":{\"contentsSchedule\":\"none\"}}"})");
+    EXPECT_TRUE(m_terminal.GetSchedule().empty());
+}
+
 } // namespace
