@@ -1,8 +1,12 @@
 #include "CWinLumaslabApp.h"
 
+#include "devices/VirtualDevice.h"
+#include "groups/GroupStore.h"
 #include "shell/CWinLumaslabDlg.h"
+#include "shell/DesktopActions.h"
 #include "shell/Startup.h"
 #include "shell/TaskPool.h"
+#include "shell/UserPrompts.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -59,8 +63,16 @@ int CWinLumaslabApp::run(int argc, char** argv)
     // QApplication has taken its own options out of argv by now.
     StartLogging(CommandLineText(argc, argv));
 
-    CWinLumaslabDlg window;
+    SystemPrompts prompts;
+    SystemDesktopActions desktop;
+    VirtualDeviceCounter virtualDevices;
+    MainWindowServices services{prompts, desktop, virtualDevices};
+    services.loadGroups = LoadGroups;
+    services.applicationFolder = QCoreApplication::applicationDirPath();
+
+    CWinLumaslabDlg window(services);
     window.show();
+    window.start();
     QApplication::exec();
     // Worker threads may be about to send to the window: make those sends return at once first.
     window.stopMessages();

@@ -2,6 +2,7 @@
 
 #include "CAboutDlg.h"
 #include "CVirtualDeviceDlg.h"
+#include "DesktopActions.h"
 #include "ListColumns.h"
 #include "UserPrompts.h"
 #include "devices/DeviceNotice.h"
@@ -30,18 +31,26 @@ constexpr int kFirstRefreshFlags = 0x8fff;
 QIcon RowIcon(int recordType)
 {
     switch (recordType) {
-    case RecordCascade: return QIcon(QStringLiteral(":/icons/cascade.svg"));
-    case RecordGroup: return QIcon(QStringLiteral(":/icons/group.svg"));
-    default: return QIcon(QStringLiteral(":/icons/display.svg"));
+    case RecordCascade:
+        return QIcon(QStringLiteral(":/icons/cascade.svg"));
+    case RecordGroup:
+        return QIcon(QStringLiteral(":/icons/group.svg"));
+    default:
+        return QIcon(QStringLiteral(":/icons/display.svg"));
     }
 }
 
-bool IsGroupRecord(const DeviceInfo& record) { return record.type == RecordGroup || record.type == RecordCascade; }
+bool IsGroupRecord(const DeviceInfo& record)
+{
+    return record.type == RecordGroup || record.type == RecordCascade;
+}
 
 } // namespace
 
 CWinLumaslabDlg::CWinLumaslabDlg(MainWindowServices services, QWidget* parent)
-    : QMainWindow(parent), m_ui(std::make_unique<Ui::CWinLumaslabDlg>()), m_services(std::move(services))
+    : QMainWindow(parent),
+      m_ui(std::make_unique<Ui::CWinLumaslabDlg>()),
+      m_services(std::move(services))
 {
     m_ui->setupUi(this);
     setWindowTitle(QStringLiteral("Lumaslab ") + QString::fromLatin1(kVersionText));
@@ -56,14 +65,17 @@ CWinLumaslabDlg::CWinLumaslabDlg(MainWindowServices services, QWidget* parent)
     connect(heartbeat, &QTimer::timeout, this, &CWinLumaslabDlg::checkHeartbeats);
     heartbeat->start(kHeartbeatIntervalMs);
 
-    m_messageTarget = MessageTarget::create(this, [this](unsigned message, std::uintptr_t wParam,
-                                                         std::intptr_t lParam) {
-        return handleMessage(message, wParam, lParam);
-    });
+    m_messageTarget
+        = MessageTarget::create(this, [this](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+              return handleMessage(message, wParam, lParam);
+          });
     SetMainWindowTarget(m_messageTarget);
 }
 
-CWinLumaslabDlg::~CWinLumaslabDlg() { stopMessages(); }
+CWinLumaslabDlg::~CWinLumaslabDlg()
+{
+    stopMessages();
+}
 
 void CWinLumaslabDlg::start()
 {
@@ -100,7 +112,7 @@ void CWinLumaslabDlg::setUpCommands()
 {
     // Commands whose dialogs come later stay disabled until they exist.
     for (QAction* pending : {m_ui->groupAction, m_ui->cascadeAction, m_ui->programManagementAction,
-                             m_ui->customWallpaperAction, m_ui->networkUsbDriveAction})
+             m_ui->customWallpaperAction, m_ui->networkUsbDriveAction})
         pending->setEnabled(false);
     connect(m_ui->addVirtualDeviceAction, &QAction::triggered, this, [this] {
         CVirtualDeviceDlg dialog(this, m_services.prompts, m_services.virtualDevices);
@@ -112,12 +124,12 @@ void CWinLumaslabDlg::setUpCommands()
     });
     connect(m_ui->userManualAction, &QAction::triggered, this, [this] { OpenUserManual(m_services.desktop); });
     connect(m_ui->checkUpdateAction, &QAction::triggered, this,
-            [this] { RunUpdateCheck(this, m_services.prompts, m_services.desktop, m_services.fetchPage); });
-    connect(m_ui->videoConverterAction, &QAction::triggered, this, [this] {
-        LaunchVideoConverter(this, m_services.prompts, m_services.desktop, m_services.applicationFolder);
-    });
+        [this] { RunUpdateCheck(this, m_services.prompts, m_services.desktop, m_services.fetchPage); });
+    connect(m_ui->videoConverterAction, &QAction::triggered, this,
+        [this] { LaunchVideoConverter(this, m_services.prompts, m_services.desktop, m_services.applicationFolder); });
     // The language has one choice and stays checked.
-    connect(m_ui->englishAction, &QAction::triggered, m_ui->englishAction, [this] { m_ui->englishAction->setChecked(true); });
+    connect(m_ui->englishAction, &QAction::triggered, m_ui->englishAction,
+        [this] { m_ui->englishAction->setChecked(true); });
 }
 
 void CWinLumaslabDlg::setUpStartScreen()
@@ -126,7 +138,8 @@ void CWinLumaslabDlg::setUpStartScreen()
     const QString site = SiteUrl();
     m_ui->siteLinkLabel->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(site.toHtmlEscaped()));
     m_ui->siteLinkLabel->setToolTip(QStringLiteral("Norvane"));
-    connect(m_ui->siteLinkLabel, &QLabel::linkActivated, this, [this](const QString& url) { m_services.desktop.openUrl(url); });
+    connect(m_ui->siteLinkLabel, &QLabel::linkActivated, this,
+        [this](const QString& url) { m_services.desktop.openUrl(url); });
 }
 
 CWinLumaslabDlg::Panel CWinLumaslabDlg::visiblePanel() const
@@ -142,9 +155,15 @@ CWinLumaslabDlg::Panel CWinLumaslabDlg::visiblePanel() const
 void CWinLumaslabDlg::showPanel(Panel panel)
 {
     switch (panel) {
-    case Panel::StartScreen: m_ui->panelStack->setCurrentWidget(m_ui->startScreenPage); break;
-    case Panel::Device: m_ui->panelStack->setCurrentWidget(m_ui->devicePanelPage); break;
-    case Panel::Group: m_ui->panelStack->setCurrentWidget(m_ui->groupPanelPage); break;
+    case Panel::StartScreen:
+        m_ui->panelStack->setCurrentWidget(m_ui->startScreenPage);
+        break;
+    case Panel::Device:
+        m_ui->panelStack->setCurrentWidget(m_ui->devicePanelPage);
+        break;
+    case Panel::Group:
+        m_ui->panelStack->setCurrentWidget(m_ui->groupPanelPage);
+        break;
     }
 }
 
@@ -216,7 +235,8 @@ void CWinLumaslabDlg::handleDeviceNotice(const std::string& text)
                 m_services.queueFirstRefresh(record, m_messageTarget);
         }
         LogDebug("updting device info ", sn);
-        QTreeWidgetItem* item = m_ui->deviceList->topLevelItem(existing < 0 ? m_ui->deviceList->topLevelItemCount() - 1 : existing);
+        QTreeWidgetItem* item
+            = m_ui->deviceList->topLevelItem(existing < 0 ? m_ui->deviceList->topLevelItemCount() - 1 : existing);
         item->setText(kNameColumn, ToWide(record.name));
         item->setText(kModelColumn, ToWide(record.model));
         item->setText(kSnColumn, key);
@@ -290,8 +310,8 @@ void CWinLumaslabDlg::activateRow(QTreeWidgetItem* item)
     }
     DeviceItem& record = m_devices[sn];
     if (!record.model.starts_with("LX")) {
-        m_services.prompts.warning(this, QStringLiteral("warning"),
-                                   QStringLiteral("Glowpad is not supported by this version of software."));
+        m_services.prompts.warning(
+            this, QStringLiteral("warning"), QStringLiteral("Glowpad is not supported by this version of software."));
         return;
     }
     showPanel(Panel::Device);

@@ -28,11 +28,11 @@ struct MainWindowServices {
     UserPrompts& prompts;
     DesktopActions& desktop;
     VirtualDeviceCounter& virtualDevices;
-    PageFetcher fetchPage;                                          // the update check
-    std::function<std::map<std::string, GroupItem>()> loadGroups;   // the group store
+    PageFetcher fetchPage; // the update check
+    std::function<std::map<std::string, GroupItem>()> loadGroups; // the group store
     std::function<void(DeviceItem& record, const WindowHandle& window)> queueFirstRefresh;
     std::function<void()> startDiscovery;
-    QString applicationFolder;                                      // where the video converter lives
+    QString applicationFolder; // where the video converter lives
 };
 
 // The main window: the device list on the left, the start screen or a device or group panel on the right.
