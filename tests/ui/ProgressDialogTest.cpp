@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 
 #include <atomic>
 
@@ -80,17 +79,17 @@ TEST(ProgressDialogTest, FinishWithMessageWaitsForClose)
 {
     ScriptedWork work({{30, QStringLiteral("Uploading")}, {240, QStringLiteral("Upload finished")}});
     CProgressBarDlg dialog(nullptr, work, nullptr);
-    QTimer::singleShot(0, &dialog, [&] {
-        ASSERT_TRUE(WaitUntil([&] { return work.m_done.load(); }));
-        const Controls controls = ControlsOf(dialog);
-        EXPECT_FALSE(controls.bar->isVisible());
-        EXPECT_FALSE(controls.percent->isVisible());
-        EXPECT_TRUE(controls.close->isVisible());
-        EXPECT_EQ(controls.status->text(), QStringLiteral("Upload finished"));
-        EXPECT_TRUE(dialog.isVisible());
-        controls.close->click();
-    });
-    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    dialog.show();
+    ASSERT_TRUE(WaitUntil([&] { return work.m_done.load(); }));
+    const Controls controls = ControlsOf(dialog);
+    EXPECT_FALSE(controls.bar->isVisible());
+    EXPECT_FALSE(controls.percent->isVisible());
+    EXPECT_TRUE(controls.close->isVisible());
+    EXPECT_EQ(controls.status->text(), QStringLiteral("Upload finished"));
+    EXPECT_TRUE(dialog.isVisible()) << "stays until the user closes it";
+    controls.close->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST(ProgressDialogTest, FinishedCodeClosesAtOnce)
