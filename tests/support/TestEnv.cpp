@@ -1,11 +1,14 @@
 #include "TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 bool InPrivateNetns()
 {
@@ -56,4 +59,17 @@ qint64 FileSizeOf(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() ? info.size() : -1;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ QString TestWorkFolder();
 
 // Runs a program with an argument list and waits; returns its exit code (-1 when it did not run).
 int RunProgram(const QString& program, const QStringList& arguments, QString* output = nullptr);
+
+// Polls the condition (processing Qt events in between) until it holds or the time is up.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 
 // Writes bytes to a file, creating or replacing it.
 bool WriteFile(const QString& path, const QByteArray& bytes);
