@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <condition_variable>
+#include <memory>
 
 namespace {
 
@@ -37,15 +38,16 @@ private:
 };
 
 // Carries one queued send. Its destruction always releases the sender, also when the receiver is
-// deleted before the event was delivered (Qt drops the posted events of a deleted object).
+// deleted before the event was delivered (Qt drops the posted events of a deleted object). The reply is
+// shared: the sender may return and go as soon as the result is in, while the event still lives.
 class MessageEvent final : public QEvent {
 public:
-    MessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, Reply* reply)
+    MessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::shared_ptr<Reply> reply)
         : QEvent(kMessageEventType),
           message(message),
           wParam(wParam),
           lParam(lParam),
-          m_reply(reply)
+          m_reply(std::move(reply))
     {
     }
     ~MessageEvent() override { m_reply->finish(0); }
@@ -56,7 +58,7 @@ public:
     const std::intptr_t lParam;
 
 private:
-    Reply* m_reply;
+    std::shared_ptr<Reply> m_reply;
 };
 
 std::mutex g_mainMutex;
@@ -117,7 +119,7 @@ std::intptr_t MessageTarget::deliver(unsigned message, std::uintptr_t wParam, st
 
 std::intptr_t MessageTarget::send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    Reply reply;
+    const auto reply = std::make_shared<Reply>();
     bool direct = false;
     {
         std::lock_guard lock(m_mutex);
@@ -126,13 +128,13 @@ std::intptr_t MessageTarget::send(unsigned message, std::uintptr_t wParam, std::
         direct = m_receiver->thread() == QThread::currentThread();
         // Posting under the lock keeps the receiver alive until the event is queued.
         if (!direct)
-            QCoreApplication::postEvent(m_receiver, new MessageEvent(message, wParam, lParam, &reply));
+            QCoreApplication::postEvent(m_receiver, new MessageEvent(message, wParam, lParam, reply));
     }
     // On the owner's thread nothing can destroy the receiver behind our back, and the handler runs
     // without the lock so that it may send again (nested messages).
     if (direct)
         return m_handler(message, wParam, lParam);
-    return reply.wait();
+    return reply->wait();
 }
 
 std::intptr_t SendWindowMessage(

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ProgramRecord.h"
+
+#include <QString>
+
+#include <vector>
+
+// What the program editor does besides drawing: its rows, the checks on saving and the save itself, so
+// that the dialog and the command line behave the same.
+
+// One row of the editor's item list. The texts are the editor's whole state of an item.
+struct EditorRow {
+    QString fileName;
+    QString typeText; // "Image" or "Video"
+    QString durationText; // "5 seconds"; empty for a video
+    QString effectText; // "0: No Effect"
+    QString speedText; // "N/A"
+    QString fullPath;
+};
+
+enum class ProgramEditOutcome { Saved, EmptyName, UnsafeName, NameTaken, WriteFailed };
+
+struct ProgramEditRequest {
+    QString nameText; // as typed; white space around it is dropped
+    QString editedName; // the stored program being edited; empty for a new program
+    int width = 0;
+    int height = 0;
+    std::vector<EditorRow> rows;
+};
+
+struct ProgramEditResult {
+    ProgramEditOutcome outcome = ProgramEditOutcome::Saved;
+    QString message; // for the message box (caption "Lumaslab"); empty when saved
+    QString name; // the saved name
+};
+
+inline const QString kImageTypeText = QStringLiteral("Image");
+inline const QString kVideoTypeText = QStringLiteral("Video");
+
+// "Image" when the path's extension is .jpg, .png or .bmp in any case, else "Video".
+QString ItemTypeTextForPath(const QString& path);
+
+// The rows that "Picture" and "Video" add for a chosen file.
+EditorRow NewPictureRow(const QString& path);
+EditorRow NewVideoRow(const QString& path);
+
+// The row of a stored item, its full path in the program's assets folder.
+EditorRow RowForStoredItem(const QString& programName, const ProgramItem& item);
+std::vector<EditorRow> RowsForStoredProgram(const QString& programName);
+
+// The message box text of an outcome; empty for Saved.
+QString ProgramEditMessage(ProgramEditOutcome outcome);
+
+// The checks on a name before anything is written: empty, not a safe folder name, or (unless it is the
+// edited program's own name) already stored.
+ProgramEditOutcome CheckProgramName(const QString& trimmedName, const QString& editedName);
+
+// Copies a chosen file into an assets folder under its file name with spaces turned to "_", replacing an
+// older copy, unless it is that copy already. The copy's path; a failed copy is not reported.
+QString CopyIntoAssets(const QString& assetsFolder, const QString& fullPath);
+
+// The item a row stands for, once its file is in the assets folder.
+ProgramItem ItemFromRow(const EditorRow& row, const QString& storedPath);
+
+// Saving: checks the name, copies the rows' files into the program's assets folder, builds the items
+// (duration, effect, speed, digest) and stores the program. Nothing is written when a check fails.
+ProgramEditResult SaveEditedProgram(const ProgramEditRequest& request);

@@ -1,0 +1,360 @@
+#include "ProgramStore.h"
+
+#include "ProgramFiles.h"
+#include "devices/JsonMembers.h"
+#include "devices/JsonUtil.h"
+#include "shell/DataFolders.h"
+#include "shell/FileUtil.h"
+#include "shell/Log.h"
+#include "shell/Md5.h"
+#include "shell/NumberText.h"
+#include "shell/StoreFile.h"
+#include "shell/TextUtil.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <map>
+
+namespace {
+
+const char* const kIndexVersion = "2.0";
+
+enum class IndexState { Missing, Read, Corrupt, TooOld };
+
+IndexState ReadIndex(Json::Value& document)
+{
+    const QString path = ProgramIndexPath();
+    if (!QFileInfo::exists(path))
+        return IndexState::Missing;
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes)
+        || !ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), document))
+        return IndexState::Corrupt;
+    // Byte-wise comparison, a shorter prefix being smaller: "10.0" counts as older than "2.0".
+    if (JsonGetString(document, "version", "1.0") < kIndexVersion)
+        return IndexState::TooOld;
+    return IndexState::Read;
+}
+
+void LogUnreadableIndex(IndexState state)
+{
+    if (state == IndexState::Corrupt)
+        LogErr("Program files corrupted, will be deleted so it can be rebuilt.");
+    else
+        LogErr("Program version does not compatible, will be deleted so it can be rebuilt.");
+}
+
+// For the operations that rewrite the index: an unusable one is moved aside on its own, so that the
+// program folders (and the assets a caller has just copied) stay where they are.
+bool ReadIndexForChange(Json::Value& document)
+{
+    const IndexState state = ReadIndex(document);
+    if (state == IndexState::Missing || state == IndexState::Read)
+        return true;
+    LogUnreadableIndex(state);
+    const QString movedTo = MoveAside(ProgramIndexPath());
+    if (movedTo.isEmpty()) {
+        LogErr("Program index could not be moved aside; nothing is changed: ", ToUtf8(ProgramIndexPath()));
+        return false;
+    }
+    LogErr("Program index moved aside to ", ToUtf8(movedTo));
+    document = Json::Value(Json::objectValue);
+    return true;
+}
+
+bool WriteIndex(const Json::Value& document)
+{
+    CreateFolderWithParents(ProgramsFolder());
+    const std::string text = JsonToText(document);
+    if (!WriteFileAtomically(ProgramIndexPath(), QByteArray::fromStdString(text))) {
+        LogErr("Program index could not be written: ", ToUtf8(ProgramIndexPath()));
+        return false;
+    }
+    return true;
+}
+
+bool RefuseUnsafeName(const QString& name, const char* operation)
+{
+    if (IsSafeProgramName(name))
+        return false;
+    LogErr(operation, ": refused the program name \"", ToUtf8(name), "\"");
+    return true;
+}
+
+// The file an item stands for: a bare file name lives in the program's assets folder.
+QString ItemSourceFile(const QString& assets, const QString& path)
+{
+    return AssetFileName(path) == path ? JoinPath(assets, path) : path;
+}
+
+} // namespace
+
+QString ProgramsFolder()
+{
+    return DataFolderPath(DataFolderKind::Programs);
+}
+
+QString ProgramIndexPath()
+{
+    return JoinPath(ProgramsFolder(), QStringLiteral("defs.json"));
+}
+
+QString ProgramFolder(const QString& name)
+{
+    return JoinPath(ProgramsFolder(), name);
+}
+
+QString ProgramAssetsFolder(const QString& name)
+{
+    return JoinPath(ProgramFolder(name), QStringLiteral("assets"));
+}
+
+QString ProgramFilePath(const QString& name)
+{
+    return JoinPath(ProgramFolder(name), name + QStringLiteral(".vsn"));
+}
+
+bool IsSafeProgramName(const QString& name)
+{
+    return IsSafeFileName(name);
+}
+
+Json::Value ProgramEntryToJson(const ProgramRecord& record)
+{
+    Json::Value entry(Json::objectValue);
+    entry["name"] = record.name;
+    entry["resolution"] = ResolutionText(record.width, record.height);
+    entry["size"] = std::to_string(record.size);
+    entry["width"] = record.width;
+    entry["height"] = record.height;
+    Json::Value& items = entry["items"] = Json::Value(Json::arrayValue);
+    for (const ProgramItem& item : record.items) {
+        Json::Value object(Json::objectValue);
+        object["path"] = ToUtf8(AssetFileName(item.path));
+        object["md5"] = item.md5;
+        object["type"] = item.type;
+        object["duration"] = item.duration;
+        object["effect"] = item.effect;
+        object["effectSpeed"] = item.effectSpeed;
+        items.append(std::move(object));
+    }
+    return entry;
+}
+
+ProgramRecord ProgramRecordFromEntry(const Json::Value& entry)
+{
+    ProgramRecord record;
+    const std::string none;
+    record.name = JsonGetString(entry, "name", none);
+    record.resolution = JsonGetString(entry, "resolution", none);
+    record.size = LeadingNumber(JsonGetString(entry, "size", none));
+    record.width = JsonGetInt(entry, "width", 1920);
+    record.height = JsonGetInt(entry, "height", 1080);
+    const Json::Value& items = JsonArrayMember(entry, "items");
+    record.items.reserve(items.size());
+    for (const Json::Value& object : items) {
+        ProgramItem item;
+        // Only a file name belongs here; anything with folders in it is cut down to that.
+        item.path = AssetFileName(ToWide(JsonGetString(object, "path", none)));
+        item.md5 = JsonGetString(object, "md5", none);
+        item.type = JsonGetInt(object, "type", 0);
+        item.duration = JsonGetInt(object, "duration", kDefaultItemDuration);
+        item.effect = JsonGetInt(object, "effect", 0);
+        item.effectSpeed = JsonGetInt(object, "effectSpeed", 0);
+        record.items.push_back(std::move(item));
+    }
+    return record;
+}
+
+std::vector<ProgramRecord> LoadPrograms()
+{
+    Json::Value document;
+    const IndexState state = ReadIndex(document);
+    if (state == IndexState::Missing)
+        return {};
+    if (state != IndexState::Read) {
+        LogUnreadableIndex(state);
+        // Never deleted: the user's pictures and videos are in there.
+        const QString movedTo = MoveAside(ProgramsFolder());
+        if (movedTo.isEmpty())
+            LogErr("Program store could not be moved aside: ", ToUtf8(ProgramsFolder()));
+        else
+            LogErr("Program store moved aside to ", ToUtf8(movedTo));
+        return {};
+    }
+    const Json::Value& data = JsonArrayMember(document, "data");
+    std::vector<ProgramRecord> records;
+    records.reserve(data.size());
+    for (const Json::Value& entry : data)
+        records.push_back(ProgramRecordFromEntry(entry));
+    return records;
+}
+
+ProgramRecord FindProgram(const QString& name)
+{
+    if (RefuseUnsafeName(name, "FindProgram"))
+        return {};
+    const std::string wanted = ToUtf8(name);
+    std::vector<ProgramRecord> records = LoadPrograms();
+    for (ProgramRecord& record : records) {
+        if (record.name == wanted)
+            return std::move(record);
+    }
+    return {};
+}
+
+bool SaveProgram(const ProgramRecord& record)
+{
+    const QString name = ToWide(record.name);
+    if (RefuseUnsafeName(name, "SaveProgram"))
+        return false;
+    // The index first: when it can be neither read nor moved aside, nothing is touched.
+    Json::Value old;
+    if (!ReadIndexForChange(old))
+        return false;
+    const QString assets = ProgramAssetsFolder(name);
+    CreateFolderWithParents(assets);
+
+    const std::string programFile = BuildProgramFile(name, record.width, record.height, record.items);
+    if (!WriteFileAtomically(ProgramFilePath(name), QByteArray::fromStdString(programFile))) {
+        LogErr("Program file could not be written: ", ToUtf8(ProgramFilePath(name)));
+        return false;
+    }
+
+    qint64 total = 0;
+    QSet<QString> kept;
+    for (const ProgramItem& item : record.items) {
+        const QString source = ItemSourceFile(assets, item.path);
+        const QString fileName = AssetFileName(item.path);
+        if (!IsSafeFileName(fileName)) {
+            LogErr("SaveProgram: skipped the asset \"", ToUtf8(item.path), "\"");
+            continue;
+        }
+        const QString target = JoinPath(assets, fileName);
+        kept.insert(target);
+        if (!QFileInfo(source).isFile())
+            continue;
+        total += FileSize(source);
+        CopyFileOver(source, target);
+    }
+    // Assets the program no longer uses go; compared with where each item's copy lives, so items given
+    // by their original path keep their copies.
+    const QStringList present = ListFiles(assets, QStringLiteral("*"));
+    for (const QString& file : present) {
+        const QString path = JoinPath(assets, file);
+        if (!kept.contains(path))
+            DeletePath(path);
+    }
+
+    ProgramRecord stored = record;
+    stored.size = total;
+    Json::Value entry = ProgramEntryToJson(stored);
+    Json::Value document(Json::objectValue);
+    document["version"] = kIndexVersion;
+    Json::Value& data = document["data"] = Json::Value(Json::arrayValue);
+    bool placed = false;
+    for (const Json::Value& existing : JsonArrayMember(old, "data")) {
+        if (JsonGetString(existing, "name", std::string()) == record.name) {
+            data.append(entry);
+            placed = true;
+        } else {
+            data.append(existing);
+        }
+    }
+    if (!placed)
+        data.append(std::move(entry));
+    return WriteIndex(document);
+}
+
+bool RemoveProgram(const QString& name)
+{
+    if (RefuseUnsafeName(name, "RemoveProgram"))
+        return false;
+    Json::Value old;
+    if (!ReadIndexForChange(old))
+        return false;
+    const QString folder = ProgramFolder(name);
+    if (IsFolder(folder))
+        DeletePath(folder);
+
+    const std::string removed = ToUtf8(name);
+    Json::Value document(Json::objectValue);
+    document["version"] = kIndexVersion;
+    Json::Value data(Json::arrayValue);
+    for (const Json::Value& existing : JsonArrayMember(old, "data")) {
+        if (JsonGetString(existing, "name", std::string()) != removed)
+            data.append(existing);
+    }
+    if (!data.empty())
+        document["data"] = std::move(data);
+    return WriteIndex(document);
+}
+
+bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
+{
+    const QString fileName = AssetFileName(programFile);
+    const QString name = fileName.left(fileName.size() - 4);
+    if (RefuseUnsafeName(name, "ImportProgram"))
+        return false;
+    Json::Value document;
+    if (!ReadIndexForChange(document))
+        return false;
+    const QString folder = ProgramFolder(name);
+    const QString assets = ProgramAssetsFolder(name);
+    CreateFolderWithParents(assets);
+    CopyFileOver(programFile, JoinPath(folder, fileName));
+
+    qint64 total = 0;
+    std::map<std::string, QString> fileOfDigest;
+    for (const QString& asset : assetFiles) {
+        const QString assetName = AssetFileName(asset);
+        if (!IsSafeFileName(assetName))
+            continue;
+        total += FileSize(asset);
+        CopyFileOver(asset, JoinPath(assets, assetName));
+        fileOfDigest[Md5OfFile(asset)] = assetName;
+    }
+
+    if (!document.isObject()) {
+        document = Json::Value(Json::objectValue);
+        document["version"] = kIndexVersion;
+    }
+    if (!document["data"].isArray())
+        document["data"] = Json::Value(Json::arrayValue);
+
+    QByteArray bytes;
+    Json::Value program;
+    if (ReadWholeFile(programFile, bytes)
+        && ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), program)) {
+        const Json::Value& page = JsonArrayMember(JsonMember(JsonMember(program, "Programs"), "Program"), "Pages")[0];
+        const Json::Value& region = JsonArrayMember(page, "Regions")[0];
+        const Json::Value& rect = JsonMember(region, "Rect");
+        const std::string width = JsonGetString(rect, "Width", "0");
+        const std::string height = JsonGetString(rect, "Height", "0");
+        Json::Value entry(Json::objectValue);
+        entry["name"] = ToUtf8(name);
+        entry["resolution"] = width + " x " + height;
+        entry["size"] = std::to_string(total);
+        entry["width"] = LeadingInt(width);
+        entry["height"] = LeadingInt(height);
+        Json::Value& items = entry["items"] = Json::Value(Json::arrayValue);
+        for (const Json::Value& object : JsonArrayMember(region, "Items")) {
+            const std::string digest = JsonGetString(JsonMember(object, "FileSource"), "MD5", std::string());
+            const std::string type = JsonGetString(object, "Type", std::string());
+            const auto found = fileOfDigest.find(digest);
+            if (found == fileOfDigest.end() || type.empty())
+                continue;
+            Json::Value item(Json::objectValue);
+            item["path"] = ToUtf8(found->second);
+            item["md5"] = digest;
+            item["type"] = LeadingInt(type);
+            items.append(std::move(item));
+        }
+        document["data"].append(std::move(entry));
+    } else {
+        LogErr("ImportProgram: the program file does not parse: ", ToUtf8(programFile));
+    }
+    return WriteIndex(document);
+}
