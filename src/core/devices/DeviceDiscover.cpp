@@ -3,8 +3,10 @@
 #include "DeviceNotice.h"
 #include "JsonUtil.h"
 #include "LegacyDevices.h"
+#include "comm/CHttpClient.h"
 #include "comm/UdpSocket.h"
 #include "shell/Log.h"
+#include "shell/TextUtil.h"
 
 #include <QNetworkInterface>
 
@@ -279,4 +281,30 @@ bool DeviceDiscover::CheckAlive(const std::string& address, const std::string& e
         return true;
     LogDebug("IP: ", address, " changed to another device, sn: ", probed.sn);
     return false;
+}
+
+namespace {
+
+DeviceDiscover* g_discovery = nullptr;
+
+} // namespace
+
+void StartDiscovery()
+{
+    if (g_discovery)
+        return;
+    DiscoveryServices services;
+    services.getPage
+        = [](const std::string& url, int timeoutMs) { return CHttpClient().GetPageDirect(ToWide(url), timeoutMs); };
+    services.notify = [](const DeviceInfo& record) { NotifyMainWindow(record); };
+    services.interfaces = SystemInterfaceAddresses;
+    // Never destroyed: the thread may be inside a probe when the process ends.
+    g_discovery = new DeviceDiscover(std::move(services));
+    g_discovery->start();
+}
+
+void StopDiscovery()
+{
+    if (g_discovery)
+        g_discovery->requestStop();
 }
