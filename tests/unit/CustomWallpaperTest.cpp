@@ -1,5 +1,5 @@
-#include "StoreTestFixture.h"
 #include "programs/CustomWallpaper.h"
+#include "StoreTestFixture.h"
 #include "programs/ProgramStore.h"
 #include "shell/Md5.h"
 

@@ -1,11 +1,12 @@
-#include "StoreTestFixture.h"
 #include "config/NetworkUsbDrive.h"
+#include "StoreTestFixture.h"
 
 namespace {
 
 TEST(NetworkUsbDriveTest, ConfigTextOfBothModes)
 {
-    EXPECT_EQ(NetworkUsbConfigText(NetworkUsbMode::WifiClient, QStringLiteral("Office"), QStringLiteral("p\u00e4ssword")),
+    EXPECT_EQ(
+        NetworkUsbConfigText(NetworkUsbMode::WifiClient, QStringLiteral("Office"), QStringLiteral("p\u00e4ssword")),
         "wifi.enabled = true\r\nwifi.ssid = Office\r\nwifi.pass = p\xC3\xA4ssword\r\nis.wifi.p2p = false\r\n"
         "lan.enabled = false\r\nftp.service.enabled = true\r\n");
     EXPECT_EQ(NetworkUsbConfigText(NetworkUsbMode::Hotspot, QStringLiteral("Show Floor"), QStringLiteral("12345678")),
@@ -13,7 +14,7 @@ TEST(NetworkUsbDriveTest, ConfigTextOfBothModes)
         "is.wifi.p2p = true\r\nlan.enabled = false\r\nftp.service.enabled = true\r\n");
 }
 
-class NetworkUsbWriteTest : public StoreTest {};
+class NetworkUsbWriteTest : public StoreTest { };
 
 TEST_F(NetworkUsbWriteTest, ChecksThenWritesToTheDriveRoot)
 {

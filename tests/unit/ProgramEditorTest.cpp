@@ -1,6 +1,6 @@
+#include "programs/ProgramEditor.h"
 #include "StoreTestFixture.h"
 #include "programs/DisplayTime.h"
-#include "programs/ProgramEditor.h"
 #include "programs/ProgramStore.h"
 #include "programs/TargetModels.h"
 #include "programs/TransitionTables.h"
@@ -48,7 +48,8 @@ TEST(TransitionTablesTest, EffectAndSpeedCodes)
     EXPECT_EQ(EffectCodeFromText(QStringLiteral("N/A")), 0);
     EXPECT_EQ(EffectCodeFromText(QStringLiteral(":7")), 0);
 
-    EXPECT_EQ(SpeedNames(), (QStringList{QStringLiteral("N/A"), QStringLiteral("Slow"), QStringLiteral("Normal"), QStringLiteral("Fast")}));
+    EXPECT_EQ(SpeedNames(),
+        (QStringList{QStringLiteral("N/A"), QStringLiteral("Slow"), QStringLiteral("Normal"), QStringLiteral("Fast")}));
     EXPECT_EQ(SpeedCodeFromText(QStringLiteral("Fast")), 3);
     EXPECT_EQ(SpeedCodeFromText(QStringLiteral("fast")), 0);
     EXPECT_EQ(SpeedName(4), u"N/A");
@@ -115,8 +116,8 @@ TEST_F(ProgramEditorTest, SavingCopiesTheFilesAndStoresTheRowTexts)
     EXPECT_EQ(video.durationText, u"");
     EXPECT_EQ(video.effectText, u"N/A");
 
-    const ProgramEditResult result = save(QStringLiteral("  Promo "),
-        {picture, video, NewPictureRow(gif), NewPictureRow(QString())});
+    const ProgramEditResult result
+        = save(QStringLiteral("  Promo "), {picture, video, NewPictureRow(gif), NewPictureRow(QString())});
     ASSERT_EQ(result.outcome, ProgramEditOutcome::Saved) << result.message.toStdString();
     EXPECT_EQ(result.name, u"Promo");
     EXPECT_TRUE(result.message.isEmpty());
@@ -172,7 +173,8 @@ TEST_F(ProgramEditorTest, NameChecksShowTheirMessageAndWriteNothing)
     const Case cases[] = {
         {" \t ", "", ProgramEditOutcome::EmptyName, "Program Name cannot be empty."},
         {"Taken", "", ProgramEditOutcome::NameTaken, "Program Name is already taken, Please use a different name."},
-        {"Taken", "Other", ProgramEditOutcome::NameTaken, "Program Name is already taken, Please use a different name."},
+        {"Taken", "Other", ProgramEditOutcome::NameTaken,
+            "Program Name is already taken, Please use a different name."},
         {"../x", "", ProgramEditOutcome::UnsafeName,
             "Program Name cannot contain any of these characters: \\ / : * ? \" < > |"},
         {"a|b", "a|b", ProgramEditOutcome::UnsafeName,

@@ -1,6 +1,6 @@
+#include "programs/ProgramFiles.h"
 #include "StoreTestFixture.h"
 #include "devices/JsonUtil.h"
-#include "programs/ProgramFiles.h"
 #include "programs/ProgramStore.h"
 #include "shell/Md5.h"
 
@@ -34,8 +34,10 @@ TEST(ProgramFilesTest, TransitionTimeAndFilePathOfEachItem)
     const std::pair<int, const char*> speeds[] = {{0, "500"}, {1, "1500"}, {2, "500"}, {3, "250"}, {9, "500"}};
     for (const auto& [speed, time] : speeds) {
         Json::Value file;
-        ASSERT_TRUE(ParseJson(BuildProgramFile(QStringLiteral("P"), 1, 1, {Item(QStringLiteral("a.png"), "m", 1, speed)}), file));
-        EXPECT_EQ(file["Programs"]["Program"]["Pages"][0]["Regions"][0]["Items"][0]["inEffect"]["Time"].asString(), time)
+        ASSERT_TRUE(ParseJson(
+            BuildProgramFile(QStringLiteral("P"), 1, 1, {Item(QStringLiteral("a.png"), "m", 1, speed)}), file));
+        EXPECT_EQ(
+            file["Programs"]["Program"]["Pages"][0]["Regions"][0]["Items"][0]["inEffect"]["Time"].asString(), time)
             << speed;
     }
 
@@ -58,7 +60,8 @@ TEST(ProgramFilesTest, TransitionTimeAndFilePathOfEachItem)
     for (const Case& c : cases) {
         Json::Value file;
         ASSERT_TRUE(ParseJson(BuildProgramFile(QString::fromUtf8(c.program), 1, 1, {Item(c.path, c.md5)}), file));
-        EXPECT_EQ(file["Programs"]["Program"]["Pages"][0]["Regions"][0]["Items"][0]["FileSource"]["FilePath"].asString(),
+        EXPECT_EQ(
+            file["Programs"]["Program"]["Pages"][0]["Regions"][0]["Items"][0]["FileSource"]["FilePath"].asString(),
             c.filePath)
             << c.path.toStdString();
     }
@@ -90,7 +93,7 @@ TEST(ProgramFilesTest, TextProgramIsValidJsonWithinItsLimit)
     EXPECT_EQ(FitTextProgramText("short"), "short");
 }
 
-class UsbProgramFileTest : public StoreTest {};
+class UsbProgramFileTest : public StoreTest { };
 
 TEST_F(UsbProgramFileTest, XmlFormOfAStoredProgram)
 {
@@ -102,7 +105,8 @@ TEST_F(UsbProgramFileTest, XmlFormOfAStoredProgram)
 
     const std::string nameDigest = Md5OfBuffer("Spring Sale");
     const std::string fixedItem
-        = "<Version>0x00000001</Version><BackColor>0xFF000000</BackColor><Alhpa>1.000000</Alhpa><Duration>6000</Duration>"
+        = "<Version>0x00000001</Version><BackColor>0xFF000000</BackColor><Alhpa>1.000000</Alhpa><Duration>6000</"
+          "Duration>"
           "<BeGlaring>0</BeGlaring><IsNeedUpdate>0</IsNeedUpdate><UpdateInterval>10000</UpdateInterval>"
           "<MirrorOrHandstand>0</MirrorOrHandstand><PlayTimes>1</PlayTimes><effect><IsStatic>0</IsStatic>"
           "<StayType>0</StayType></effect><inEffect><Type>1</Type><Time>500</Time><repeatX>1</repeatX>"
@@ -127,7 +131,8 @@ TEST_F(UsbProgramFileTest, XmlFormOfAStoredProgram)
           "</Items></Region></Regions></Page></Pages></Program></Programs>";
     EXPECT_EQ(BuildUsbProgramFile(QStringLiteral("Spring Sale")), expected);
     // The JSON form keeps the space.
-    EXPECT_TRUE(ReadFile(programsPath(QStringLiteral("Spring Sale/Spring Sale.vsn"))).contains(R"(".\\Spring Sale.files\\)"));
+    EXPECT_TRUE(
+        ReadFile(programsPath(QStringLiteral("Spring Sale/Spring Sale.vsn"))).contains(R"(".\\Spring Sale.files\\)"));
     EXPECT_TRUE(BuildUsbProgramFile(QStringLiteral("Not Stored")).empty());
 }
 

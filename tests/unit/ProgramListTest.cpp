@@ -1,6 +1,6 @@
+#include "programs/ProgramList.h"
 #include "StoreTestFixture.h"
 #include "programs/ProgramEditor.h"
-#include "programs/ProgramList.h"
 #include "programs/ProgramStore.h"
 
 namespace {
@@ -69,7 +69,7 @@ TEST(ProgramListTest, ResolutionTextGivesTheEditorsSize)
     EXPECT_EQ(height, 0);
 }
 
-class ProgramImportExportTest : public StoreTest {};
+class ProgramImportExportTest : public StoreTest { };
 
 TEST_F(ProgramImportExportTest, ImportChecksAndTheirMessages)
 {
@@ -102,8 +102,8 @@ TEST_F(ProgramImportExportTest, ImportChecksAndTheirMessages)
         EXPECT_EQ(result.outcome, c.outcome) << c.file;
         EXPECT_EQ(result.message.toStdString(), c.message) << c.file;
     }
-    EXPECT_EQ(CheckProgramFileForImport(path(QStringLiteral("import/missing.vsn"))).outcome,
-        ImportOutcome::NotProgramFile);
+    EXPECT_EQ(
+        CheckProgramFileForImport(path(QStringLiteral("import/missing.vsn"))).outcome, ImportOutcome::NotProgramFile);
     EXPECT_FALSE(QFileInfo::exists(programsPath(QStringLiteral("defs.json")))) << "checks write nothing";
 }
 

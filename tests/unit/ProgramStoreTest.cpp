@@ -1,18 +1,17 @@
+#include "programs/ProgramStore.h"
 #include "StoreTestFixture.h"
 #include "programs/ProgramFiles.h"
 #include "programs/ProgramList.h"
-#include "programs/ProgramStore.h"
 #include "programs/UsbExport.h"
 
 #include <QFile>
 
 namespace {
 
-constexpr char kPromoIndex[]
-    = R"({"data":[{"height":1044,"items":[{"duration":5000,"effect":0,"effectSpeed":0,)"
-      R"("md5":"900150983cd24fb0d6963f7d28e17f72","path":"a.jpg","type":2}],"name":"Promo",)"
-      R"("resolution":"348 x 1044","size":"20480","width":348}],"version":"2.0"})"
-      "\n";
+constexpr char kPromoIndex[] = R"({"data":[{"height":1044,"items":[{"duration":5000,"effect":0,"effectSpeed":0,)"
+                               R"("md5":"900150983cd24fb0d6963f7d28e17f72","path":"a.jpg","type":2}],"name":"Promo",)"
+                               R"("resolution":"348 x 1044","size":"20480","width":348}],"version":"2.0"})"
+                               "\n";
 
 class ProgramStoreTest : public StoreTest {
 protected:
@@ -23,9 +22,9 @@ protected:
         record.name = name;
         record.width = 348;
         record.height = 1044;
-        const QString asset
-            = put(QStringLiteral("data/Lumaslab/Programs/%1/assets/%2").arg(QString::fromUtf8(name), QString::fromUtf8(file)),
-                QByteArray(bytes, 'x'));
+        const QString asset = put(
+            QStringLiteral("data/Lumaslab/Programs/%1/assets/%2").arg(QString::fromUtf8(name), QString::fromUtf8(file)),
+            QByteArray(bytes, 'x'));
         record.items.push_back({asset, "900150983cd24fb0d6963f7d28e17f72", 5000, 0, 0, ItemPicture});
         EXPECT_TRUE(SaveProgram(record));
         return record;
@@ -74,7 +73,8 @@ TEST_F(ProgramStoreTest, VersionRule)
         put(QStringLiteral("data/Lumaslab/Programs/defs.json"), text);
         put(QStringLiteral("data/Lumaslab/Programs/Old/assets/keep.jpg"), "picture");
         const std::vector<ProgramRecord> records = LoadPrograms();
-        const QStringList aside = EntriesStartingWith(path(QStringLiteral("data/Lumaslab")), QStringLiteral("Programs.corrupt-"));
+        const QStringList aside
+            = EntriesStartingWith(path(QStringLiteral("data/Lumaslab")), QStringLiteral("Programs.corrupt-"));
         if (readable) {
             ASSERT_EQ(records.size(), 1u) << text;
             EXPECT_EQ(records[0].name, "Old");
@@ -102,7 +102,8 @@ TEST_F(ProgramStoreTest, UnparsableIndexIsMovedAsideWithTheErrRecord)
 
     EXPECT_TRUE(LoadPrograms().empty());
     EXPECT_FALSE(QFileInfo::exists(programs()));
-    const QStringList aside = EntriesStartingWith(path(QStringLiteral("data/Lumaslab")), QStringLiteral("Programs.corrupt-"));
+    const QStringList aside
+        = EntriesStartingWith(path(QStringLiteral("data/Lumaslab")), QStringLiteral("Programs.corrupt-"));
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(Snapshot(path(QStringLiteral("data/Lumaslab/") + aside[0])), before) << "every file kept as it was";
     EXPECT_TRUE(logText().contains("<Err> : Program files corrupted, will be deleted so it can be rebuilt.\n"));

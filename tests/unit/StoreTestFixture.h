@@ -12,6 +12,13 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <ostream>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // Each test gets its own data folder and log file, also when the binary runs outside the test runner.
 class StoreTest : public testing::Test {

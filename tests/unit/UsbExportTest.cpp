@@ -1,7 +1,7 @@
+#include "programs/UsbExport.h"
 #include "StoreTestFixture.h"
 #include "programs/ProgramEditor.h"
 #include "programs/ProgramStore.h"
-#include "programs/UsbExport.h"
 
 namespace {
 
@@ -34,8 +34,9 @@ TEST_F(UsbExportTest, LayoutOnTheDrive)
     EXPECT_TRUE(vsn.contains("<FilePath>.\\Promo.files\\b.mp4</FilePath>"));
     EXPECT_TRUE(vsn.endsWith("</Programs>")) << "no line end";
     const QByteArray config = files.at(QStringLiteral("DMBConfig.cfg"));
-    EXPECT_EQ(config, "<?xml version=\"1.0\" encoding=\"utf-8\"?><DMBConfig><ProgramPosition>UFlash</ProgramPosition>"
-                      "</DMBConfig>");
+    EXPECT_EQ(config,
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><DMBConfig><ProgramPosition>UFlash</ProgramPosition>"
+        "</DMBConfig>");
     EXPECT_EQ(config.size(), 102);
 
     // A second export replaces the first one's files.

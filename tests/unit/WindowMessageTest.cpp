@@ -117,6 +117,25 @@ TEST(WindowMessageTest, AWaitingSenderIsReleasedWhenTheOwnerGoes)
     EXPECT_FALSE(called);
 }
 
+TEST(WindowMessageTest, WorkRunsOnTheWindowsThreadOnlyWhileItExists)
+{
+    auto owner = std::make_unique<QObject>();
+    const WindowHandle target
+        = MessageTarget::create(owner.get(), [](unsigned, std::uintptr_t, std::intptr_t) { return std::intptr_t{0}; });
+    QThread* ranOn = nullptr;
+    std::future<bool> ran = std::async(
+        std::launch::async, [&] { return RunOnWindowThread(target, [&] { ranOn = QThread::currentThread(); }); });
+    EXPECT_TRUE(WaitWhileProcessingEvents(ran));
+    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
+    EXPECT_TRUE(RunOnWindowThread(target, [] {})) << "directly on the window's own thread";
+
+    owner.reset();
+    bool later = false;
+    EXPECT_FALSE(RunOnWindowThread(target, [&] { later = true; }));
+    EXPECT_FALSE(RunOnWindowThread(WindowHandle(), [&] { later = true; }));
+    EXPECT_FALSE(later);
+}
+
 TEST(WindowMessageTest, NotifyMainWindowSendsTheRecordsJsonText)
 {
     QObject owner;

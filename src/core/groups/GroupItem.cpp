@@ -1,18 +1,7 @@
 #include "GroupItem.h"
 
+#include "devices/JsonMembers.h"
 #include "devices/JsonUtil.h"
-
-namespace {
-
-const Json::Value& Member(const Json::Value& value, const char* key)
-{
-    if (!value.isObject())
-        return Json::Value::nullSingleton();
-    const Json::Value* member = value.find(key, key + std::char_traits<char>::length(key));
-    return member ? *member : Json::Value::nullSingleton();
-}
-
-} // namespace
 
 void GroupItem::ToJson(Json::Value& value) const
 {
@@ -43,7 +32,7 @@ int GroupItem::FromJson(const Json::Value& value)
 {
     if (DeviceInfo::FromJson(value) == 0)
         return 0;
-    const Json::Value& settings = Member(value, "settings");
+    const Json::Value& settings = JsonMember(value, "settings");
     brightness = JsonGetInt(settings, "brightness", 0);
     colorTemp = JsonGetInt(settings, "colorTemp", 0);
     priotize_hdmi = JsonGetInt(settings, "priotize_hdmi", 0);
@@ -51,7 +40,7 @@ int GroupItem::FromJson(const Json::Value& value)
     inputMode = (readInputMode == 0 || readInputMode == 1) ? readInputMode : 2;
     program = JsonGetString(settings, "program", std::string());
     members.clear();
-    const Json::Value& devices = Member(value, "devices");
+    const Json::Value& devices = JsonMember(value, "devices");
     if (devices.isArray() || devices.isObject()) {
         for (const Json::Value& element : devices) {
             // A member that cannot be read is kept with defaults, so positions in a cascade stay.
@@ -61,4 +50,20 @@ int GroupItem::FromJson(const Json::Value& value)
         }
     }
     return 1;
+}
+
+GroupItem NewGroupItem(GroupKind kind, const std::string& name, const QDateTime& created)
+{
+    const bool cascade = kind == RecordCascade;
+    GroupItem group;
+    group.sn = (cascade ? "C" : "G") + created.toString(QStringLiteral("yyyyMMdd_HH_mm_ss")).toStdString();
+    group.name = name;
+    group.model = cascade ? "Cascade" : "Group";
+    group.type = cascade ? RecordCascade : RecordGroup;
+    group.action = ActionUpdate;
+    group.brightness = cascade ? 50 : 20;
+    group.colorTemp = 6500;
+    group.priotize_hdmi = cascade ? 1 : 0;
+    group.inputMode = 0;
+    return group;
 }

@@ -3,6 +3,8 @@
 #include "devices/DeviceInfo.h"
 #include "devices/DeviceItem.h"
 
+#include <QDateTime>
+
 #include <string>
 #include <vector>
 
@@ -25,3 +27,8 @@ public:
     int inputMode = 0; // 0 internal media, 1 USB drive, 2 neither
     std::string program;
 };
+
+// A new group (RecordGroup) or cascade (RecordCascade) made at the given local time: sn "G…"/"C…" with
+// the time as yyyyMMdd_HH_mm_ss, model "Group"/"Cascade", brightness 20/50, colour temperature 6500,
+// HDMI priority 0/1, internal media, no program, action 0.
+GroupItem NewGroupItem(GroupKind kind, const std::string& name, const QDateTime& created);

@@ -2,6 +2,7 @@
 
 #include "ProgramEditor.h"
 #include "ProgramStore.h"
+#include "devices/JsonMembers.h"
 #include "devices/JsonUtil.h"
 #include "shell/FileUtil.h"
 #include "shell/FormatText.h"
@@ -17,14 +18,6 @@
 namespace {
 
 const QString kUnknownResolution = QStringLiteral("unknown");
-
-const Json::Value& Member(const Json::Value& value, const char* key)
-{
-    if (!value.isObject())
-        return Json::Value::nullSingleton();
-    const Json::Value* member = value.find(key, key + std::char_traits<char>::length(key));
-    return member ? *member : Json::Value::nullSingleton();
-}
 
 bool ProgramIsStored(const QString& name)
 {
@@ -146,7 +139,7 @@ ImportResult CheckProgramFileForImport(const QString& programFile)
     if (!ReadWholeFile(programFile, bytes)
         || !ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), program))
         result.outcome = ImportOutcome::NotProgramFile;
-    else if (const Json::Value& pages = Member(Member(Member(program, "Programs"), "Program"), "Pages");
+    else if (const Json::Value& pages = JsonMember(JsonMember(JsonMember(program, "Programs"), "Program"), "Pages");
              !pages.isArray() || pages.empty())
         result.outcome = ImportOutcome::EmptyOrInvalid;
     else if (JsonGetString(pages[0], "Name", std::string()).empty())

@@ -1,6 +1,7 @@
 #include "ProgramStore.h"
 
 #include "ProgramFiles.h"
+#include "devices/JsonMembers.h"
 #include "devices/JsonUtil.h"
 #include "shell/DataFolders.h"
 #include "shell/FileUtil.h"
@@ -82,22 +83,6 @@ bool RefuseUnsafeName(const QString& name, const char* operation)
     return true;
 }
 
-const Json::Value& Member(const Json::Value& value, const char* key)
-{
-    if (!value.isObject())
-        return Json::Value::nullSingleton();
-    const Json::Value* member = value.find(key, key + std::char_traits<char>::length(key));
-    return member ? *member : Json::Value::nullSingleton();
-}
-
-// Anything but an array counts as an empty one.
-const Json::Value& ArrayMember(const Json::Value& value, const char* key)
-{
-    static const Json::Value empty(Json::arrayValue);
-    const Json::Value& member = Member(value, key);
-    return member.isArray() ? member : empty;
-}
-
 // The file an item stands for: a bare file name lives in the program's assets folder.
 QString ItemSourceFile(const QString& assets, const QString& path)
 {
@@ -167,7 +152,7 @@ ProgramRecord ProgramRecordFromEntry(const Json::Value& entry)
     record.size = LeadingNumber(JsonGetString(entry, "size", none));
     record.width = JsonGetInt(entry, "width", 1920);
     record.height = JsonGetInt(entry, "height", 1080);
-    const Json::Value& items = ArrayMember(entry, "items");
+    const Json::Value& items = JsonArrayMember(entry, "items");
     record.items.reserve(items.size());
     for (const Json::Value& object : items) {
         ProgramItem item;
@@ -199,7 +184,7 @@ std::vector<ProgramRecord> LoadPrograms()
             LogErr("Program store moved aside to ", ToUtf8(movedTo));
         return {};
     }
-    const Json::Value& data = ArrayMember(document, "data");
+    const Json::Value& data = JsonArrayMember(document, "data");
     std::vector<ProgramRecord> records;
     records.reserve(data.size());
     for (const Json::Value& entry : data)
@@ -225,7 +210,10 @@ bool SaveProgram(const ProgramRecord& record)
     const QString name = ToWide(record.name);
     if (RefuseUnsafeName(name, "SaveProgram"))
         return false;
-    const QString folder = ProgramFolder(name);
+    // The index first: when it can be neither read nor moved aside, nothing is touched.
+    Json::Value old;
+    if (!ReadIndexForChange(old))
+        return false;
     const QString assets = ProgramAssetsFolder(name);
     CreateFolderWithParents(assets);
 
@@ -260,9 +248,6 @@ bool SaveProgram(const ProgramRecord& record)
             DeletePath(path);
     }
 
-    Json::Value old;
-    if (!ReadIndexForChange(old))
-        return false;
     ProgramRecord stored = record;
     stored.size = total;
     Json::Value entry = ProgramEntryToJson(stored);
@@ -270,7 +255,7 @@ bool SaveProgram(const ProgramRecord& record)
     document["version"] = kIndexVersion;
     Json::Value& data = document["data"] = Json::Value(Json::arrayValue);
     bool placed = false;
-    for (const Json::Value& existing : ArrayMember(old, "data")) {
+    for (const Json::Value& existing : JsonArrayMember(old, "data")) {
         if (JsonGetString(existing, "name", std::string()) == record.name) {
             data.append(entry);
             placed = true;
@@ -287,18 +272,18 @@ bool RemoveProgram(const QString& name)
 {
     if (RefuseUnsafeName(name, "RemoveProgram"))
         return false;
+    Json::Value old;
+    if (!ReadIndexForChange(old))
+        return false;
     const QString folder = ProgramFolder(name);
     if (IsFolder(folder))
         DeletePath(folder);
 
-    Json::Value old;
-    if (!ReadIndexForChange(old))
-        return false;
     const std::string removed = ToUtf8(name);
     Json::Value document(Json::objectValue);
     document["version"] = kIndexVersion;
     Json::Value data(Json::arrayValue);
-    for (const Json::Value& existing : ArrayMember(old, "data")) {
+    for (const Json::Value& existing : JsonArrayMember(old, "data")) {
         if (JsonGetString(existing, "name", std::string()) != removed)
             data.append(existing);
     }
@@ -312,6 +297,9 @@ bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
     const QString fileName = AssetFileName(programFile);
     const QString name = fileName.left(fileName.size() - 4);
     if (RefuseUnsafeName(name, "ImportProgram"))
+        return false;
+    Json::Value document;
+    if (!ReadIndexForChange(document))
         return false;
     const QString folder = ProgramFolder(name);
     const QString assets = ProgramAssetsFolder(name);
@@ -329,9 +317,6 @@ bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
         fileOfDigest[Md5OfFile(asset)] = assetName;
     }
 
-    Json::Value document;
-    if (!ReadIndexForChange(document))
-        return false;
     if (!document.isObject()) {
         document = Json::Value(Json::objectValue);
         document["version"] = kIndexVersion;
@@ -343,9 +328,9 @@ bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
     Json::Value program;
     if (ReadWholeFile(programFile, bytes)
         && ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), program)) {
-        const Json::Value& page = ArrayMember(Member(Member(program, "Programs"), "Program"), "Pages")[0];
-        const Json::Value& region = ArrayMember(page, "Regions")[0];
-        const Json::Value& rect = Member(region, "Rect");
+        const Json::Value& page = JsonArrayMember(JsonMember(JsonMember(program, "Programs"), "Program"), "Pages")[0];
+        const Json::Value& region = JsonArrayMember(page, "Regions")[0];
+        const Json::Value& rect = JsonMember(region, "Rect");
         const std::string width = JsonGetString(rect, "Width", "0");
         const std::string height = JsonGetString(rect, "Height", "0");
         Json::Value entry(Json::objectValue);
@@ -355,8 +340,8 @@ bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
         entry["width"] = LeadingInt(width);
         entry["height"] = LeadingInt(height);
         Json::Value& items = entry["items"] = Json::Value(Json::arrayValue);
-        for (const Json::Value& object : ArrayMember(region, "Items")) {
-            const std::string digest = JsonGetString(Member(object, "FileSource"), "MD5", std::string());
+        for (const Json::Value& object : JsonArrayMember(region, "Items")) {
+            const std::string digest = JsonGetString(JsonMember(object, "FileSource"), "MD5", std::string());
             const std::string type = JsonGetString(object, "Type", std::string());
             const auto found = fileOfDigest.find(digest);
             if (found == fileOfDigest.end() || type.empty())

@@ -42,24 +42,24 @@ private:
 // shared: the sender may return and go as soon as the result is in, while the event still lives.
 class MessageEvent final : public QEvent {
 public:
-    MessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::shared_ptr<Reply> reply)
+    // The job lives on the sender's stack, which waits until the reply is finished.
+    MessageEvent(const std::function<std::intptr_t()>* job, std::shared_ptr<Reply> reply)
         : QEvent(kMessageEventType),
-          message(message),
-          wParam(wParam),
-          lParam(lParam),
+          m_job(job),
           m_reply(std::move(reply))
     {
     }
     ~MessageEvent() override { m_reply->finish(0); }
-    void setResult(std::intptr_t value) { m_reply->finish(value); }
-
-    const unsigned message;
-    const std::uintptr_t wParam;
-    const std::intptr_t lParam;
+    void run(bool attached) { m_reply->finish(attached ? (*m_job)() : 0); }
 
 private:
+    const std::function<std::intptr_t()>* m_job;
     std::shared_ptr<Reply> m_reply;
 };
+
+} // namespace
+
+namespace {
 
 std::mutex g_mainMutex;
 WindowHandle g_mainWindow;
@@ -78,8 +78,7 @@ public:
     {
         if (event->type() != kMessageEventType)
             return QObject::event(event);
-        auto* message = static_cast<MessageEvent*>(event);
-        message->setResult(m_target->deliver(message->message, message->wParam, message->lParam));
+        static_cast<MessageEvent*>(event)->run(m_target->isAttached());
         return true;
     }
 
@@ -110,14 +109,12 @@ bool MessageTarget::isAttached() const
     return m_receiver != nullptr;
 }
 
-std::intptr_t MessageTarget::deliver(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+std::intptr_t MessageTarget::send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    if (!isAttached())
-        return 0;
-    return m_handler(message, wParam, lParam);
+    return call([&] { return m_handler(message, wParam, lParam); });
 }
 
-std::intptr_t MessageTarget::send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+std::intptr_t MessageTarget::call(const std::function<std::intptr_t()>& job)
 {
     const auto reply = std::make_shared<Reply>();
     bool direct = false;
@@ -128,12 +125,12 @@ std::intptr_t MessageTarget::send(unsigned message, std::uintptr_t wParam, std::
         direct = m_receiver->thread() == QThread::currentThread();
         // Posting under the lock keeps the receiver alive until the event is queued.
         if (!direct)
-            QCoreApplication::postEvent(m_receiver, new MessageEvent(message, wParam, lParam, reply));
+            QCoreApplication::postEvent(m_receiver, new MessageEvent(&job, reply));
     }
-    // On the owner's thread nothing can destroy the receiver behind our back, and the handler runs
-    // without the lock so that it may send again (nested messages).
+    // On the owner's thread nothing can destroy the receiver behind our back, and the job runs without
+    // the lock so that it may send again (nested messages).
     if (direct)
-        return m_handler(message, wParam, lParam);
+        return job();
     return reply->wait();
 }
 
@@ -153,4 +150,14 @@ WindowHandle MainWindowTarget()
 {
     std::lock_guard lock(g_mainMutex);
     return g_mainWindow;
+}
+
+bool RunOnWindowThread(const WindowHandle& target, const std::function<void()>& work)
+{
+    if (!target)
+        return false;
+    return target->call([&] {
+        work();
+        return std::intptr_t{1};
+    }) == 1;
 }

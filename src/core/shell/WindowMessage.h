@@ -25,6 +25,8 @@ public:
     static std::shared_ptr<MessageTarget> create(QObject* owner, Handler handler);
 
     std::intptr_t send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    // Runs the job on the owner's thread the same way and returns its result; 0 when the target is gone.
+    std::intptr_t call(const std::function<std::intptr_t()>& job);
 
     // From here on every send returns 0 at once; senders already waiting are released when the owner goes.
     void detach();
@@ -33,9 +35,6 @@ public:
     explicit MessageTarget(Handler handler); // use create()
 
 private:
-    friend class MessageReceiver;
-    std::intptr_t deliver(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
-
     mutable std::mutex m_mutex;
     MessageReceiver* m_receiver = nullptr;
     Handler m_handler;
@@ -46,6 +45,10 @@ using WindowHandle = std::shared_ptr<MessageTarget>;
 // Sending to an empty handle is a no-op returning 0.
 std::intptr_t SendWindowMessage(
     const WindowHandle& target, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+
+// Runs work on the window's thread and waits for it, so a worker can read or update what the window
+// owns without a race. False when the window is gone (the work did not run).
+bool RunOnWindowThread(const WindowHandle& target, const std::function<void()>& work);
 
 // The application's main window, the receiver of WM_DEVICE_NOTICE. Empty until the window registers.
 void SetMainWindowTarget(WindowHandle target);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+// The same boundary for every upload: 26 hyphens and 24 digits.
+inline constexpr std::string_view MultipartBoundary = "--------------------------283300815043599001326552";
+
+// Called on the uploading thread as the body goes out: (context, total body bytes, body bytes sent).
+using UploadProgressCallback = void (*)(void* context, std::uint64_t total, std::uint64_t sent);
+
+// Text fields of an upload, sent in ascending byte order of their names.
+using UploadFields = std::map<std::string, std::string>;
+
+// The one place that speaks HTTP. Every call opens its own connection, makes exactly one request and
+// closes it again: no pool, no cookies, no cache, no retry, no redirects. Network failures never
+// reach the caller; they become an Err record and an empty reply. Safe to call from any thread.
+class CHttpClient final {
+public:
+    // What keeps a misbehaving display from hanging or exhausting us. Reads are bounded by their
+    // caller's timeout; writes and uploads have none, so they get these instead.
+    struct Limits {
+        int writeConnectMs = 10000;
+        int writeStallMs = 30000; // give up when no byte moved for this long
+        std::size_t maxReplyBytes = 16 * 1024 * 1024;
+    };
+
+    CHttpClient() = default;
+    explicit CHttpClient(const Limits& limits) : m_limits(limits) { }
+
+    // The reply body; empty when the status is 400 or more or nothing came back in time.
+    std::string GetPageDirect(const QString& url, int timeoutMs) const;
+    // `headers`: complete header lines, each ending in CR LF; may be empty. Empty reply as above.
+    std::string SendPostRequest(const QString& url, const QString& headers, const std::string& body) const;
+    std::string SendPutRequest(const QString& url, const QString& headers, const std::string& body) const;
+    // Sends the file as multipart/form-data under `fileFieldName` (part name and file name alike),
+    // streamed from disk. 0 once the request was made, whatever came back; -1 when the file cannot be
+    // opened (nothing is sent then).
+    int UploadFile(const QString& url, const QString& filePath, const std::string& fileFieldName,
+        const UploadFields& fields, UploadProgressCallback callback, void* context) const;
+
+    const Limits& limits() const { return m_limits; }
+
+private:
+    std::string sendBody(const char* verb, const QString& url, const QString& headers, const std::string& body) const;
+
+    Limits m_limits;
+};

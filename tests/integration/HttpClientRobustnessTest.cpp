@@ -1,0 +1,360 @@
+#include "comm/CHttpClient.h"
+
+#include "LogCapture.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A server on loopback that misbehaves on purpose: each connection gets the request head read and
+// then runs a script, which may answer anything, nothing, forever or with a reset.
+class RawServer final {
+public:
+    using Script = std::function<void(RawServer& server, int fd, const std::string& head)>;
+
+    explicit RawServer(Script script, int port = 0, int receiveBuffer = 0) : m_script(std::move(script))
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (receiveBuffer > 0)
+            setsockopt(m_listen, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        socklen_t length = sizeof address;
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(m_listen, 8) == 0
+            && getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+        m_acceptor = std::thread([this] { acceptLoop(); });
+    }
+
+    ~RawServer()
+    {
+        m_stopping = true;
+        m_acceptor.join();
+        {
+            std::lock_guard lock(m_mutex);
+            for (int fd : m_open)
+                ::shutdown(fd, SHUT_RDWR);
+        }
+        for (std::thread& connection : m_connections)
+            connection.join();
+        ::close(m_listen);
+    }
+
+    int port() const { return m_port; }
+    bool stopping() const { return m_stopping; }
+    int connections() const { return m_accepted; }
+
+    std::string firstBytes() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_firstBytes;
+    }
+
+    static bool Send(int fd, const std::string& bytes)
+    {
+        return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+
+    // Waits until the peer closes or the server stops.
+    void waitForPeer(int fd) const
+    {
+        while (!m_stopping) {
+            pollfd entry{fd, POLLIN, 0};
+            if (::poll(&entry, 1, 50) > 0) {
+                char sink[4096];
+                if (::recv(fd, sink, sizeof sink, 0) <= 0)
+                    return;
+            }
+        }
+    }
+
+private:
+    void acceptLoop()
+    {
+        while (!m_stopping) {
+            pollfd entry{m_listen, POLLIN, 0};
+            if (::poll(&entry, 1, 50) <= 0)
+                continue;
+            const int fd = ::accept(m_listen, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            ++m_accepted;
+            std::lock_guard lock(m_mutex);
+            m_open.push_back(fd);
+            m_connections.emplace_back([this, fd] { serve(fd); });
+        }
+    }
+
+    void serve(int fd)
+    {
+        std::string received;
+        char buffer[4096];
+        while (received.find("\r\n\r\n") == std::string::npos && !m_stopping) {
+            pollfd entry{fd, POLLIN, 0};
+            if (::poll(&entry, 1, 50) <= 0)
+                continue;
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            received.append(buffer, static_cast<size_t>(got));
+            std::lock_guard lock(m_mutex);
+            if (m_firstBytes.empty())
+                m_firstBytes = received;
+        }
+        if (!m_stopping)
+            m_script(*this, fd, received);
+        ::close(fd);
+    }
+
+    Script m_script;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_accepted{0};
+    std::thread m_acceptor;
+    mutable std::mutex m_mutex;
+    std::vector<int> m_open;
+    std::vector<std::thread> m_connections;
+    std::string m_firstBytes;
+};
+
+// Sends 'x' until the peer goes away.
+void SendForever(RawServer& server, int fd)
+{
+    const std::string block(64 * 1024, 'x');
+    while (!server.stopping() && RawServer::Send(fd, block)) { }
+}
+
+QString Url(const RawServer& server, const char* path = "/api/x")
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(server.port()).arg(QString::fromLatin1(path));
+}
+
+CHttpClient::Limits ShortLimits()
+{
+    CHttpClient::Limits limits;
+    limits.writeStallMs = 1000;
+    limits.maxReplyBytes = 1024 * 1024;
+    return limits;
+}
+
+class HttpClientRobustnessTest : public testing::Test {
+protected:
+    void SetUp() override { LUMASLAB_REQUIRE_NETNS(); }
+
+    QStringList errors() const { return m_log.messages(QStringLiteral("Err")); }
+
+    LogCapture m_log;
+    CHttpClient m_client{ShortLimits()};
+};
+
+TEST_F(HttpClientRobustnessTest, BadRepliesEndInAnEmptyTextAndOneErrRecord)
+{
+    struct Case {
+        const char* name;
+        RawServer::Script script;
+    };
+    const std::vector<Case> cases = {
+        {"garbage status line",
+            [](RawServer&, int fd, const std::string&) { RawServer::Send(fd, "SOMETHING WEIRD\r\n\r\n{}\n"); }},
+        {"reset after the request",
+            [](RawServer&, int fd, const std::string&) {
+                const linger abortive{1, 0};
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+            }},
+        {"closed without a word", [](RawServer&, int, const std::string&) {}},
+        {"cut short inside the body",
+            [](RawServer&, int fd, const std::string&) {
+                RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"partial\":");
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server(c.script);
+        m_log.clear();
+        EXPECT_EQ(m_client.SendPostRequest(Url(server), {}, "{}"), "");
+        EXPECT_EQ(m_client.SendPutRequest(Url(server), {}, "{}"), "");
+        const std::string read = m_client.GetPageDirect(Url(server), 3000);
+        EXPECT_TRUE(read.empty() || read == "{\"partial\":") << read;
+        const QStringList records = errors();
+        ASSERT_EQ(records.size(), 3) << records.join(u'\n').toStdString();
+        for (const QString& record : records)
+            EXPECT_TRUE(record.startsWith(QStringLiteral("Network error:") + Url(server))) << record.toStdString();
+    }
+}
+
+TEST_F(HttpClientRobustnessTest, EndlessOrHugeBodiesAreCutOffAtTheLimit)
+{
+    struct Case {
+        const char* name;
+        std::string head;
+    };
+    const std::vector<Case> cases = {
+        {"no length, never ends", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"},
+        {"declares 100 GiB", "HTTP/1.1 200 OK\r\nContent-Length: 107374182400\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server([&c](RawServer& self, int fd, const std::string&) {
+            if (RawServer::Send(fd, c.head))
+                SendForever(self, fd);
+        });
+        m_log.clear();
+        EXPECT_EQ(m_client.GetPageDirect(Url(server), 20000).size(), ShortLimits().maxReplyBytes);
+        EXPECT_EQ(m_client.SendPostRequest(Url(server), {}, "{}").size(), ShortLimits().maxReplyBytes);
+        const QStringList records = errors();
+        ASSERT_EQ(records.size(), 2) << records.join(u'\n').toStdString();
+        EXPECT_TRUE(records.front().contains(u"cut off")) << records.front().toStdString();
+    }
+}
+
+TEST_F(HttpClientRobustnessTest, ErrorStatusIsNotReadOnEvenWhenItsBodyNeverEnds)
+{
+    RawServer server([](RawServer& self, int fd, const std::string&) {
+        if (RawServer::Send(fd, "HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n"))
+            SendForever(self, fd);
+    });
+    EXPECT_EQ(m_client.GetPageDirect(Url(server), 20000), "");
+    EXPECT_EQ(m_client.SendPostRequest(Url(server), {}, "{}"), "");
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+}
+
+TEST_F(HttpClientRobustnessTest, WriteThatIsNeverAnsweredGivesUpWhenNothingMoves)
+{
+    RawServer server([](RawServer& self, int fd, const std::string&) { self.waitForPeer(fd); });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(m_client.SendPostRequest(Url(server), {}, "{\"percent\":5}"), "");
+    EXPECT_EQ(m_client.SendPutRequest(Url(server), {}, "{}"), "");
+    EXPECT_LT(timer.elapsed(), 15000) << "two writes, each given up after a second without progress";
+    const QStringList records = errors();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_TRUE(records.front().contains(u"no data moved")) << records.front().toStdString();
+}
+
+TEST_F(HttpClientRobustnessTest, UploadToADisplayThatStopsReadingGivesUp)
+{
+    // A small receive window and a body far larger than what the socket buffers can take.
+    RawServer server(
+        [](RawServer& self, int, const std::string&) {
+            while (!self.stopping())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        },
+        0, 4096);
+    const QString path = QDir(TestWorkFolder()).filePath(QStringLiteral("sparse.bin"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(64 * 1024 * 1024));
+    file.close();
+    struct Progress {
+        std::uint64_t total = 0;
+        std::uint64_t last = 0;
+    } progress;
+    const auto record = [](void* context, std::uint64_t total, std::uint64_t sent) {
+        static_cast<Progress*>(context)->total = total;
+        static_cast<Progress*>(context)->last = sent;
+    };
+    EXPECT_EQ(m_client.UploadFile(Url(server), path, "big.bin", {}, record, &progress), 0);
+    EXPECT_LT(progress.last, progress.total) << "never reported as complete";
+    const QStringList records = errors();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_TRUE(records.front().contains(u"no data moved")) << records.front().toStdString();
+}
+
+TEST_F(HttpClientRobustnessTest, ReadKeepsTheCallersTimeoutWhileBytesTrickleIn)
+{
+    RawServer server([](RawServer& self, int fd, const std::string&) {
+        RawServer::Send(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+        while (!self.stopping() && RawServer::Send(fd, "x"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const std::string partial = m_client.GetPageDirect(Url(server), 700);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(partial, std::string(partial.size(), 'x')) << "what came before the timeout";
+    EXPECT_EQ(errors().size(), 1);
+}
+
+TEST_F(HttpClientRobustnessTest, ReadKeepsInEachPieceOnlyTheTextBeforeItsFirstNul)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string body;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"{\"name\":\"A\"}\0garbage"s, "{\"name\":\"A\"}"},
+        {"\0abc"s, ""},
+        // The cut ends with the 1023-byte piece; the next piece counts again.
+        {std::string(10, 'A') + '\0' + std::string(1012, 'B') + std::string(5, 'C') + '\0' + 'D',
+            std::string(10, 'A') + std::string(5, 'C')},
+        {std::string(1023, 'A') + '\0', std::string(1023, 'A')},
+    };
+    for (const Case& c : cases) {
+        RawServer server([&c](RawServer&, int fd, const std::string&) {
+            RawServer::Send(
+                fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body);
+        });
+        EXPECT_EQ(m_client.GetPageDirect(Url(server), 3000), c.expected);
+    }
+    EXPECT_TRUE(errors().isEmpty());
+}
+
+TEST_F(HttpClientRobustnessTest, WriteReplyIsReadWholeWhenItArrivesInParts)
+{
+    const std::string first(3000, 'a');
+    const std::string second(5000, 'b');
+    RawServer server([&](RawServer&, int fd, const std::string&) {
+        RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 8000\r\n\r\n" + first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        RawServer::Send(fd, second);
+    });
+    EXPECT_EQ(m_client.SendPostRequest(Url(server), {}, "{}"), first + second);
+}
+
+TEST_F(HttpClientRobustnessTest, RedirectIsNotFollowed)
+{
+    RawServer elsewhere([](RawServer&, int fd, const std::string&) {
+        RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+    });
+    const std::string location = Url(elsewhere).toStdString();
+    RawServer server([&location](RawServer&, int fd, const std::string&) {
+        RawServer::Send(fd, "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 6\r\n\r\nmoved\n");
+    });
+    EXPECT_EQ(m_client.GetPageDirect(Url(server), 3000), "moved\n");
+    EXPECT_EQ(m_client.SendPostRequest(Url(server), {}, "{}"), "moved\n");
+    EXPECT_EQ(elsewhere.connections(), 0);
+}
+
+TEST_F(HttpClientRobustnessTest, PortFourFourThreeIsSpokenOverTls)
+{
+    RawServer server([](RawServer& self, int fd, const std::string&) { self.waitForPeer(fd); }, 443);
+    ASSERT_EQ(server.port(), 443);
+    // The handshake never completes here; what matters is that it was begun.
+    EXPECT_EQ(m_client.GetPageDirect(QStringLiteral("http://127.0.0.1:443/api/info.json"), 500), "");
+    const std::string first = server.firstBytes();
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_EQ(first[0], '\x16') << "a TLS handshake record";
+    EXPECT_EQ(first[1], '\x03');
+}
+
+} // namespace

@@ -1,0 +1,320 @@
+#include "comm/CHttpClient.h"
+
+#include "DisplaySimulator.h"
+#include "LogCapture.h"
+#include "TestEnv.h"
+#include "VethPair.h"
+#include "shell/Md5.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QRandomGenerator>
+
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString kDisplay = QStringLiteral("192.168.77.10");
+const QString kBase = QStringLiteral("http://192.168.77.10");
+
+QString Url(const char* path)
+{
+    return kBase + QString::fromLatin1(path);
+}
+
+std::string Text(const QByteArray& bytes)
+{
+    return bytes.toStdString();
+}
+
+// The client against one simulated display on a test network of its own.
+class HttpClientTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        LUMASLAB_REQUIRE_NETNS();
+        m_veth = std::make_unique<VethPair>(QStringLiteral("lmh0"), QStringList{QStringLiteral("192.168.77.1/24")},
+            QStringLiteral("lmd0"), QStringList{QStringLiteral("192.168.77.10/24")});
+        ASSERT_TRUE(m_veth->ok()) << m_veth->error().toStdString();
+        m_sim = std::make_unique<DisplaySimulator>(
+            R"({"displays":[{"ip":"192.168.77.10","name":"Lobby","brightness":55}]})");
+        ASSERT_TRUE(m_sim->ok()) << m_sim->error().toStdString();
+    }
+
+    // The only HTTP request the simulator saw since the last clear.
+    SimRequest onlyRequest()
+    {
+        const QList<SimRequest> seen = m_sim->httpRequests();
+        EXPECT_EQ(seen.size(), 1);
+        return seen.isEmpty() ? SimRequest() : seen.front();
+    }
+
+    std::unique_ptr<VethPair> m_veth;
+    std::unique_ptr<DisplaySimulator> m_sim;
+    LogCapture m_log;
+    CHttpClient m_client;
+};
+
+TEST_F(HttpClientTest, GetSendsTheReadHeadAndReturnsTheBody)
+{
+    const std::string reply = m_client.GetPageDirect(Url("/lumaslab_api/api/get-brightness"), 3000);
+    EXPECT_EQ(reply, "{\"percent\":55}\n");
+    const SimRequest request = onlyRequest();
+    EXPECT_EQ(Text(request.head),
+        "GET /lumaslab_api/api/get-brightness HTTP/1.1\r\n"
+        "Host: 192.168.77.10\r\n"
+        "User-Agent: MySessionDirect\r\n"
+        "Accept: text/*\r\n"
+        "\r\n");
+    EXPECT_EQ(request.bodySize, 0);
+    EXPECT_TRUE(m_log.messages(QStringLiteral("Err")).isEmpty());
+    // The reply's own line feed ends the record's line.
+    EXPECT_EQ(m_log.messages(QStringLiteral("Trace")).join(u'|').toStdString(),
+        "GetPageDirect http://192.168.77.10/lumaslab_api/api/get-brightness|response: {\"percent\":55}");
+}
+
+TEST_F(HttpClientTest, WritesSendTheirHeadAndBodyAndTheDisplaySeesThem)
+{
+    struct Case {
+        const char* verb;
+        const char* path;
+        QString headers;
+        std::string body;
+        std::string expectedHead;
+    };
+    const std::vector<Case> cases = {
+        {"POST", "/lumaslab_api/api/set-brightness", {}, "{\"percent\":42}",
+            "POST /lumaslab_api/api/set-brightness HTTP/1.1\r\nHost: 192.168.77.10\r\nUser-Agent: MySession\r\n"
+            "Accept: */*\r\nContent-Length: 14\r\n\r\n"},
+        {"PUT", "/api/terminal", {}, "{\"name\": \"Hall\",\"leddescription\" : \"\"}",
+            "PUT /api/terminal HTTP/1.1\r\nHost: 192.168.77.10\r\nUser-Agent: MySession\r\nAccept: */*\r\n"
+            "Content-Length: 38\r\n\r\n"},
+        // Caller's lines come after ours; a header already there is not added again.
+        {"PUT", "/api/inputmode", QStringLiteral("Content-Type: application/json\r\nAccept: text/html\r\nX-Empty:\r\n"),
+            "{\"inputmode\":\"hdmi\"}",
+            "PUT /api/inputmode HTTP/1.1\r\nHost: 192.168.77.10\r\nUser-Agent: MySession\r\nAccept: */*\r\n"
+            "Content-Type: application/json\r\nX-Empty:\r\nContent-Length: 20\r\n\r\n"},
+        // An empty body is sent as no body at all.
+        {"POST", "/lumaslab_api/api/set-test-rotate-color-program", {}, {},
+            "POST /lumaslab_api/api/set-test-rotate-color-program HTTP/1.1\r\nHost: 192.168.77.10\r\n"
+            "User-Agent: MySession\r\nAccept: */*\r\nContent-Length: 0\r\n\r\n"},
+        {"PUT", "/api/savebrightnessandcolortemp", {}, {},
+            "PUT /api/savebrightnessandcolortemp HTTP/1.1\r\nHost: 192.168.77.10\r\nUser-Agent: MySession\r\n"
+            "Accept: */*\r\nContent-Length: 0\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(m_sim->clearRequests());
+        const QString url = kBase + QString::fromLatin1(c.path);
+        const std::string reply = std::string(c.verb) == "POST" ? m_client.SendPostRequest(url, c.headers, c.body)
+                                                                : m_client.SendPutRequest(url, c.headers, c.body);
+        EXPECT_EQ(reply, "{}\n");
+        const SimRequest request = onlyRequest();
+        EXPECT_EQ(Text(request.head), c.expectedHead);
+        EXPECT_EQ(Text(request.body), c.body);
+    }
+    const QJsonObject state = m_sim->display(kDisplay);
+    EXPECT_EQ(state.value(u"brightness").toInt(), 42);
+    EXPECT_EQ(state.value(u"name").toString(), QStringLiteral("Hall"));
+    EXPECT_EQ(state.value(u"inputMode").toString(), QStringLiteral("hdmi"));
+    EXPECT_EQ(m_client.GetPageDirect(Url("/api/terminal.json"), 3000), "{\"leddescription\":\"\",\"name\":\"Hall\"}\n");
+}
+
+struct ProgressLog {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+    static void Record(void* context, std::uint64_t total, std::uint64_t sent)
+    {
+        static_cast<ProgressLog*>(context)->calls.emplace_back(total, sent);
+    }
+};
+
+TEST_F(HttpClientTest, UploadOfAnEmptyFileSendsFieldsInNameOrderThenTheFilePart)
+{
+    const QString path = QDir(TestWorkFolder()).filePath(QStringLiteral("empty.bin"));
+    ASSERT_TRUE(WriteFile(path, {}));
+    ProgressLog progress;
+    const int result
+        = m_client.UploadFile(Url("/lumaslab_api/api/upload-asset"), path, "d41d8cd98f00b204e9800998ecf8427e.png",
+            {{"program-name", "Spring"}, {"file-name", "d41d8cd98f00b204e9800998ecf8427e.png"}}, &ProgressLog::Record,
+            &progress);
+    EXPECT_EQ(result, 0);
+
+    const std::string boundary = "--------------------------283300815043599001326552";
+    const std::string expectedBody = "--" + boundary + "\r\n"
+        + "Content-Disposition: form-data; name=\"file-name\"\r\n\r\nd41d8cd98f00b204e9800998ecf8427e.png\r\n" + "--"
+        + boundary + "\r\n" + "Content-Disposition: form-data; name=\"program-name\"\r\n\r\nSpring\r\n" + "--"
+        + boundary + "\r\n"
+        + "Content-Disposition: form-data; name=\"d41d8cd98f00b204e9800998ecf8427e.png\"; "
+          "filename=\"d41d8cd98f00b204e9800998ecf8427e.png\"\r\n"
+        + "Content-Type: application/octet-stream\r\n\r\n" + "\r\n--" + boundary + "--\r\n";
+    const SimRequest request = onlyRequest();
+    EXPECT_EQ(Text(request.head),
+        "POST /lumaslab_api/api/upload-asset HTTP/1.1\r\nHost: 192.168.77.10\r\nUser-Agent: MySession\r\n"
+        "Content-Type: multipart/form-data; boundary="
+            + boundary + "\r\nContent-Length: " + std::to_string(expectedBody.size()) + "\r\n\r\n");
+    EXPECT_EQ(Text(request.body), expectedBody);
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> once = {{expectedBody.size(), expectedBody.size()}};
+    EXPECT_EQ(progress.calls, once);
+
+    const QJsonObject asset = m_sim->display(kDisplay)
+                                  .value(u"assets")
+                                  .toObject()
+                                  .value(u"d41d8cd98f00b204e9800998ecf8427e.png")
+                                  .toObject();
+    EXPECT_EQ(asset.value(u"size").toInteger(), 0);
+    EXPECT_EQ(asset.value(u"programName").toString(), QStringLiteral("Spring"));
+}
+
+TEST_F(HttpClientTest, LargeUploadArrivesIntactWithRisingProgress)
+{
+    const qint64 size = 5 * 1024 * 1024 + 12345;
+    QByteArray content(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32*>(content.data()), size / 4);
+    const QString path = QDir(TestWorkFolder()).filePath(QStringLiteral("big.mp4"));
+    ASSERT_TRUE(WriteFile(path, content));
+    const std::string digest = Md5OfFile(path);
+
+    ProgressLog progress;
+    ASSERT_EQ(m_client.UploadFile(Url("/lumaslab_api/api/upload-asset"), path, digest + ".mp4",
+                  {{"file-name", digest + ".mp4"}, {"program-name", "Big"}}, &ProgressLog::Record, &progress),
+        0);
+
+    const QJsonObject asset = m_sim->display(kDisplay)
+                                  .value(u"assets")
+                                  .toObject()
+                                  .value(QString::fromStdString(digest + ".mp4"))
+                                  .toObject();
+    EXPECT_EQ(asset.value(u"size").toInteger(), size);
+    EXPECT_EQ(asset.value(u"md5").toString().toStdString(), digest);
+
+    const SimRequest request = onlyRequest();
+    EXPECT_FALSE(request.hasHeader("Expect")) << "the body follows the head at once";
+    const std::uint64_t total = static_cast<std::uint64_t>(request.bodySize);
+    ASSERT_EQ(progress.calls.size(), static_cast<size_t>((size + 32767) / 32768 + 1));
+    std::uint64_t previous = 0;
+    for (size_t i = 0; i + 1 < progress.calls.size(); ++i) {
+        EXPECT_EQ(progress.calls[i].first, total);
+        EXPECT_GT(progress.calls[i].second, previous);
+        previous = progress.calls[i].second;
+    }
+    const std::uint64_t closing = std::string("\r\n--").size() + 50 + 4;
+    EXPECT_EQ(progress.calls[progress.calls.size() - 2].second, total - closing) << "after the last file piece";
+    EXPECT_EQ(progress.calls.back(), std::make_pair(total, total));
+}
+
+TEST_F(HttpClientTest, UploadOfAMissingFileSendsNothing)
+{
+    ProgressLog progress;
+    EXPECT_EQ(m_client.UploadFile(Url("/lumaslab_api/api/upload-asset"),
+                  QDir(TestWorkFolder()).filePath(QStringLiteral("missing.png")), "x.png", {}, &ProgressLog::Record,
+                  &progress),
+        -1);
+    EXPECT_TRUE(progress.calls.empty());
+    EXPECT_TRUE(m_sim->httpRequests().isEmpty());
+    EXPECT_TRUE(m_log.messages(QStringLiteral("Err")).isEmpty());
+}
+
+TEST_F(HttpClientTest, ErrorStatusGivesAnEmptyReplyWithoutAnErrRecord)
+{
+    EXPECT_EQ(m_client.GetPageDirect(Url("/api/no-such-page.json"), 3000), "");
+    ASSERT_TRUE(m_sim->setFaults(kDisplay, R"({"status":500})"));
+    EXPECT_EQ(m_client.SendPostRequest(Url("/lumaslab_api/api/set-brightness"), {}, "{\"percent\":1}"), "");
+    EXPECT_EQ(m_client.SendPutRequest(Url("/api/terminal"), {}, "{\"name\": \"X\"}"), "");
+    EXPECT_TRUE(m_log.messages(QStringLiteral("Err")).isEmpty());
+    EXPECT_EQ(m_sim->httpRequests().size(), 3);
+}
+
+TEST_F(HttpClientTest, NothingListeningGivesEmptyAndOneNetworkErrorRecord)
+{
+    const QString url = QStringLiteral("http://192.168.77.10:8080/api/terminal.json");
+    const QString file = QDir(TestWorkFolder()).filePath(QStringLiteral("one.bin"));
+    ASSERT_TRUE(WriteFile(file, "1"));
+    struct Case {
+        const char* name;
+        std::function<bool()> call; // true when the result is the failure value
+    };
+    const std::vector<Case> cases = {
+        {"GetPageDirect", [&] { return m_client.GetPageDirect(url, 3000).empty(); }},
+        {"SendPostRequest", [&] { return m_client.SendPostRequest(url, {}, "{}").empty(); }},
+        {"SendPutRequest", [&] { return m_client.SendPutRequest(url, {}, "{}").empty(); }},
+        {"UploadFile", [&] { return m_client.UploadFile(url, file, "f", {}, nullptr, nullptr) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.clear();
+        EXPECT_TRUE(c.call());
+        const QStringList errors = m_log.messages(QStringLiteral("Err"));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.front().startsWith(QStringLiteral("Network error:") + url + QStringLiteral(" : ")))
+            << errors.front().toStdString();
+        EXPECT_TRUE(errors.front().endsWith(QStringLiteral(
+            ", please check if your Lumaslab and computer are connected to the same network, and the communication "
+            "is not blocked by Firewall.")));
+    }
+}
+
+TEST_F(HttpClientTest, SlowDisplayRunsIntoTheCallersTimeout)
+{
+    ASSERT_TRUE(m_sim->setFaults(kDisplay, R"({"delayMs":8000})"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(m_client.GetPageDirect(Url("/lumaslab_api/api/get-brightness"), 300), "");
+    EXPECT_LT(timer.elapsed(), 6000) << "returned long before the display would have answered";
+    const QStringList errors = m_log.messages(QStringLiteral("Err"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().startsWith(QStringLiteral("Network error:") + kBase));
+}
+
+TEST_F(HttpClientTest, WriteToAnAddressWhereNoDisplayIsGivesUpAtTheConnectLimit)
+{
+    CHttpClient::Limits limits;
+    limits.writeConnectMs = 500;
+    const CHttpClient client(limits);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(client.SendPostRequest(QStringLiteral("http://192.168.77.99/api/action"), {}, "{}"), "");
+    EXPECT_LT(timer.elapsed(), 2500) << "before the address lookup on the network itself gives up";
+    EXPECT_EQ(m_log.messages(QStringLiteral("Err")).size(), 1);
+}
+
+TEST_F(HttpClientTest, PasswordsNeverReachTheLog)
+{
+    const std::string body = R"({"types":[{"SSID":"Office","channel":0,"enabled":1,"ips":{},"isstatic":0,)"
+                             R"("pass":"s3cret!","type":"wifi"}]})"
+                             "\n";
+    EXPECT_EQ(m_client.SendPostRequest(Url("/api/network"), {}, body), "{}\n");
+    const std::string status = m_client.GetPageDirect(Url("/api/network.json"), 3000);
+    EXPECT_NE(status.find("s3cret!"), std::string::npos) << "the caller gets the real text";
+    const QString log = m_log.text();
+    EXPECT_FALSE(log.contains(u"s3cret!"));
+    EXPECT_TRUE(log.contains(u"\"pass\":\"***\""));
+}
+
+TEST_F(HttpClientTest, CallsFromSeveralThreadsAtOnceStayApart)
+{
+    std::vector<std::string> replies(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < replies.size(); ++i) {
+        threads.emplace_back([&, i] {
+            replies[i] = i % 2
+                ? m_client.GetPageDirect(Url("/lumaslab_api/api/get-offset"), 3000)
+                : m_client.SendPostRequest(Url("/lumaslab_api/api/set-offset"), {}, "{\"x\": 3, \"y\": 4}");
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t i = 0; i < replies.size(); ++i) {
+        if (i % 2)
+            EXPECT_TRUE(replies[i] == "{\"x\":0,\"y\":0}\n" || replies[i] == "{\"x\":3,\"y\":4}\n") << replies[i];
+        else
+            EXPECT_EQ(replies[i], "{}\n");
+    }
+    EXPECT_EQ(m_sim->httpRequests().size(), 8);
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <string>
+#include <vector>
+
+// How one display misbehaves; switched at run time through the control endpoint. All off by default.
+struct DisplayFaults {
+    int delayMs = 0; // answer every request this much later
+    bool noAnswer = false; // read the request, never answer
+    bool reset = false; // read the request, then drop the connection with a reset
+    int status = 0; // answer with this status instead (e.g. 404, 500)
+    bool malformed = false; // answer 200 with a body that is not JSON (writes still take effect)
+    bool legacy = false; // serve neither info page (an older display)
+    bool oldInfo = false; // serve only /device_info.html
+    bool noPages = false; // answer 404 to every path
+    std::string answerFrom; // answer discovery from this address, e.g. 192.168.42.129 or 192.168.43.1
+    bool silent = false; // do not answer discovery
+    std::string udpAnswer; // answer discovery with exactly these bytes instead
+    std::vector<std::string> paths; // the HTTP faults hit only paths beginning with one of these; all when empty
+
+    // Every member not given is off; false with a reason for unknown members or wrong types.
+    static bool FromJson(const Json::Value& value, DisplayFaults& faults, std::string& error);
+    Json::Value toJson() const;
+    bool hits(const std::string& path) const;
+};

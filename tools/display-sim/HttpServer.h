@@ -1,0 +1,62 @@
+#pragma once
+
+#include "HttpMessage.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A small HTTP/1.1 server on plain sockets, one thread per connection. Written for a stand-in
+// display rather than taken from a library because it must keep the request head byte for byte,
+// answer late, never or with a reset on demand, and stream uploads of any size to disk.
+class HttpServer final {
+public:
+    using Handler = std::function<HttpReply(HttpRequest&)>;
+
+    // Upload parts are spooled into `spoolFolder`.
+    HttpServer(std::string spoolFolder, Handler handler);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Starts accepting at address:port; false with a reason when it cannot bind.
+    bool listen(const std::string& address, int port, std::string& error);
+    bool isListening(const std::string& address, int port) const;
+    void stop();
+
+    // Bodies other than multipart uploads are kept whole in memory up to this size.
+    static constexpr size_t kMaxBody = 64 * 1024 * 1024;
+    // Of a streamed upload, this much of the body is kept for the request log.
+    static constexpr size_t kKeptBody = 1024 * 1024;
+
+private:
+    struct Listener {
+        std::string address;
+        int port = 0;
+        int fd = -1;
+        std::thread thread;
+    };
+
+    void acceptLoop(int listenFd);
+    void serve(int fd, std::string localAddress, std::string peer);
+    bool serveOne(int fd, std::string& buffer, const std::string& localAddress, const std::string& peer);
+    // Reads more bytes into the buffer; false when the peer closed, the socket failed or we stop.
+    bool receiveMore(int fd, std::string& buffer, int idleMs);
+    bool sendAll(int fd, const std::string& bytes);
+    void hold(int fd);
+    bool sleepUnlessStopping(int ms);
+    void sendResponse(int fd, const HttpResponse& response, bool keepAlive);
+
+    std::string m_spoolFolder;
+    Handler m_handler;
+    std::atomic<bool> m_stopping{false};
+    mutable std::mutex m_mutex;
+    std::condition_variable m_idle;
+    std::vector<Listener> m_listeners;
+    std::set<int> m_connections;
+};
