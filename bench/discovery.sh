@@ -48,7 +48,8 @@ while [ "$i" -lt "$count" ]; do
 done
 printf ']}\n' >>"$work/fleet.json"
 
-inside "$build/tools/display-sim/lumaslab-display-sim" --fleet "$work/fleet.json" >"$work/sim.out" 2>&1 &
+# Started directly (not through the shell function) so that $! is the simulator itself.
+nsenter -t "$holder" -n "$build/tools/display-sim/lumaslab-display-sim" --exit-with-parent --fleet "$work/fleet.json" >"$work/sim.out" 2>&1 &
 sim_pid=$!
 tries=0
 until grep -q '^ready' "$work/sim.out"; do

@@ -1,11 +1,14 @@
 #include "CWinLumaslabApp.h"
 
+#include "comm/CHttpClient.h"
+#include "devices/DeviceDiscover.h"
 #include "devices/VirtualDevice.h"
 #include "groups/GroupStore.h"
 #include "shell/CWinLumaslabDlg.h"
 #include "shell/DesktopActions.h"
 #include "shell/Startup.h"
 #include "shell/TaskPool.h"
+#include "shell/UiResources.h"
 #include "shell/UserPrompts.h"
 
 #include <QApplication>
@@ -58,6 +61,7 @@ int CWinLumaslabApp::run(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Lumaslab"));
     QApplication::setApplicationVersion(QStringLiteral("3.6"));
     QuitOnSignals(app);
+    LoadUiResources();
 
     ProcessTaskPool();
     // QApplication has taken its own options out of argv by now.
@@ -66,7 +70,9 @@ int CWinLumaslabApp::run(int argc, char** argv)
     SystemPrompts prompts;
     SystemDesktopActions desktop;
     VirtualDeviceCounter virtualDevices;
-    MainWindowServices services{prompts, desktop, virtualDevices};
+    MainWindowServices services(prompts, desktop, virtualDevices);
+    services.fetchPage = [](const QString& url, int timeoutMs) { return CHttpClient().GetPageDirect(url, timeoutMs); };
+    services.startDiscovery = StartDiscovery;
     services.loadGroups = LoadGroups;
     services.applicationFolder = QCoreApplication::applicationDirPath();
 
@@ -76,5 +82,6 @@ int CWinLumaslabApp::run(int argc, char** argv)
     QApplication::exec();
     // Worker threads may be about to send to the window: make those sends return at once first.
     window.stopMessages();
+    StopDiscovery();
     return 0;
 }

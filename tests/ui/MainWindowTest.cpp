@@ -44,7 +44,7 @@ class MainWindowTest : public testing::Test {
 protected:
     MainWindowTest()
     {
-        MainWindowServices services{m_prompts, m_desktop, m_counter};
+        MainWindowServices services(m_prompts, m_desktop, m_counter);
         services.loadGroups = [this] { return m_groups; };
         services.queueFirstRefresh = [this](DeviceItem& record, const WindowHandle& window) {
             m_refreshed.push_back(record.sn);

@@ -25,6 +25,13 @@ class CWinLumaslabDlg;
 
 // What the main window needs from the rest of the application; tests replace the parts that reach out.
 struct MainWindowServices {
+    MainWindowServices(UserPrompts& prompts, DesktopActions& desktop, VirtualDeviceCounter& virtualDevices)
+        : prompts(prompts),
+          desktop(desktop),
+          virtualDevices(virtualDevices)
+    {
+    }
+
     UserPrompts& prompts;
     DesktopActions& desktop;
     VirtualDeviceCounter& virtualDevices;
