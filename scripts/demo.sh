@@ -1,43 +1,19 @@
 #!/bin/sh
-# Starts Lumaslab Manager with six simulated displays, all inside a private network namespace: the
-# displays sit in a namespace of their own behind one veth pair, so the application sees one network
-# interface as on a real PC, and nothing it sends leaves this machine.
+# Starts Lumaslab Manager with six simulated displays, all inside a private network namespace, so
+# nothing it sends leaves this machine.
 #   scripts/demo.sh [BUILD_DIR] [LOG_LEVEL]
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
-shift $(( $# > 0 ? 1 : 0 ))
+shift $(($# > 0 ? 1 : 0))
 
 if [ -z "${LUMASLAB_DEMO_INSIDE:-}" ]; then
     exec env LUMASLAB_DEMO_INSIDE=1 "$here/tests/netns-run" sh "$0" "$build" "$@"
 fi
 
+. "$here/scripts/display-fleet.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumaslab-demo.XXXXXX")
-holder=""
-sim_pid=""
-cleanup() {
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
-    [ -n "$holder" ] && kill "$holder" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-unshare -n sleep infinity &
-holder=$!
-sleep 0.2
-inside() { nsenter -t "$holder" -n "$@"; }
-ip link add lmdemo0 type veth peer name lmdemo1
-ip link set lmdemo1 netns "$holder"
-ip addr add 192.168.77.1/24 dev lmdemo0
-# The PC's side of a display attached by USB.
-ip addr add 192.168.42.1/24 dev lmdemo0
-ip link set lmdemo0 up
-inside ip link set lo up
-for address in 192.168.77.10 192.168.77.11 192.168.77.12 192.168.77.13 192.168.77.14 192.168.42.129; do
-    inside ip addr add "$address/24" dev lmdemo1
-done
-inside ip link set lmdemo1 up
+trap 'stop_display_fleet; rm -rf "$work"' EXIT INT TERM
 
 cat >"$work/fleet.json" <<'FLEET'
 {"displays":[
@@ -56,18 +32,6 @@ cat >"$work/fleet.json" <<'FLEET'
 ]}
 FLEET
 
-# Started directly (not through the shell function) so that $! is the simulator itself.
-nsenter -t "$holder" -n "$build/tools/display-sim/lumaslab-display-sim" --exit-with-parent --fleet "$work/fleet.json" >"$work/sim.out" 2>&1 &
-sim_pid=$!
-tries=0
-until grep -q '^ready' "$work/sim.out"; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ] || ! kill -0 "$sim_pid" 2>/dev/null; then
-        echo "the simulated displays did not start:" >&2
-        cat "$work/sim.out" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-
+# The PC's own addresses: the shop network and its side of a display attached by USB.
+start_display_fleet "$build" "$work/fleet.json" "$work" 192.168.77.1/24 192.168.42.1/24
 "$build/src/app/lumaslab" "$@"

@@ -15,6 +15,7 @@
 
 #include "ui_CWinLumaslabDlg.h"
 
+#include <QHeaderView>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QTimer>
@@ -103,6 +104,10 @@ void CWinLumaslabDlg::setUpList()
     list->setColumnWidth(kSnColumn, 0);
     list->setColumnHidden(kSnColumn, true);
     ScaleListColumnsForDpi(*list, logicalDpiX());
+    // Names get whatever room the window gives the list; models are short and shown whole.
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+    list->header()->setSectionResizeMode(kModelColumn, QHeaderView::ResizeToContents);
     list->viewport()->installEventFilter(this);
     connect(list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { activateRow(item); });
     connect(list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { activateRow(item); });
