@@ -5,6 +5,7 @@
 #include "DesktopActions.h"
 #include "ListColumns.h"
 #include "UserPrompts.h"
+#include "config/CNetworkResetDrive.h"
 #include "devices/DeviceNotice.h"
 #include "devices/JsonUtil.h"
 #include "groups/GroupItem.h"
@@ -116,11 +117,15 @@ void CWinLumaslabDlg::setUpList()
 void CWinLumaslabDlg::setUpCommands()
 {
     // Commands whose dialogs come later stay disabled until they exist.
-    for (QAction* pending : {m_ui->groupAction, m_ui->cascadeAction, m_ui->programManagementAction,
-             m_ui->customWallpaperAction, m_ui->networkUsbDriveAction})
+    for (QAction* pending :
+        {m_ui->groupAction, m_ui->cascadeAction, m_ui->programManagementAction, m_ui->customWallpaperAction})
         pending->setEnabled(false);
     connect(m_ui->addVirtualDeviceAction, &QAction::triggered, this, [this] {
         CVirtualDeviceDlg dialog(this, m_services.prompts, m_services.virtualDevices);
+        dialog.exec();
+    });
+    connect(m_ui->networkUsbDriveAction, &QAction::triggered, this, [this] {
+        CNetworkResetDrive dialog(this, m_services.prompts);
         dialog.exec();
     });
     connect(m_ui->aboutAction, &QAction::triggered, this, [this] {
