@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Builds the benchmarks into build-bench/ and runs every one; each prints its ratio against its reference.
+# The ones that talk to simulated displays run inside a private network namespace through their scripts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMASLAB_BUILD_TESTS=OFF -DLUMASLAB_BUILD_BENCH=ON
 cmake --build build-bench
 for bench in build-bench/bench/*_bench; do
-    echo "== $(basename "$bench")"
-    "$bench" "$@"
+    name=$(basename "$bench")
+    script="bench/${name%_bench}.sh"
+    echo "== $name"
+    if [ -x "$script" ]; then
+        "$script" build-bench
+    else
+        "$bench" "$@"
+    fi
 done

@@ -1,8 +1,15 @@
 #include "CWinLumaslabApp.h"
 
+#include "comm/CHttpClient.h"
+#include "devices/DeviceDiscover.h"
+#include "devices/VirtualDevice.h"
+#include "groups/GroupStore.h"
 #include "shell/CWinLumaslabDlg.h"
+#include "shell/DesktopActions.h"
 #include "shell/Startup.h"
 #include "shell/TaskPool.h"
+#include "shell/UiResources.h"
+#include "shell/UserPrompts.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -54,15 +61,27 @@ int CWinLumaslabApp::run(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Lumaslab"));
     QApplication::setApplicationVersion(QStringLiteral("3.6"));
     QuitOnSignals(app);
+    LoadUiResources();
 
     ProcessTaskPool();
     // QApplication has taken its own options out of argv by now.
     StartLogging(CommandLineText(argc, argv));
 
-    CWinLumaslabDlg window;
+    SystemPrompts prompts;
+    SystemDesktopActions desktop;
+    VirtualDeviceCounter virtualDevices;
+    MainWindowServices services(prompts, desktop, virtualDevices);
+    services.fetchPage = [](const QString& url, int timeoutMs) { return CHttpClient().GetPageDirect(url, timeoutMs); };
+    services.startDiscovery = StartDiscovery;
+    services.loadGroups = LoadGroups;
+    services.applicationFolder = QCoreApplication::applicationDirPath();
+
+    CWinLumaslabDlg window(services);
     window.show();
+    window.start();
     QApplication::exec();
     // Worker threads may be about to send to the window: make those sends return at once first.
     window.stopMessages();
+    StopDiscovery();
     return 0;
 }

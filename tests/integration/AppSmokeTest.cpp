@@ -1,4 +1,6 @@
+#include "DisplaySimulator.h"
 #include "TestEnv.h"
+#include "VethPair.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -97,6 +99,26 @@ TEST_F(AppSmokeTest, OversizedLogBecomesTheOlderGeneration)
     ASSERT_TRUE(waitFor([&] { return FileSizeOf(logPath()) > 0 && FileSizeOf(logPath()) < 200; }));
     EXPECT_EQ(FileSizeOf(logPath() + QStringLiteral(".1")), 16 * 1024 * 1024 + 1);
     EXPECT_LT(FileSizeOf(logPath()), 200);
+    expectCleanExit();
+}
+
+TEST_F(AppSmokeTest, ListsTheDisplaysItFindsAndExitsCleanly)
+{
+    LUMASLAB_REQUIRE_NETNS();
+    VethPair veth(QStringLiteral("lmh0"), {QStringLiteral("192.168.77.1/24")}, QStringLiteral("lmd0"),
+                  {QStringLiteral("192.168.77.10/24"), QStringLiteral("192.168.77.11/24")});
+    ASSERT_TRUE(veth.ok()) << veth.error().toStdString();
+    DisplaySimulator displays(R"({"displays":[{"ip":"192.168.77.10","sn":"LX10000001","name":"Lobby"},
+                                              {"ip":"192.168.77.11","sn":"LX31000002","name":"Window"}]})");
+    ASSERT_TRUE(displays.ok()) << displays.error().toStdString();
+
+    ASSERT_TRUE(start({QStringLiteral("3")}));
+    const auto listed = [&](const char* sn) {
+        const QByteArray line = QByteArray("<Debug> : updting device info ") + QByteArray(sn) + QByteArray("\n");
+        return ReadFile(logPath()).contains(line);
+    };
+    ASSERT_TRUE(waitFor([&] { return listed("LX10000001") && listed("LX31000002"); }))
+        << ReadFile(logPath()).toStdString();
     expectCleanExit();
 }
 

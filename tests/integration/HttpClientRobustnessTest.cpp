@@ -1,6 +1,7 @@
 #include "comm/CHttpClient.h"
 
 #include "LogCapture.h"
+#include "RawServer.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -20,122 +21,6 @@
 #include <vector>
 
 namespace {
-
-// A server on loopback that misbehaves on purpose: each connection gets the request head read and
-// then runs a script, which may answer anything, nothing, forever or with a reset.
-class RawServer final {
-public:
-    using Script = std::function<void(RawServer& server, int fd, const std::string& head)>;
-
-    explicit RawServer(Script script, int port = 0, int receiveBuffer = 0) : m_script(std::move(script))
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (receiveBuffer > 0)
-            setsockopt(m_listen, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        socklen_t length = sizeof address;
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(m_listen, 8) == 0
-            && getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-        m_acceptor = std::thread([this] { acceptLoop(); });
-    }
-
-    ~RawServer()
-    {
-        m_stopping = true;
-        m_acceptor.join();
-        {
-            std::lock_guard lock(m_mutex);
-            for (int fd : m_open)
-                ::shutdown(fd, SHUT_RDWR);
-        }
-        for (std::thread& connection : m_connections)
-            connection.join();
-        ::close(m_listen);
-    }
-
-    int port() const { return m_port; }
-    bool stopping() const { return m_stopping; }
-    int connections() const { return m_accepted; }
-
-    std::string firstBytes() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_firstBytes;
-    }
-
-    static bool Send(int fd, const std::string& bytes)
-    {
-        return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-    }
-
-    // Waits until the peer closes or the server stops.
-    void waitForPeer(int fd) const
-    {
-        while (!m_stopping) {
-            pollfd entry{fd, POLLIN, 0};
-            if (::poll(&entry, 1, 50) > 0) {
-                char sink[4096];
-                if (::recv(fd, sink, sizeof sink, 0) <= 0)
-                    return;
-            }
-        }
-    }
-
-private:
-    void acceptLoop()
-    {
-        while (!m_stopping) {
-            pollfd entry{m_listen, POLLIN, 0};
-            if (::poll(&entry, 1, 50) <= 0)
-                continue;
-            const int fd = ::accept(m_listen, nullptr, nullptr);
-            if (fd < 0)
-                continue;
-            ++m_accepted;
-            std::lock_guard lock(m_mutex);
-            m_open.push_back(fd);
-            m_connections.emplace_back([this, fd] { serve(fd); });
-        }
-    }
-
-    void serve(int fd)
-    {
-        std::string received;
-        char buffer[4096];
-        while (received.find("\r\n\r\n") == std::string::npos && !m_stopping) {
-            pollfd entry{fd, POLLIN, 0};
-            if (::poll(&entry, 1, 50) <= 0)
-                continue;
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            received.append(buffer, static_cast<size_t>(got));
-            std::lock_guard lock(m_mutex);
-            if (m_firstBytes.empty())
-                m_firstBytes = received;
-        }
-        if (!m_stopping)
-            m_script(*this, fd, received);
-        ::close(fd);
-    }
-
-    Script m_script;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stopping{false};
-    std::atomic<int> m_accepted{0};
-    std::thread m_acceptor;
-    mutable std::mutex m_mutex;
-    std::vector<int> m_open;
-    std::vector<std::thread> m_connections;
-    std::string m_firstBytes;
-};
 
 // Sends 'x' until the peer goes away.
 void SendForever(RawServer& server, int fd)

@@ -11,6 +11,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 bool InPrivateNetns()
 {
     if (qEnvironmentVariable("LUMASLAB_TEST_NETNS") != u"1")

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// Readable Qt texts in test failure messages.
+void PrintTo(const QString& text, std::ostream* out);
+
 // True when the test runs inside its own network namespace where only loopback exists.
 bool InPrivateNetns();
 

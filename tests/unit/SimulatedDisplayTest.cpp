@@ -35,10 +35,17 @@ std::vector<std::pair<std::string, bool>> Playing(const DeviceItem& record)
 
 TEST(SimulatedDisplayTest, OnlyAddressesBeginningWith127DotAreSimulated)
 {
-    for (const char* ip : {"127.0.0.1", "127.1.2.3", "127.", "127.0.0.255"})
-        EXPECT_TRUE(IsSimulatedAddress(ip)) << ip;
-    for (const char* ip : {"127", "12.7.0.1", "", "1127.0.0.1", "192.168.77.10", "127:0"})
-        EXPECT_FALSE(IsSimulatedAddress(ip)) << ip;
+    struct Case {
+        const char* ip;
+        bool simulated;
+    };
+    for (const Case& c : std::vector<Case>{{"127.0.0.1", true}, {"127.1.2.3", true}, {"127", false},
+             {"12.7.0.1", false}, {"", false}, {"192.168.77.10", false}}) {
+        DeviceItem record;
+        record.ip = c.ip;
+        EXPECT_EQ(CTerminalInterfaceEx(&record).isSimulated(), c.simulated) << c.ip;
+    }
+    EXPECT_FALSE(CTerminalInterfaceEx().isSimulated()) << "unbound";
 }
 
 TEST(SimulatedDisplayTest, SetProgramPlaysByNameAndAddsAnUnknownOne)

@@ -3,6 +3,7 @@
 #include "devices/DeviceItem.h"
 #include "devices/DeviceNotice.h"
 #include "devices/JsonUtil.h"
+#include "devices/VirtualDevice.h"
 #include "schedules/AutomationDate.h"
 
 #include <chrono>
@@ -16,11 +17,6 @@ constexpr auto kSimulatedUploadStep = std::chrono::milliseconds(50);
 constexpr auto kSimulatedReset = std::chrono::milliseconds(500);
 
 } // namespace
-
-bool IsSimulatedAddress(std::string_view ip)
-{
-    return ip.size() >= 4 && ip.substr(0, 4) == "127.";
-}
 
 bool CTerminalInterfaceEx::isSimulated() const
 {

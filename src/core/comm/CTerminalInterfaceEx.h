@@ -2,11 +2,6 @@
 
 #include "CTerminalInterface.h"
 
-#include <string_view>
-
-// A display at a "127." address is simulated: its whole state lives in its record.
-bool IsSimulatedAddress(std::string_view ip);
-
 // The device access object every panel, dialog and worker makes. A real display gets the inherited
 // operations unchanged; a simulated one is answered from its record without touching the network, and
 // its writes that a real display could refuse report success.
@@ -48,5 +43,6 @@ public:
     bool SetSchedule(std::vector<ScheduleItem> items) override;
     std::vector<ScheduleItem> GetSchedule() override;
 
+    // A display at a "127." address is simulated: its whole state lives in its record.
     bool isSimulated() const;
 };

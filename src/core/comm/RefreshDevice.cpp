@@ -1,9 +1,9 @@
 #include "RefreshDevice.h"
 
 #include "CTerminalInterface.h"
-#include "CTerminalInterfaceEx.h"
 #include "devices/DeviceItem.h"
 #include "devices/JsonUtil.h"
+#include "devices/VirtualDevice.h"
 #include "schedules/AutomationDate.h"
 #include "shell/Log.h"
 #include "shell/TaskPool.h"

@@ -1,19 +1,71 @@
 #include "CWinLumaslabDlg.h"
 
+#include "CAboutDlg.h"
+#include "CVirtualDeviceDlg.h"
+#include "DesktopActions.h"
+#include "ListColumns.h"
+#include "UserPrompts.h"
+#include "config/CNetworkResetDrive.h"
+#include "devices/DeviceNotice.h"
+#include "devices/JsonUtil.h"
+#include "groups/GroupItem.h"
 #include "shell/AppVersion.h"
+#include "shell/Log.h"
+#include "shell/SiteLinks.h"
+#include "shell/TextUtil.h"
 
+#include "ui_CWinLumaslabDlg.h"
+
+#include <QHeaderView>
 #include <QIcon>
-#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
 
-CWinLumaslabDlg::CWinLumaslabDlg(QWidget* parent) : QMainWindow(parent)
+namespace {
+
+constexpr int kNameColumn = 0;
+constexpr int kModelColumn = 1;
+constexpr int kSnColumn = 2;
+constexpr int kHeartbeatIntervalMs = 30000;
+constexpr int kMissedChecksBeforeRemoval = 3;
+constexpr int kFirstRefreshFlags = 0x8fff;
+
+QIcon RowIcon(int recordType)
 {
+    switch (recordType) {
+    case RecordCascade:
+        return QIcon(QStringLiteral(":/icons/cascade.svg"));
+    case RecordGroup:
+        return QIcon(QStringLiteral(":/icons/group.svg"));
+    default:
+        return QIcon(QStringLiteral(":/icons/display.svg"));
+    }
+}
+
+bool IsGroupRecord(const DeviceInfo& record)
+{
+    return record.type == RecordGroup || record.type == RecordCascade;
+}
+
+} // namespace
+
+CWinLumaslabDlg::CWinLumaslabDlg(MainWindowServices services, QWidget* parent)
+    : QMainWindow(parent),
+      m_ui(std::make_unique<Ui::CWinLumaslabDlg>()),
+      m_services(std::move(services))
+{
+    m_ui->setupUi(this);
     setWindowTitle(QStringLiteral("Lumaslab ") + QString::fromLatin1(kVersionText));
     setWindowIcon(QIcon(QStringLiteral(":/icons/lumaslab.svg")));
-    auto* welcome = new QLabel(tr("Looking for displays on the local network…"), this);
-    welcome->setObjectName(QStringLiteral("welcomeLabel"));
-    welcome->setAlignment(Qt::AlignCenter);
-    setCentralWidget(welcome);
-    resize(900, 600);
+    setUpList();
+    setUpCommands();
+    setUpStartScreen();
+    showPanel(Panel::StartScreen);
+
+    auto* heartbeat = new QTimer(this);
+    heartbeat->setObjectName(QStringLiteral("heartbeatTimer"));
+    connect(heartbeat, &QTimer::timeout, this, &CWinLumaslabDlg::checkHeartbeats);
+    heartbeat->start(kHeartbeatIntervalMs);
 
     m_messageTarget
         = MessageTarget::create(this, [this](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -27,6 +79,17 @@ CWinLumaslabDlg::~CWinLumaslabDlg()
     stopMessages();
 }
 
+void CWinLumaslabDlg::start()
+{
+    rebuildGroupMembership();
+    if (m_services.loadGroups) {
+        for (const auto& [sn, group] : m_services.loadGroups())
+            NotifyMainWindow(group);
+    }
+    if (m_services.startDiscovery)
+        m_services.startDiscovery();
+}
+
 void CWinLumaslabDlg::stopMessages()
 {
     if (MainWindowTarget() == m_messageTarget)
@@ -34,10 +97,248 @@ void CWinLumaslabDlg::stopMessages()
     m_messageTarget->detach();
 }
 
-std::intptr_t CWinLumaslabDlg::handleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+void CWinLumaslabDlg::setUpList()
 {
-    static_cast<void>(message);
-    static_cast<void>(wParam);
-    static_cast<void>(lParam);
+    QTreeWidget* list = m_ui->deviceList;
+    list->setColumnWidth(kNameColumn, 105);
+    list->setColumnWidth(kModelColumn, 70);
+    list->setColumnWidth(kSnColumn, 0);
+    list->setColumnHidden(kSnColumn, true);
+    ScaleListColumnsForDpi(*list, logicalDpiX());
+    // Names get whatever room the window gives the list; models are short and shown whole.
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+    list->header()->setSectionResizeMode(kModelColumn, QHeaderView::ResizeToContents);
+    list->viewport()->installEventFilter(this);
+    connect(list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { activateRow(item); });
+    connect(list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { activateRow(item); });
+}
+
+void CWinLumaslabDlg::setUpCommands()
+{
+    // Commands whose dialogs come later stay disabled until they exist.
+    for (QAction* pending :
+        {m_ui->groupAction, m_ui->cascadeAction, m_ui->programManagementAction, m_ui->customWallpaperAction})
+        pending->setEnabled(false);
+    connect(m_ui->addVirtualDeviceAction, &QAction::triggered, this, [this] {
+        CVirtualDeviceDlg dialog(this, m_services.prompts, m_services.virtualDevices);
+        dialog.exec();
+    });
+    connect(m_ui->networkUsbDriveAction, &QAction::triggered, this, [this] {
+        CNetworkResetDrive dialog(this, m_services.prompts);
+        dialog.exec();
+    });
+    connect(m_ui->aboutAction, &QAction::triggered, this, [this] {
+        CAboutDlg dialog(this, m_services.desktop);
+        dialog.exec();
+    });
+    connect(m_ui->userManualAction, &QAction::triggered, this, [this] { OpenUserManual(m_services.desktop); });
+    connect(m_ui->checkUpdateAction, &QAction::triggered, this,
+        [this] { RunUpdateCheck(this, m_services.prompts, m_services.desktop, m_services.fetchPage); });
+    connect(m_ui->videoConverterAction, &QAction::triggered, this,
+        [this] { LaunchVideoConverter(this, m_services.prompts, m_services.desktop, m_services.applicationFolder); });
+    // The language has one choice and stays checked.
+    connect(m_ui->englishAction, &QAction::triggered, m_ui->englishAction,
+        [this] { m_ui->englishAction->setChecked(true); });
+}
+
+void CWinLumaslabDlg::setUpStartScreen()
+{
+    m_ui->productPictureLabel->setPixmap(QIcon(QStringLiteral(":/pictures/start-screen.svg")).pixmap(QSize(420, 300)));
+    const QString site = SiteUrl();
+    m_ui->siteLinkLabel->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(site.toHtmlEscaped()));
+    m_ui->siteLinkLabel->setToolTip(QStringLiteral("Norvane"));
+    connect(m_ui->siteLinkLabel, &QLabel::linkActivated, this,
+        [this](const QString& url) { m_services.desktop.openUrl(url); });
+}
+
+CWinLumaslabDlg::Panel CWinLumaslabDlg::visiblePanel() const
+{
+    QWidget* current = m_ui->panelStack->currentWidget();
+    if (current == m_ui->devicePanelPage)
+        return Panel::Device;
+    if (current == m_ui->groupPanelPage)
+        return Panel::Group;
+    return Panel::StartScreen;
+}
+
+void CWinLumaslabDlg::showPanel(Panel panel)
+{
+    switch (panel) {
+    case Panel::StartScreen:
+        m_ui->panelStack->setCurrentWidget(m_ui->startScreenPage);
+        break;
+    case Panel::Device:
+        m_ui->panelStack->setCurrentWidget(m_ui->devicePanelPage);
+        break;
+    case Panel::Group:
+        m_ui->panelStack->setCurrentWidget(m_ui->groupPanelPage);
+        break;
+    }
+}
+
+std::intptr_t CWinLumaslabDlg::handleMessage(unsigned message, std::uintptr_t, std::intptr_t lParam)
+{
+    if (message == WM_DEVICE_NOTICE)
+        handleDeviceNotice(NoticeText(lParam));
     return 0;
+}
+
+void CWinLumaslabDlg::rebuildGroupMembership()
+{
+    m_groupMembership.clear();
+    if (!m_services.loadGroups)
+        return;
+    for (const auto& [sn, group] : m_services.loadGroups()) {
+        for (const DeviceItem& member : group.members)
+            m_groupMembership[member.sn] = group.sn;
+    }
+}
+
+int CWinLumaslabDlg::findRow(const QString& key) const
+{
+    for (int row = m_ui->deviceList->topLevelItemCount() - 1; row >= 0; --row) {
+        if (m_ui->deviceList->topLevelItem(row)->text(kSnColumn) == key)
+            return row;
+    }
+    return -1;
+}
+
+void CWinLumaslabDlg::addRow(int index, const QString& key, int recordType)
+{
+    auto* item = new QTreeWidgetItem();
+    item->setText(kNameColumn, key);
+    item->setIcon(kNameColumn, RowIcon(recordType));
+    m_ui->deviceList->insertTopLevelItem(index, item);
+}
+
+void CWinLumaslabDlg::handleDeviceNotice(const std::string& text)
+{
+    LogDebug("received device discovery notice: ", text);
+    Json::Value notice;
+    const std::string sn = ParseJson(text, notice) ? JsonGetString(notice, "sn", "") : std::string();
+    if (sn.empty()) {
+        LogDebug("Invalid json format or there is no SN in the message, ignore this message!");
+        return;
+    }
+    const QString key = ToWide(sn);
+    DeviceItem& record = m_devices[key];
+    if (record.FromJson(notice) != 1) {
+        LogDebug("Failed to convert the json string to deviceInfo object, ignore this message!");
+        return;
+    }
+    if (record.type == RecordDisplay) {
+        const auto group = m_groupMembership.find(sn);
+        if (group != m_groupMembership.end()) {
+            LogDebug(sn, " is part of group ", group->second, ", won't add to device list");
+            return;
+        }
+    }
+    if (IsGroupRecord(record) && record.action != ActionUpdate)
+        releaseGroupMembers();
+
+    const int existing = findRow(key);
+    if (record.action != ActionLost) {
+        if (existing < 0) {
+            addRow(m_ui->deviceList->topLevelItemCount(), key, record.type);
+            if (record.type == RecordDisplay && m_services.queueFirstRefresh)
+                m_services.queueFirstRefresh(record, m_messageTarget);
+        }
+        LogDebug("updting device info ", sn);
+        QTreeWidgetItem* item
+            = m_ui->deviceList->topLevelItem(existing < 0 ? m_ui->deviceList->topLevelItemCount() - 1 : existing);
+        item->setText(kNameColumn, ToWide(record.name));
+        item->setText(kModelColumn, ToWide(record.model));
+        item->setText(kSnColumn, key);
+    } else if (existing >= 0) {
+        LogDebug(sn, " has lost connection, removing from the device list");
+        delete m_ui->deviceList->takeTopLevelItem(existing);
+        if (existing == m_selectedRow)
+            showPanel(Panel::StartScreen);
+    }
+}
+
+// A group or cascade came or went: hide the displays that are members now, and give the ones that
+// were released their rows back.
+void CWinLumaslabDlg::releaseGroupMembers()
+{
+    rebuildGroupMembership();
+    for (int row = m_ui->deviceList->topLevelItemCount() - 1; row >= 0; --row) {
+        const std::string sn = ToUtf8(m_ui->deviceList->topLevelItem(row)->text(kSnColumn));
+        const auto group = m_groupMembership.find(sn);
+        if (group == m_groupMembership.end())
+            continue;
+        LogDebug(sn, " is part of group ", group->second, ", remove from device list");
+        delete m_ui->deviceList->takeTopLevelItem(row);
+    }
+    // Copies: the nested notices below change the table's records.
+    std::vector<DeviceItem> released;
+    for (const auto& [key, record] : m_devices) {
+        if (record.type == RecordDisplay && record.missingHeartBeatCount < kMissedChecksBeforeRemoval
+            && m_groupMembership.count(record.sn) == 0)
+            released.push_back(record);
+    }
+    for (const DeviceItem& record : released)
+        NotifyMainWindow(record);
+    showPanel(Panel::StartScreen);
+}
+
+void CWinLumaslabDlg::checkHeartbeats()
+{
+    LogDebug("To double check if any lost devices still in the list");
+    for (auto& [key, record] : m_devices) {
+        if (record.type == RecordDisplay)
+            ++record.missingHeartBeatCount;
+    }
+    for (int row = m_ui->deviceList->topLevelItemCount() - 1; row >= 0; --row) {
+        const QString key = m_ui->deviceList->topLevelItem(row)->text(kSnColumn);
+        const auto found = m_devices.find(key);
+        if (found != m_devices.end()
+            && (IsGroupRecord(found->second) || found->second.missingHeartBeatCount < kMissedChecksBeforeRemoval))
+            continue;
+        LogDebug(ToUtf8(key), " has lost but still in the device list, sending notification to remove");
+        if (found == m_devices.end())
+            continue;
+        found->second.action = ActionLost;
+        NotifyMainWindow(found->second);
+    }
+}
+
+void CWinLumaslabDlg::activateRow(QTreeWidgetItem* item)
+{
+    QTreeWidget* list = m_ui->deviceList;
+    if (!item || list->selectedItems().size() >= 2)
+        return;
+    list->setCurrentItem(item);
+    m_selectedRow = list->indexOfTopLevelItem(item);
+    const QString sn = item->text(kSnColumn);
+    const QString model = item->text(kModelColumn);
+    if (model == u"Group" || model == u"Cascade") {
+        showPanel(Panel::Group);
+        Q_EMIT groupActivated(&m_devices, sn);
+        return;
+    }
+    DeviceItem& record = m_devices[sn];
+    if (!record.model.starts_with("LX")) {
+        m_services.prompts.warning(
+            this, QStringLiteral("warning"), QStringLiteral("Glowpad is not supported by this version of software."));
+        return;
+    }
+    showPanel(Panel::Device);
+    LogDebug("to load device: ", record.sn, " ", record.ip);
+    Q_EMIT deviceActivated(&record);
+}
+
+bool CWinLumaslabDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click below the rows keeps the remembered selection instead of clearing it.
+    if (watched == m_ui->deviceList->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        if (!m_ui->deviceList->itemAt(click->position().toPoint()) && m_selectedRow >= 0
+            && m_selectedRow < m_ui->deviceList->topLevelItemCount()) {
+            m_ui->deviceList->setCurrentItem(m_ui->deviceList->topLevelItem(m_selectedRow));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

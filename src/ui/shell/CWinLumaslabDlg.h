@@ -1,25 +1,94 @@
 #pragma once
 
+#include "HelpCommands.h"
+#include "devices/DeviceTables.h"
 #include "shell/WindowMessage.h"
 
 #include <QMainWindow>
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
-// The main window. It is the process's WM_DEVICE_NOTICE target while it is open.
+class DesktopActions;
+class GroupItem;
+class QTreeWidgetItem;
+class UserPrompts;
+class VirtualDeviceCounter;
+
+namespace Ui {
+class CWinLumaslabDlg;
+}
+
+// What the main window needs from the rest of the application; tests replace the parts that reach out.
+struct MainWindowServices {
+    MainWindowServices(UserPrompts& prompts, DesktopActions& desktop, VirtualDeviceCounter& virtualDevices)
+        : prompts(prompts),
+          desktop(desktop),
+          virtualDevices(virtualDevices)
+    {
+    }
+
+    UserPrompts& prompts;
+    DesktopActions& desktop;
+    VirtualDeviceCounter& virtualDevices;
+    PageFetcher fetchPage; // the update check
+    std::function<std::map<std::string, GroupItem>()> loadGroups; // the group store
+    std::function<void(DeviceItem& record, const WindowHandle& window)> queueFirstRefresh;
+    std::function<void()> startDiscovery;
+    QString applicationFolder; // where the video converter lives
+};
+
+// The main window: the device list on the left, the start screen or a device or group panel on the right.
+// Records enter only through WM_DEVICE_NOTICE; it is the process's notice target while open.
 class CWinLumaslabDlg final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CWinLumaslabDlg)
 
 public:
-    explicit CWinLumaslabDlg(QWidget* parent = nullptr);
+    explicit CWinLumaslabDlg(MainWindowServices services, QWidget* parent = nullptr);
     ~CWinLumaslabDlg() override;
 
+    // Loads the stored groups into the list and starts discovery.
+    void start();
     // Stops taking messages: later sends from other threads return at once.
     void stopMessages();
 
+    const DeviceTable& devices() const { return m_devices; }
+    const WindowHandle& messageTarget() const { return m_messageTarget; }
+    // The 30-second check: displays that sent no notice for three checks leave the list.
+    void checkHeartbeats();
+
+    enum class Panel { StartScreen, Device, Group };
+    Panel visiblePanel() const;
+
+Q_SIGNALS:
+    // The device panel is to show this record (a pointer into the device table).
+    void deviceActivated(DeviceItem* record);
+    // The group panel is to show the group or cascade with this serial number.
+    void groupActivated(DeviceTable* table, const QString& sn);
+
 private:
     std::intptr_t handleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    void handleDeviceNotice(const std::string& text);
+    void releaseGroupMembers();
+    void rebuildGroupMembership();
+    int findRow(const QString& key) const;
+    void addRow(int index, const QString& key, int recordType);
+    void activateRow(QTreeWidgetItem* item);
+    void showPanel(Panel panel);
+    void setUpList();
+    void setUpCommands();
+    void setUpStartScreen();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
+    std::unique_ptr<Ui::CWinLumaslabDlg> m_ui;
+    MainWindowServices m_services;
+    DeviceTable m_devices;
+    std::map<std::string, std::string> m_groupMembership; // member sn → group sn
+    int m_selectedRow = -1;
     WindowHandle m_messageTarget;
 };

@@ -1,0 +1,310 @@
+#include "DeviceDiscover.h"
+
+#include "DeviceNotice.h"
+#include "JsonUtil.h"
+#include "LegacyDevices.h"
+#include "comm/CHttpClient.h"
+#include "comm/UdpSocket.h"
+#include "shell/Log.h"
+#include "shell/TextUtil.h"
+
+#include <QNetworkInterface>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+constexpr int kMostInterfaces = 32;
+constexpr int kReplyBufferSize = 256;
+constexpr int kSilentRoundsBeforeCheck = 3;
+// A legacy sn drops the first six characters of the UDP serial.
+constexpr std::size_t kLegacySerialCut = 6;
+
+int ConnectionTypeOf(const std::string& ip)
+{
+    if (ip == UsbDeviceAddress)
+        return ConnectionUsb;
+    if (ip == HotspotDeviceAddress)
+        return ConnectionHotspot;
+    return ConnectionNetwork;
+}
+
+std::string ProbeUrl(const std::string& address, const char* path)
+{
+    return "http://" + address + path;
+}
+
+} // namespace
+
+std::vector<InterfaceAddress> SystemInterfaceAddresses()
+{
+    std::vector<InterfaceAddress> result;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& entry : interfaces) {
+        if (!(entry.flags() & QNetworkInterface::IsUp))
+            continue;
+        const QList<QNetworkAddressEntry> addresses = entry.addressEntries();
+        for (const QNetworkAddressEntry& address : addresses) {
+            if (address.ip().protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+            if (result.size() == kMostInterfaces)
+                return result;
+            result.push_back({address.ip().toIPv4Address(), address.netmask().toIPv4Address(),
+                (entry.flags() & QNetworkInterface::IsLoopBack) != 0});
+        }
+    }
+    return result;
+}
+
+std::string HexAddressText(std::uint32_t address)
+{
+    const std::uint32_t wireOrder
+        = ((address & 0xff) << 24) | ((address & 0xff00) << 8) | ((address >> 8) & 0xff00) | (address >> 24);
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", wireOrder);
+    return text;
+}
+
+std::vector<std::uint32_t> CollectBroadcastAddresses(const std::vector<InterfaceAddress>& interfaces)
+{
+    LogTrace("To get network broadcast addresses");
+    LogTrace("Found number of network Interfaces:", static_cast<long long>(interfaces.size()));
+    std::vector<std::uint32_t> broadcasts;
+    for (const InterfaceAddress& entry : interfaces) {
+        if (entry.loopback) {
+            LogTrace("ignoring LOOPBACK");
+            continue;
+        }
+        if ((entry.address & 0xffff0000u) == 0xa9fe0000u) {
+            LogTrace("ignoring 169.254.*.*");
+            continue;
+        }
+        const std::uint32_t broadcast = entry.address | ~entry.netmask;
+        LogTrace("IP: 0x", HexAddressText(entry.address), ", net mask: 0x", HexAddressText(entry.netmask),
+            ", broadcast: 0x", HexAddressText(broadcast));
+        broadcasts.push_back(broadcast);
+    }
+    return broadcasts;
+}
+
+DeviceDiscover::DeviceDiscover(DiscoveryServices services, DiscoveryTimings timings, std::uint16_t port)
+    : m_services(std::move(services)),
+      m_timings(timings),
+      m_port(port)
+{
+}
+
+DeviceDiscover::~DeviceDiscover()
+{
+    requestStop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void DeviceDiscover::start()
+{
+    LogInfo("Starting the thread to deiscover devices");
+    m_thread = std::thread([this] { threadLoop(); });
+}
+
+void DeviceDiscover::requestStop()
+{
+    m_stop = true;
+}
+
+bool DeviceDiscover::sleepUnlessStopped(int milliseconds)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!m_stop && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::min<steady_clock::duration>(deadline - steady_clock::now(), 50ms));
+    return !m_stop;
+}
+
+void DeviceDiscover::threadLoop()
+{
+    while (!m_stop) {
+        LogDebug("Start to find devices");
+        try {
+            DiscoveryRound();
+        } catch (const std::exception& error) {
+            // The round is abandoned and nothing is reported for it; the next one starts at once.
+            LogDebug("Discovery round abandoned: ", error.what());
+            continue;
+        }
+        sleepUnlessStopped(m_timings.pauseMs);
+    }
+}
+
+void DeviceDiscover::DiscoveryRound()
+{
+    for (auto& [serial, entry] : m_table) {
+        entry.action = ActionUpdate;
+        entry.notified = 0;
+    }
+    const std::vector<std::uint32_t> broadcasts = CollectBroadcastAddresses(m_services.interfaces());
+
+    UdpSocket socket;
+    socket.enableBroadcast();
+    for (const std::uint32_t broadcast : broadcasts) {
+        LogTrace("Sending braodcast message to 0x", HexAddressText(broadcast));
+        socket.sendTo(broadcast, m_port, DiscoveryRequest);
+    }
+
+    for (;;) {
+        char buffer[kReplyBufferSize] = {};
+        std::uint32_t sender = 0;
+        const int count = socket.receive(buffer, kReplyBufferSize - 1, sender, m_timings.listenTimeoutMs, &m_stop);
+        if (count <= 0)
+            break;
+        // The answer is text: it ends at its first NUL, and never past what was received.
+        const std::string text(buffer, std::char_traits<char>::length(buffer));
+        const std::string ip = DottedAddress(sender);
+        LogTrace("received response from:", ip, ", response:", text);
+        handleAnswer(text, ip);
+    }
+    FinishRound();
+}
+
+void DeviceDiscover::handleAnswer(const std::string& text, const std::string& ip)
+{
+    Json::Value answer;
+    if (!ParseJson(text, answer))
+        return;
+    const std::string serial = JsonGetString(answer, "serial", "");
+    const std::string name = JsonGetString(answer, "terminateName", "unknown");
+    LogDebug("Found device sn:", serial, ", ip:", ip);
+    if (serial.size() < kLegacySerialCut) {
+        LogDebug("Ignoring the answer of ", ip, ": serial \"", serial, "\" is too short");
+        return;
+    }
+    const int connectionType = ConnectionTypeOf(ip);
+
+    auto found = m_table.find(serial);
+    if (found == m_table.end()) {
+        found = m_table.emplace(serial, DeviceInfo()).first;
+        DeviceInfo& record = found->second;
+        if (!ProbeDeviceInfo(ip, record))
+            ProbeLegacyDeviceInfo(ip, serial, record);
+        record.ip = ip;
+        record.connectionType = connectionType;
+    } else if (connectionType == ConnectionUsb || found->second.action == ActionUpdate) {
+        // The first answer of a round wins, except that the USB address always does.
+        found->second.ip = ip;
+        found->second.connectionType = connectionType;
+    }
+    DeviceInfo& entry = found->second;
+    entry.name = name;
+    entry.missingHeartBeatCount = 0;
+    entry.action = ActionFound;
+    if (entry.connectionType == ConnectionUsb) {
+        LogDebug("USB connected device, nofitying immediately: ", serial, " device SN: ", entry.sn);
+        m_services.notify(entry);
+        entry.notified = 1;
+    }
+}
+
+void DeviceDiscover::FinishRound()
+{
+    for (auto& [serial, entry] : m_table) {
+        if (entry.action == ActionFound && entry.notified != 1) {
+            LogDebug("Notifing found ", serial, " device SN: ", entry.sn);
+            m_services.notify(entry);
+        }
+    }
+    for (auto& [serial, entry] : m_table) {
+        if (entry.action != ActionUpdate)
+            continue;
+        if (++entry.missingHeartBeatCount != kSilentRoundsBeforeCheck)
+            continue;
+        LogDebug(serial, " has no heartbeat for 3 cycles, to check if it's still alive");
+        if (CheckAlive(entry.ip, entry.sn)) {
+            entry.action = ActionFound;
+            entry.missingHeartBeatCount = 0;
+            LogDebug("Checked alive, Notifing found ", serial, " device SN: ", entry.sn);
+        } else {
+            entry.action = ActionLost;
+            LogDebug("Notifing lost ", serial, " device SN: ", entry.sn);
+        }
+        m_services.notify(entry);
+    }
+}
+
+bool DeviceDiscover::ProbeDeviceInfo(const std::string& address, DeviceInfo& record)
+{
+    LogDebug("to get device info. ip:", address);
+    const std::string reply
+        = m_services.getPage(ProbeUrl(address, "/lumaslab_api/api/get-device-info"), m_timings.probeTimeoutMs);
+    if (!ParseDeviceInfo(reply, record))
+        return false;
+    LogDebug("got device info. ip:", address, ", SN:", record.sn);
+    return true;
+}
+
+bool DeviceDiscover::ProbeLegacyDeviceInfo(const std::string& address, const std::string& serial, DeviceInfo& record)
+{
+    LogDebug("to get device info. ip:", address);
+    const std::string reply = m_services.getPage(ProbeUrl(address, "/device_info.html"), m_timings.probeTimeoutMs);
+    if (ParseDeviceInfo(reply, record)) {
+        LogDebug("got device info. ip:", address, ", SN:", record.sn);
+        return true;
+    }
+    if (serial.size() < kLegacySerialCut) {
+        LogDebug("Cannot make a legacy SN of \"", serial, "\": too short");
+        return false;
+    }
+    const bool known = LegacySerials().count(serial) != 0;
+    LogDebug(serial, known ? " is a legacy SN." : " is unknown legacy SN.");
+    ParseDeviceInfo(LegacyDefaultInfo, record);
+    record.sn = "SLX" + serial.substr(kLegacySerialCut);
+    if (!known)
+        record.model = "Glowpad";
+    return true;
+}
+
+bool DeviceDiscover::CheckAlive(const std::string& address, const std::string& expectedSn)
+{
+    LogDebug("checking alive for IP: ", address, ", sn: ", expectedSn);
+    DeviceInfo probed;
+    if (!ProbeDeviceInfo(address, probed)) {
+        Json::Value info;
+        if (!ParseJson(m_services.getPage(ProbeUrl(address, "/api/info.json"), m_timings.aliveTimeoutMs), info))
+            return false;
+        const std::string serial = JsonGetString(info.isObject() ? info["info"] : Json::Value(), "serialno", "");
+        if (!ProbeLegacyDeviceInfo(address, serial, probed))
+            return false;
+    }
+    LogDebug("checking alive returned: IP: ", address, ", sn: ", probed.sn);
+    if (probed.sn == expectedSn)
+        return true;
+    LogDebug("IP: ", address, " changed to another device, sn: ", probed.sn);
+    return false;
+}
+
+namespace {
+
+DeviceDiscover* g_discovery = nullptr;
+
+} // namespace
+
+void StartDiscovery()
+{
+    if (g_discovery)
+        return;
+    DiscoveryServices services;
+    services.getPage
+        = [](const std::string& url, int timeoutMs) { return CHttpClient().GetPageDirect(ToWide(url), timeoutMs); };
+    services.notify = [](const DeviceInfo& record) { NotifyMainWindow(record); };
+    services.interfaces = SystemInterfaceAddresses;
+    // Never destroyed: the thread may be inside a probe when the process ends.
+    g_discovery = new DeviceDiscover(std::move(services));
+    g_discovery->start();
+}
+
+void StopDiscovery()
+{
+    if (g_discovery)
+        g_discovery->requestStop();
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "DeviceInfo.h"
+#include "DeviceTables.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+inline constexpr std::uint16_t DiscoveryPort = 9041;
+inline constexpr char DiscoveryRequest[] = R"({"mType":71,"netType":1})";
+inline constexpr char UsbDeviceAddress[] = "192.168.42.129";
+inline constexpr char HotspotDeviceAddress[] = "192.168.43.1";
+
+// One IPv4 address of a local interface, host byte order.
+struct InterfaceAddress {
+    std::uint32_t address = 0;
+    std::uint32_t netmask = 0;
+    bool loopback = false;
+};
+
+// The round timings. Tests shorten them; the defaults are the product's.
+struct DiscoveryTimings {
+    int pauseMs = 3000; // between rounds
+    int listenTimeoutMs = 2000; // silence that ends the listening phase
+    int probeTimeoutMs = 3000; // each info probe
+    int aliveTimeoutMs = 500; // the "/api/info.json" liveness probe
+};
+
+// What discovery needs from outside, replaceable in tests.
+struct DiscoveryServices {
+    std::function<std::string(const std::string& url, int timeoutMs)> getPage;
+    std::function<void(const DeviceInfo& record)> notify;
+    std::function<std::vector<InterfaceAddress>()> interfaces;
+};
+
+// The system's IPv4 interface addresses (at most 32).
+std::vector<InterfaceAddress> SystemInterfaceAddresses();
+
+// Directed broadcast addresses of the usable interfaces: loopback and 169.254.0.0/16 are skipped.
+std::vector<std::uint32_t> CollectBroadcastAddresses(const std::vector<InterfaceAddress>& interfaces);
+
+// A host-order address written as the 32-bit value whose lowest byte is the first dotted byte
+// (192.168.1.255 → "ff01a8c0").
+std::string HexAddressText(std::uint32_t address);
+
+// Finds displays by UDP broadcast, probes new ones over HTTP and reports found and lost displays.
+class DeviceDiscover final {
+public:
+    explicit DeviceDiscover(
+        DiscoveryServices services, DiscoveryTimings timings = {}, std::uint16_t port = DiscoveryPort);
+    // Stops the thread and waits for it (at most one probe's time-out).
+    ~DeviceDiscover();
+    DeviceDiscover(const DeviceDiscover&) = delete;
+    DeviceDiscover& operator=(const DeviceDiscover&) = delete;
+
+    void start();
+    // Asks the thread to end after its current step; does not wait.
+    void requestStop();
+
+    // One broadcast, listening phase and end-of-round bookkeeping; run by the thread, public for tests.
+    void DiscoveryRound();
+    const DiscoveryTable& table() const { return m_table; }
+
+private:
+    void threadLoop();
+    void handleAnswer(const std::string& text, const std::string& ip);
+    void FinishRound();
+    bool ProbeDeviceInfo(const std::string& address, DeviceInfo& record);
+    bool ProbeLegacyDeviceInfo(const std::string& address, const std::string& serial, DeviceInfo& record);
+    bool CheckAlive(const std::string& address, const std::string& expectedSn);
+    bool sleepUnlessStopped(int milliseconds);
+
+    DiscoveryServices m_services;
+    DiscoveryTimings m_timings;
+    std::uint16_t m_port;
+    DiscoveryTable m_table;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Starts the application's discovery thread, reporting to the main window. It lives until the process
+// ends; StopDiscovery only asks it to end and never waits.
+void StartDiscovery();
+void StopDiscovery();

@@ -1,0 +1,295 @@
+#include "comm/UdpSocket.h"
+#include "devices/DeviceDiscover.h"
+#include "devices/JsonUtil.h"
+#include "devices/LegacyDevices.h"
+
+#include "TestEnv.h"
+
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr std::uint16_t kPort = 9041;
+
+struct Answer {
+    std::string from; // the display's address; the answer leaves from it
+    std::string text;
+};
+
+// Displays on local addresses: one socket takes each round's broadcast, then every answer of that
+// round leaves from its display's own address, in the given order.
+class FakeDisplays {
+public:
+    explicit FakeDisplays(std::vector<std::vector<Answer>> rounds) : m_rounds(std::move(rounds))
+    {
+        m_listener.enableBroadcast();
+        m_ready = m_listener.bind(0, kPort);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~FakeDisplays() { m_thread.join(); }
+    bool ready() const { return m_ready; }
+    std::vector<std::string> requests() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+private:
+    void serve()
+    {
+        for (const std::vector<Answer>& round : m_rounds) {
+            char buffer[256] = {};
+            std::uint32_t from = 0;
+            std::uint16_t fromPort = 0;
+            const int count = m_listener.receive(buffer, sizeof buffer, from, 5000, nullptr, &fromPort);
+            if (count < 0)
+                return;
+            {
+                std::lock_guard lock(m_mutex);
+                m_requests.emplace_back(buffer, static_cast<size_t>(count));
+            }
+            for (const Answer& answer : round) {
+                UdpSocket display;
+                std::uint32_t address = 0;
+                ParseDottedAddress(answer.from, address);
+                display.bind(address, 0);
+                display.sendTo(from, fromPort, answer.text);
+            }
+        }
+    }
+
+    std::vector<std::vector<Answer>> m_rounds;
+    UdpSocket m_listener;
+    bool m_ready = false;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+};
+
+std::string UdpAnswer(const std::string& serial, const std::string& name = "Screen")
+{
+    return R"({"serial":")" + serial + R"(","terminateName":")" + name + R"(","other":1})";
+}
+
+std::string InfoPage(const std::string& sn, const std::string& model = "LX-C1")
+{
+    return R"({"sn":")" + sn + R"(","model":")" + model + R"(","width":288,"height":972,"action":2})";
+}
+
+class DiscoveryRoundTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        LUMASLAB_REQUIRE_NETNS();
+        // The USB and hotspot addresses of a display, made local in this namespace.
+        for (const char* address : {"192.168.42.129/32", "192.168.43.1/32"})
+            ASSERT_EQ(RunProgram(QStringLiteral("ip"),
+                          {QStringLiteral("addr"), QStringLiteral("add"), QString::fromLatin1(address),
+                              QStringLiteral("dev"), QStringLiteral("lo")}),
+                0);
+        DiscoveryServices services;
+        services.getPage = [this](const std::string& url, int timeoutMs) {
+            std::lock_guard lock(m_mutex);
+            m_fetched.push_back(url);
+            m_timeouts.push_back(timeoutMs);
+            const auto page = m_pages.find(url);
+            return page == m_pages.end() ? std::string() : page->second;
+        };
+        services.notify = [this](const DeviceInfo& record) {
+            std::lock_guard lock(m_mutex);
+            m_notices.push_back(record);
+        };
+        // 127.255.255.255 reaches the fake displays' socket on loopback.
+        services.interfaces = [] {
+            return std::vector<InterfaceAddress>{{0x7f000001u, 0xff000000u, true}, {0x7f000001u, 0xff000000u, false}};
+        };
+        m_discover = std::make_unique<DeviceDiscover>(services, DiscoveryTimings{0, 300, 3000, 500}, kPort);
+    }
+
+    // Runs rounds with the displays answering as given, and returns the notices of each round.
+    std::vector<std::vector<DeviceInfo>> runRounds(std::vector<std::vector<Answer>> rounds)
+    {
+        const size_t count = rounds.size();
+        FakeDisplays displays(std::move(rounds));
+        EXPECT_TRUE(displays.ready());
+        std::vector<std::vector<DeviceInfo>> notices;
+        for (size_t i = 0; i < count; ++i) {
+            m_discover->DiscoveryRound();
+            std::lock_guard lock(m_mutex);
+            notices.push_back(std::move(m_notices));
+            m_notices.clear();
+        }
+        m_requests = displays.requests();
+        return notices;
+    }
+    size_t fetchCount()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_fetched.size();
+    }
+    void setPage(const std::string& url, const std::string& body)
+    {
+        std::lock_guard lock(m_mutex);
+        m_pages[url] = body;
+    }
+
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_pages;
+    std::vector<std::string> m_fetched;
+    std::vector<int> m_timeouts;
+    std::vector<DeviceInfo> m_notices;
+    std::vector<std::string> m_requests;
+    std::unique_ptr<DeviceDiscover> m_discover;
+};
+
+TEST_F(DiscoveryRoundTest, NewDisplaysAreProbedOnceAndReportedAtTheEndOfEveryRound)
+{
+    setPage("http://127.0.0.21/lumaslab_api/api/get-device-info", InfoPage("LX21"));
+    setPage("http://127.0.0.22/lumaslab_api/api/get-device-info", InfoPage("LX22", "LX-A1"));
+    const std::vector<Answer> answers
+        = {{"127.0.0.22", UdpAnswer("SER000022", "Window")}, {"127.0.0.21", UdpAnswer("SER000021", "Lobby")}};
+    const auto rounds = runRounds({answers, answers});
+
+    ASSERT_EQ(m_requests.size(), 2u);
+    EXPECT_EQ(m_requests[0], R"({"mType":71,"netType":1})");
+    ASSERT_EQ(rounds[0].size(), 2u);
+    // Reported in key order of the UDP serials.
+    EXPECT_EQ(rounds[0][0].sn, "LX21");
+    EXPECT_EQ(rounds[0][0].ip, "127.0.0.21");
+    EXPECT_EQ(rounds[0][0].name, "Lobby");
+    EXPECT_EQ(rounds[0][0].connectionType, ConnectionNetwork);
+    EXPECT_EQ(rounds[0][0].action, ActionFound);
+    EXPECT_EQ(rounds[0][0].missingHeartBeatCount, 0);
+    EXPECT_EQ(rounds[0][1].model, "LX-A1");
+    EXPECT_EQ(rounds[1].size(), 2u);
+    EXPECT_EQ(fetchCount(), 2u) << "known serials are never probed again";
+    EXPECT_EQ(m_timeouts, (std::vector<int>{3000, 3000}));
+}
+
+TEST_F(DiscoveryRoundTest, FirstAnswerWinsExceptTheUsbAddressWhichIsReportedAtOnce)
+{
+    setPage("http://127.0.0.31/lumaslab_api/api/get-device-info", InfoPage("LX31"));
+    setPage("http://127.0.0.41/lumaslab_api/api/get-device-info", InfoPage("LX41"));
+    const auto rounds = runRounds({
+        {{"127.0.0.31", UdpAnswer("SER000031")}, {"127.0.0.32", UdpAnswer("SER000031")}},
+        {{"127.0.0.41", UdpAnswer("SER000041")}, {"127.0.0.31", UdpAnswer("SER000031")},
+            {"192.168.42.129", UdpAnswer("SER000031")}, {"127.0.0.33", UdpAnswer("SER000031")}},
+    });
+    ASSERT_EQ(rounds[0].size(), 1u);
+    EXPECT_EQ(rounds[0][0].ip, "127.0.0.31");
+
+    // Second round: the USB answer is reported during listening, before the display found earlier in
+    // the round (every later answer of a USB display is reported at once too), and not again at the
+    // end; a later answer from elsewhere does not take the address back.
+    ASSERT_EQ(rounds[1].size(), 3u);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(rounds[1][i].sn, "LX31");
+        EXPECT_EQ(rounds[1][i].ip, "192.168.42.129");
+        EXPECT_EQ(rounds[1][i].connectionType, ConnectionUsb);
+    }
+    EXPECT_EQ(rounds[1][2].sn, "LX41");
+    EXPECT_EQ(m_discover->table().at("SER000031").ip, "192.168.42.129");
+}
+
+TEST_F(DiscoveryRoundTest, HotspotAddressGivesItsConnectionType)
+{
+    setPage("http://192.168.43.1/lumaslab_api/api/get-device-info", InfoPage("LX43"));
+    const auto rounds = runRounds({{{"192.168.43.1", UdpAnswer("SER000043")}}});
+    ASSERT_EQ(rounds[0].size(), 1u);
+    EXPECT_EQ(rounds[0][0].connectionType, ConnectionHotspot);
+}
+
+TEST_F(DiscoveryRoundTest, LegacyDisplaysGetTheDefaultInfoAndAnSlxSerial)
+{
+    const std::string known = *LegacySerials().begin();
+    const std::string unknown = "ABCDEF123456";
+    setPage("http://127.0.0.52/device_info.html", InfoPage("OLD52", "Older"));
+    const auto rounds = runRounds({{{"127.0.0.50", UdpAnswer(known)}, {"127.0.0.51", UdpAnswer(unknown)},
+        {"127.0.0.52", UdpAnswer("SER000052")}}});
+    std::map<std::string, DeviceInfo> bySerialIp;
+    for (const DeviceInfo& notice : rounds[0])
+        bySerialIp[notice.ip] = notice;
+    ASSERT_EQ(bySerialIp.size(), 3u);
+    EXPECT_EQ(bySerialIp["127.0.0.50"].sn, "SLX" + known.substr(6));
+    EXPECT_EQ(bySerialIp["127.0.0.50"].model, "Glowpad1.9");
+    EXPECT_EQ(bySerialIp["127.0.0.50"].width, 288);
+    EXPECT_EQ(bySerialIp["127.0.0.51"].sn, "SLX123456");
+    EXPECT_EQ(bySerialIp["127.0.0.51"].model, "Glowpad");
+    EXPECT_EQ(bySerialIp["127.0.0.52"].sn, "OLD52");
+    EXPECT_EQ(bySerialIp["127.0.0.52"].model, "Older");
+
+    // The info page answering later changes nothing: a known serial is not probed again.
+    setPage("http://127.0.0.51/lumaslab_api/api/get-device-info", InfoPage("LX51"));
+    const auto again = runRounds({{{"127.0.0.51", UdpAnswer(unknown)}}});
+    ASSERT_EQ(again[0].size(), 1u);
+    EXPECT_EQ(again[0][0].sn, "SLX123456");
+}
+
+TEST_F(DiscoveryRoundTest, BadAnswersAreIgnoredAndTheRoundGoesOn)
+{
+    setPage("http://127.0.0.61/lumaslab_api/api/get-device-info", InfoPage("LX61"));
+    const std::string oversized = UdpAnswer("SER000099", std::string(400, 'n'));
+    const auto rounds = runRounds({{{"127.0.0.60", "not json"}, {"127.0.0.60", UdpAnswer("SHORT")},
+        {"127.0.0.60", R"({"terminateName":"no serial"})"}, {"127.0.0.60", oversized},
+        {"127.0.0.61", UdpAnswer("SER000061")}}});
+    ASSERT_EQ(rounds[0].size(), 1u);
+    EXPECT_EQ(rounds[0][0].sn, "LX61");
+    EXPECT_EQ(m_discover->table().size(), 1u);
+}
+
+TEST_F(DiscoveryRoundTest, SilentDisplayIsCheckedOnceAfterThreeRoundsThenFoundOrLost)
+{
+    setPage("http://127.0.0.71/lumaslab_api/api/get-device-info", InfoPage("LX71"));
+    setPage("http://127.0.0.72/lumaslab_api/api/get-device-info", InfoPage("LX72"));
+    const std::vector<Answer> both = {{"127.0.0.71", UdpAnswer("SER000071")}, {"127.0.0.72", UdpAnswer("SER000072")}};
+    runRounds({both});
+    // 71 still serves its info page with the same sn; 72's address now belongs to another display.
+    setPage("http://127.0.0.72/lumaslab_api/api/get-device-info", InfoPage("OTHER"));
+    const size_t probesBefore = fetchCount();
+    const auto silent = runRounds({{}, {}, {}, {}});
+    EXPECT_TRUE(silent[0].empty());
+    EXPECT_TRUE(silent[1].empty());
+    ASSERT_EQ(silent[2].size(), 2u);
+    EXPECT_EQ(silent[2][0].sn, "LX71");
+    EXPECT_EQ(silent[2][0].action, ActionFound);
+    EXPECT_EQ(silent[2][0].missingHeartBeatCount, 0);
+    EXPECT_EQ(silent[2][1].sn, "LX72");
+    EXPECT_EQ(silent[2][1].action, ActionLost);
+    EXPECT_EQ(silent[2][1].missingHeartBeatCount, 3);
+    EXPECT_TRUE(silent[3].empty()) << "a lost display is reported once";
+    EXPECT_EQ(fetchCount() - probesBefore, 2u);
+
+    const auto back = runRounds({{{"127.0.0.72", UdpAnswer("SER000072")}}});
+    ASSERT_EQ(back[0].size(), 1u);
+    EXPECT_EQ(back[0][0].sn, "LX72");
+    EXPECT_EQ(back[0][0].action, ActionFound);
+}
+
+TEST_F(DiscoveryRoundTest, LivenessFallsBackToTheInfoJsonSerial)
+{
+    const std::string legacy = *LegacySerials().begin();
+    runRounds({{{"127.0.0.80", UdpAnswer(legacy)}}});
+    setPage("http://127.0.0.80/api/info.json", R"({"info":{"serialno":")" + legacy + R"("}})");
+    const auto silent = runRounds({{}, {}, {}});
+    ASSERT_EQ(silent[2].size(), 1u);
+    EXPECT_EQ(silent[2][0].action, ActionFound);
+    std::lock_guard lock(m_mutex);
+    EXPECT_EQ(m_timeouts.back(), 3000); // the legacy page after the info.json probe
+    EXPECT_NE(std::find(m_timeouts.begin(), m_timeouts.end(), 500), m_timeouts.end());
+}
+
+TEST_F(DiscoveryRoundTest, ThreadRunsRoundsUntilAskedToStop)
+{
+    setPage("http://127.0.0.90/lumaslab_api/api/get-device-info", InfoPage("LX90"));
+    FakeDisplays displays({{{"127.0.0.90", UdpAnswer("SER000090")}}});
+    m_discover->start();
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(m_mutex);
+        return !m_notices.empty();
+    }));
+    m_discover.reset(); // stops and joins the thread
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include "ScriptedPrompts.h"
+#include "devices/DeviceNotice.h"
+#include "devices/VirtualDevice.h"
+#include "groups/GroupItem.h"
+#include "shell/CWinLumaslabDlg.h"
+
+#include "TestEnv.h"
+
+#include <QTreeWidget>
+
+#include <future>
+
+namespace {
+
+DeviceInfo Display(const std::string& sn, const std::string& name, const std::string& model = "LX-C1")
+{
+    DeviceInfo record;
+    record.sn = sn;
+    record.name = name;
+    record.model = model;
+    record.ip = "192.168.77.10";
+    record.action = ActionFound;
+    record.missingHeartBeatCount = 0;
+    return record;
+}
+
+GroupItem Group(const std::string& sn, const std::string& name, const std::vector<std::string>& members, int action)
+{
+    GroupItem group;
+    group.sn = sn;
+    group.name = name;
+    group.model = "Group";
+    group.type = RecordGroup;
+    group.action = action;
+    for (const std::string& member : members) {
+        DeviceItem record;
+        record.sn = member;
+        group.members.push_back(record);
+    }
+    return group;
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    MainWindowTest()
+    {
+        MainWindowServices services(m_prompts, m_desktop, m_counter);
+        services.loadGroups = [this] { return m_groups; };
+        services.queueFirstRefresh = [this](DeviceItem& record, const WindowHandle& window) {
+            m_refreshed.push_back(record.sn);
+            EXPECT_EQ(window, m_window->messageTarget());
+        };
+        m_window = std::make_unique<CWinLumaslabDlg>(services);
+        m_list = m_window->findChild<QTreeWidget*>(QStringLiteral("deviceList"));
+    }
+
+    // The rows as "name|model|sn".
+    QStringList rows() const
+    {
+        QStringList result;
+        for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = m_list->topLevelItem(row);
+            result << item->text(0) + u'|' + item->text(1) + u'|' + item->text(2);
+        }
+        return result;
+    }
+
+    ScriptedPrompts m_prompts;
+    RecordingDesktop m_desktop;
+    VirtualDeviceCounter m_counter;
+    std::map<std::string, GroupItem> m_groups;
+    std::vector<std::string> m_refreshed;
+    std::unique_ptr<CWinLumaslabDlg> m_window;
+    QTreeWidget* m_list = nullptr;
+};
+
+TEST_F(MainWindowTest, NoticesForOneSerialGiveOneRowAndOneFirstRefresh)
+{
+    NotifyMainWindow(Display("LX1", "Lobby"));
+    // The second notice comes from another thread, as discovery's do.
+    std::future<void> sent = std::async(std::launch::async, [] { NotifyMainWindow(Display("LX1", "Lobby east")); });
+    ASSERT_TRUE(WaitUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    NotifyMainWindow(Display("LX2", "Window", "LX-A1"));
+    EXPECT_EQ(rows(), QStringList({QStringLiteral("Lobby east|LX-C1|LX1"), QStringLiteral("Window|LX-A1|LX2")}));
+    EXPECT_EQ(m_refreshed, (std::vector<std::string>{"LX1", "LX2"}));
+    EXPECT_EQ(m_window->devices().at(QStringLiteral("LX1")).canvasWidth, 1920);
+}
+
+TEST_F(MainWindowTest, InvalidNoticesChangeNothing)
+{
+    for (const char* text : {"not json", R"({"sn":""})", R"({"name":"x"})", R"({"sn":12})"})
+        SendWindowMessage(m_window->messageTarget(), WM_DEVICE_NOTICE, 1, reinterpret_cast<std::intptr_t>(text));
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(m_window->devices().empty());
+}
+
+TEST_F(MainWindowTest, GroupHidesItsMembersAndDissolvingReleasesThem)
+{
+    NotifyMainWindow(Display("LX1", "A"));
+    NotifyMainWindow(Display("LX2", "B"));
+    NotifyMainWindow(Display("LX3", "C"));
+    DeviceInfo lost = Display("LX3", "C");
+    lost.missingHeartBeatCount = 3;
+    NotifyMainWindow(lost); // listed, but too long silent to come back later
+
+    m_groups["G1"] = Group("G1", "Shop", {"LX1", "LX3"}, ActionFound);
+    NotifyMainWindow(m_groups["G1"]);
+    EXPECT_EQ(rows(), QStringList({QStringLiteral("B|LX-C1|LX2"), QStringLiteral("Shop|Group|G1")}));
+    NotifyMainWindow(Display("LX1", "A again"));
+    EXPECT_EQ(rows().size(), 2) << "a grouped display gets no row";
+
+    m_groups.clear();
+    NotifyMainWindow(Group("G1", "Shop", {"LX1", "LX3"}, ActionLost));
+    EXPECT_EQ(rows(), QStringList({QStringLiteral("B|LX-C1|LX2"), QStringLiteral("A again|LX-C1|LX1")}));
+    EXPECT_EQ(m_window->visiblePanel(), CWinLumaslabDlg::Panel::StartScreen);
+}
+
+TEST_F(MainWindowTest, ThreeChecksWithoutNoticeRemoveADisplayButNotAGroup)
+{
+    NotifyMainWindow(Display("LX1", "A"));
+    NotifyMainWindow(Group("G1", "Shop", {}, ActionFound));
+    m_window->checkHeartbeats();
+    m_window->checkHeartbeats();
+    EXPECT_EQ(rows().size(), 2);
+    m_window->checkHeartbeats();
+    EXPECT_EQ(rows(), QStringList({QStringLiteral("Shop|Group|G1")}));
+    EXPECT_EQ(m_window->devices().at(QStringLiteral("LX1")).action, ActionLost);
+}
+
+TEST_F(MainWindowTest, ActivatingARowShowsItsPanelOrTheWarning)
+{
+    NotifyMainWindow(Display("LX1", "Lobby"));
+    NotifyMainWindow(Display("SLX0A3F", "Old", "Glowpad"));
+    NotifyMainWindow(Group("G1", "Shop", {}, ActionFound));
+    DeviceItem* shown = nullptr;
+    QString group;
+    QObject::connect(m_window.get(), &CWinLumaslabDlg::deviceActivated, [&](DeviceItem* record) { shown = record; });
+    QObject::connect(
+        m_window.get(), &CWinLumaslabDlg::groupActivated, [&](DeviceTable*, const QString& sn) { group = sn; });
+
+    Q_EMIT m_list->itemActivated(m_list->topLevelItem(0), 0);
+    EXPECT_EQ(m_window->visiblePanel(), CWinLumaslabDlg::Panel::Device);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->sn, "LX1");
+
+    Q_EMIT m_list->itemActivated(m_list->topLevelItem(1), 0);
+    EXPECT_EQ(m_prompts.lastCaption(), QStringLiteral("warning"));
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Glowpad is not supported by this version of software."));
+    EXPECT_EQ(m_window->visiblePanel(), CWinLumaslabDlg::Panel::Device) << "the panels stay as they are";
+
+    Q_EMIT m_list->itemActivated(m_list->topLevelItem(2), 0);
+    EXPECT_EQ(m_window->visiblePanel(), CWinLumaslabDlg::Panel::Group);
+    EXPECT_EQ(group, QStringLiteral("G1"));
+}
+
+TEST_F(MainWindowTest, LosingTheSelectedDisplayShowsTheStartScreen)
+{
+    NotifyMainWindow(Display("LX1", "Lobby"));
+    Q_EMIT m_list->itemActivated(m_list->topLevelItem(0), 0);
+    DeviceInfo lost = Display("LX1", "Lobby");
+    lost.action = ActionLost;
+    NotifyMainWindow(lost);
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(m_window->visiblePanel(), CWinLumaslabDlg::Panel::StartScreen);
+    NotifyMainWindow(Display("LX1", "Lobby"));
+    EXPECT_EQ(rows().size(), 1) << "listed again by a later notice";
+    EXPECT_EQ(m_refreshed.size(), 2u);
+}
+
+TEST_F(MainWindowTest, WindowTitleAndCommands)
+{
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Lumaslab v3.6"));
+    auto* schedules = m_window->findChild<QAction*>(QStringLiteral("schedulesAction"));
+    ASSERT_NE(schedules, nullptr);
+    EXPECT_FALSE(schedules->isEnabled());
+    auto* english = m_window->findChild<QAction*>(QStringLiteral("englishAction"));
+    english->trigger();
+    EXPECT_TRUE(english->isChecked());
+}
+
+} // namespace
