@@ -1,6 +1,7 @@
 #include "CWinLumaslabApp.h"
 
 #include "comm/CHttpClient.h"
+#include "comm/RefreshDevice.h"
 #include "devices/DeviceDiscover.h"
 #include "devices/VirtualDevice.h"
 #include "groups/GroupStore.h"
@@ -73,6 +74,9 @@ int CWinLumaslabApp::run(int argc, char** argv)
     MainWindowServices services(prompts, desktop, virtualDevices);
     services.fetchPage = [](const QString& url, int timeoutMs) { return CHttpClient().GetPageDirect(url, timeoutMs); };
     services.startDiscovery = StartDiscovery;
+    services.queueFirstRefresh = [](DeviceItem& record, const WindowHandle& window) {
+        QueueRefreshDevice(&record, RefreshEverything, window, 200);
+    };
     services.loadGroups = LoadGroups;
     services.applicationFolder = QCoreApplication::applicationDirPath();
 
