@@ -119,6 +119,9 @@ TEST_F(AppSmokeTest, ListsTheDisplaysItFindsAndExitsCleanly)
     };
     ASSERT_TRUE(waitFor([&] { return listed("LX10000001") && listed("LX31000002"); }))
         << ReadFile(logPath()).toStdString();
+    // Each new display's state is read in the background once it is listed.
+    ASSERT_TRUE(waitFor([&] { return ReadFile(logPath()).count("<Debug> : finished refreshing device ") >= 2; }))
+        << ReadFile(logPath()).toStdString();
     expectCleanExit();
 }
 
