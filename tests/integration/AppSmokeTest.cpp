@@ -1,16 +1,16 @@
+#include "ChildProcess.h"
 #include "DisplaySimulator.h"
 #include "TestEnv.h"
 #include "VethPair.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -20,49 +20,24 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_data.isValid());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_app.setProcessEnvironment(environment);
-        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
-    }
-    void TearDown() override
-    {
-        if (m_app.state() != QProcess::NotRunning) {
-            m_app.kill();
-            m_app.waitForFinished(5000);
-        }
+        // The application inherits this test process's environment.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QString logFolder() const { return m_data.path() + QStringLiteral("/Lumaslab/Logs"); }
     QString logPath() const { return logFolder() + QStringLiteral("/Lumaslab.log"); }
 
-    bool start(const QStringList& arguments)
-    {
-        m_app.start(QStringLiteral(LUMASLAB_APP_PATH), arguments);
-        return m_app.waitForStarted(5000);
-    }
-    bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > milliseconds)
-                return false;
-            QThread::msleep(20);
-        }
-        return true;
-    }
+    bool start(const QStringList& arguments) { return m_app.start(QStringLiteral(LUMASLAB_APP_PATH), arguments); }
+    bool waitFor(const std::function<bool()>& condition) { return WaitUntil(condition, 10000); }
     // Closing the window through SIGTERM must end the process cleanly, without hanging.
     void expectCleanExit()
     {
-        m_app.terminate();
-        ASSERT_TRUE(m_app.waitForFinished(5000));
-        EXPECT_EQ(m_app.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(m_app.exitCode(), 0);
+        m_app.stop(5000);
+        EXPECT_EQ(m_app.exitCode(), 0) << m_app.output().toStdString();
     }
 
     QTemporaryDir m_data{TestWorkFolder() + QStringLiteral("/app-XXXXXX")};
-    QProcess m_app;
+    ChildProcess m_app;
 };
 
 TEST_F(AppSmokeTest, LevelOneWritesTheStartRecord)
@@ -83,7 +58,7 @@ TEST_F(AppSmokeTest, LevelTwoWritesNoInfoRecord)
     LUMASLAB_REQUIRE_NETNS();
     ASSERT_TRUE(start({QStringLiteral("2")}));
     ASSERT_TRUE(waitFor([&] { return QDir(logFolder()).exists(); })) << "log folder not made";
-    QThread::msleep(500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     expectCleanExit();
     EXPECT_FALSE(ReadFile(logPath()).contains("<Info>"));
 }
