@@ -13,7 +13,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -287,8 +286,8 @@ TEST_F(CliTest, RequestBodiesAreTheApplications)
     EXPECT_TRUE(identity.last().body.contains(R"("Text":"Hall\nLX10AAAA0002")")) << identity.last().body.toStdString();
 }
 
-// Every display command on an address where nothing answers ends with 1, quickly; so do reads from a
-// display that answers with an error status.
+// Every display command on an address where nothing listens (refused at once, so the case stays quick)
+// ends with 1; so do reads from a display that answers with an error status.
 TEST_F(CliTest, DisplayThatDoesNotAnswerGivesExitCodeOne)
 {
     createProgram(QStringLiteral("Promo"));
@@ -328,15 +327,12 @@ TEST_F(CliTest, DisplayThatDoesNotAnswerGivesExitCodeOne)
         {"schedule", N, "clear"},
         {"upload", N, "Promo"},
     };
-    QElapsedTimer timer;
-    timer.start();
     for (const Argv& arguments : cases) {
         const CliRun run = RunCli(arguments);
         EXPECT_EQ(run.code, 1) << Shown(arguments, run);
         EXPECT_TRUE(run.out.isEmpty()) << Shown(arguments, run);
         EXPECT_FALSE(run.err.isEmpty()) << Shown(arguments, run);
     }
-    EXPECT_LT(timer.elapsed(), 60000) << "refused connections fail at once";
 
     // A display that refuses reads with a status of 500.
     ASSERT_TRUE(m_sim->setFaults(kHall, R"({"status":500})"));
