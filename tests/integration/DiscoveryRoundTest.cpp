@@ -292,4 +292,48 @@ TEST_F(DiscoveryRoundTest, ThreadRunsRoundsUntilAskedToStop)
     m_discover.reset(); // stops and joins the thread
 }
 
+// The command line runs rounds on its own thread: each round reports what answered in it, and the
+// pause comes only between rounds.
+TEST_F(DiscoveryRoundTest, RunRoundsReportsEveryRoundOnTheCallingThread)
+{
+    setPage("http://127.0.0.91/lumaslab_api/api/get-device-info", InfoPage("LX91"));
+    const std::vector<Answer> answer = {{"127.0.0.91", UdpAnswer("SER000091")}};
+    FakeDisplays displays({answer, answer});
+    m_discover->RunRounds(2);
+    std::lock_guard lock(m_mutex);
+    ASSERT_EQ(m_notices.size(), 2u);
+    EXPECT_EQ(m_notices[0].sn, "LX91");
+    EXPECT_EQ(m_notices[1].sn, "LX91");
+    EXPECT_EQ(m_fetched.size(), 1u);
+}
+
+TEST(FetchDeviceInfoTest, TakesTheInfoPageElseTheOlderOne)
+{
+    std::map<std::string, std::string> pages = {
+        {"http://10.1.1.1/lumaslab_api/api/get-device-info", R"({"sn":"NEW","model":"LX-A1"})"},
+        {"http://10.1.1.2/device_info.html", R"({"sn":"OLD","model":"LX-C1"})"},
+    };
+    std::vector<std::pair<std::string, int>> asked;
+    const ProbeFetcher fetch = [&](const std::string& url, int timeoutMs) {
+        asked.emplace_back(url, timeoutMs);
+        const auto page = pages.find(url);
+        return page == pages.end() ? std::string() : page->second;
+    };
+    DeviceInfo record;
+    ASSERT_TRUE(FetchDeviceInfo(fetch, "10.1.1.1", 3000, record));
+    EXPECT_EQ(record.sn, "NEW");
+    ASSERT_TRUE(FetchDeviceInfo(fetch, "10.1.1.2", 3000, record));
+    EXPECT_EQ(record.sn, "OLD");
+    EXPECT_EQ(record.model, "LX-C1");
+    record.name = "kept";
+    EXPECT_FALSE(FetchDeviceInfo(fetch, "10.1.1.3", 3000, record));
+    EXPECT_EQ(record.name, "kept");
+    EXPECT_EQ(asked.size(), 5u);
+    EXPECT_EQ(asked.back(), std::make_pair(std::string("http://10.1.1.3/device_info.html"), 3000));
+
+    EXPECT_EQ(ConnectionTypeForAddress("192.168.42.129"), ConnectionUsb);
+    EXPECT_EQ(ConnectionTypeForAddress("192.168.43.1"), ConnectionHotspot);
+    EXPECT_EQ(ConnectionTypeForAddress("192.168.77.10"), ConnectionNetwork);
+}
+
 } // namespace

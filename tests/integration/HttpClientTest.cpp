@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -256,6 +257,42 @@ TEST_F(HttpClientTest, NothingListeningGivesEmptyAndOneNetworkErrorRecord)
             ", please check if your Lumaslab and computer are connected to the same network, and the communication "
             "is not blocked by Firewall.")));
     }
+}
+
+// Every operation says how its exchange ended, so a caller can tell an empty answer from none.
+TEST_F(HttpClientTest, OutcomeTellsAnsweredRefusedAndNoAnswerApart)
+{
+    const QString nobody = QStringLiteral("http://192.168.77.10:8080/api/terminal.json");
+    const QString file = QDir(TestWorkFolder()).filePath(QStringLiteral("outcome.bin"));
+    ASSERT_TRUE(WriteFile(file, "1"));
+    using Call = std::function<void(const QString& url, HttpOutcome* outcome)>;
+    const std::pair<const char*, Call> operations[] = {
+        {"GetPageDirect", [&](const QString& url, HttpOutcome* o) { m_client.GetPageDirect(url, 3000, o); }},
+        {"SendPostRequest", [&](const QString& url, HttpOutcome* o) { m_client.SendPostRequest(url, {}, "{}", o); }},
+        {"SendPutRequest", [&](const QString& url, HttpOutcome* o) { m_client.SendPutRequest(url, {}, "{}", o); }},
+        {"UploadFile",
+            [&](const QString& url, HttpOutcome* o) { m_client.UploadFile(url, file, "f", {}, nullptr, nullptr, o); }},
+    };
+    const std::pair<QString, HttpOutcome> cases[] = {
+        {Url("/api/terminal.json"), HttpOutcome::Answered}, // 200, or 405 for the wrong verb below
+        {Url("/api/no-such-page.json"), HttpOutcome::Refused},
+        {nobody, HttpOutcome::NoAnswer},
+    };
+    for (const auto& [name, call] : operations) {
+        for (const auto& [url, expected] : cases) {
+            HttpOutcome outcome = HttpOutcome::Answered;
+            if (expected == HttpOutcome::NoAnswer)
+                outcome = HttpOutcome::Refused; // must be overwritten
+            call(url, &outcome);
+            const bool wrongVerb = expected == HttpOutcome::Answered && std::string(name) != "GetPageDirect";
+            EXPECT_EQ(outcome, wrongVerb ? HttpOutcome::Refused : expected) << name << ' ' << url.toStdString();
+        }
+    }
+    // An answer with an empty body is still an answer.
+    ASSERT_TRUE(m_sim->setFaults(kDisplay, R"({"reply":""})"));
+    HttpOutcome outcome = HttpOutcome::NoAnswer;
+    EXPECT_EQ(m_client.SendPostRequest(Url("/lumaslab_api/api/set-brightness"), {}, "{\"percent\":1}", &outcome), "");
+    EXPECT_EQ(outcome, HttpOutcome::Answered);
 }
 
 TEST_F(HttpClientTest, SlowDisplayRunsIntoTheCallersTimeout)

@@ -592,4 +592,39 @@ TEST_F(TerminalInterfaceTest, ScheduleReadingTakesWhatItCanAndMarksTheRest)
     EXPECT_TRUE(m_terminal.GetSchedule().empty());
 }
 
+// The count of exchanges without an answer lets a caller tell a silent display from an empty result; the
+// operations themselves keep their defaults.
+TEST_F(TerminalInterfaceTest, UnansweredExchangesAreCounted)
+{
+    struct Case {
+        QByteArray faults;
+        std::function<void(CTerminalInterface&)> call;
+        int unanswered;
+    };
+    const std::vector<Case> cases = {
+        {"{}", [](CTerminalInterface& t) { t.GetName(); }, 0},
+        {"{}", [](CTerminalInterface& t) { t.GetSchedule(); }, 0}, // an empty schedule is an answer
+        {R"({"status":500})", [](CTerminalInterface& t) { t.GetName(); }, 1},
+        {R"({"status":404})", [](CTerminalInterface& t) { t.SetBrightness(5); }, 1},
+        {R"({"status":500})", [](CTerminalInterface& t) { t.SetColorTemperature(6500); }, 2},
+        {R"({"reply":""})", [](CTerminalInterface& t) { t.GetProgramList(); }, 1}, // a read needs a body
+        {R"({"reply":""})", [](CTerminalInterface& t) { t.SetProgram("A"); }, 0}, // a write does not
+        {R"({"reset":true})", [](CTerminalInterface& t) { t.Reboot(); }, 1},
+        {R"({"status":500,"paths":["/api/network"]})", [](CTerminalInterface& t) { t.SetLanDhcp(); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults.toStdString());
+        setFaults(c.faults);
+        m_terminal.SetDevice(&m_record); // binding starts the count afresh
+        EXPECT_EQ(m_terminal.unansweredExchanges(), 0);
+        c.call(m_terminal);
+        EXPECT_EQ(m_terminal.unansweredExchanges(), c.unanswered);
+    }
+    EXPECT_TRUE(CTerminalInterface::FitsNameBody(std::string(93, 'n')));
+    EXPECT_FALSE(CTerminalInterface::FitsNameBody(std::string(94, 'n')));
+    EXPECT_FALSE(CTerminalInterface::FitsNameBody(std::string(47, '"'))) << "counted once escaped";
+    EXPECT_TRUE(CTerminalInterface::FitsProgramNameBody(std::string(116, 'p')));
+    EXPECT_FALSE(CTerminalInterface::FitsProgramNameBody(std::string(117, 'p')));
+}
+
 } // namespace

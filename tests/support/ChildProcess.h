@@ -23,6 +23,11 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // Where the program's standard error goes: mixed into the output (the default), gathered apart
+    // (errorOutput()), or to a terminal of its own whose screen output is gathered apart. Set before start.
+    enum class ErrorChannel { Mixed, Separate, Terminal };
+    void setErrorChannel(ErrorChannel channel) { m_errorChannel = channel; }
+
     // The program is looked up on PATH unless it holds a slash; it inherits our environment.
     bool start(const QString& program, const QStringList& arguments);
     QString error() const { return m_error; }
@@ -30,6 +35,7 @@ public:
     // Waits until the output so far satisfies `done`; false when the output ended or the time ran out first.
     bool waitForOutput(const std::function<bool(const QByteArray&)>& done, int timeoutMs);
     QByteArray output() const;
+    QByteArray errorOutput() const;
 
     // Waits until the program has ended and all its output is in; false on time-out.
     bool waitForFinished(int timeoutMs);
@@ -40,7 +46,7 @@ public:
     void stop(int graceMs = 10000);
 
 private:
-    void gather(int fd);
+    void gather(int outputFd, int errorFd);
     bool reap(bool wait);
 
     pid_t m_pid = -1;
@@ -52,5 +58,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     QByteArray m_output;
+    QByteArray m_errorOutput;
     bool m_outputEnded = false;
+    ErrorChannel m_errorChannel = ErrorChannel::Mixed;
 };

@@ -66,4 +66,13 @@ TEST(AutomationDateTest, EqualWithinHalfASecondAndOnlyWhenComparable)
     EXPECT_NE(AutomationDate::invalid(), AutomationDate::invalid());
 }
 
+TEST(AutomationDateTest, ExactParsingTakesOnlyTheDisplayForm)
+{
+    EXPECT_EQ(AutomationDate::parseExact(QStringLiteral("2024-02-18 07:30:00")),
+        AutomationDate::fromParts(2024, 2, 18, 7, 30));
+    for (const char* text : {"2024-2-18 07:30:00", "2024-02-18T07:30:00", "2024-02-18 07:30", "2024-02-30 07:30:00",
+             "2024-02-18 24:00:00", " 2024-02-18 07:30:00", ""})
+        EXPECT_FALSE(AutomationDate::parseExact(QString::fromLatin1(text)).isValid()) << text;
+}
+
 } // namespace

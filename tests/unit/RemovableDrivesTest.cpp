@@ -27,4 +27,19 @@ TEST(RemovableDrivesTest, ConfiguredRootsCountAsDrivesInOrder)
     EXPECT_EQ(roots, (std::vector<QString>{QDir::toNativeSeparators(a), QDir::toNativeSeparators(b)}));
 }
 
+TEST(RemovableDrivesTest, FindsAListedDriveByItsRoot)
+{
+    QTemporaryDir base(TestWorkFolder() + QStringLiteral("/drives-XXXXXX"));
+    const QString drive = base.filePath(QStringLiteral("stick"));
+    const QString other = base.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(drive) && QDir().mkpath(other));
+    qputenv("LUMASLAB_REMOVABLE_ROOTS", QFile::encodeName(drive));
+    EXPECT_EQ(FindRemovableDrive(drive).root, QDir::toNativeSeparators(drive));
+    EXPECT_EQ(FindRemovableDrive(drive + QStringLiteral("/")).root, QDir::toNativeSeparators(drive));
+    EXPECT_EQ(FindRemovableDrive(drive + QStringLiteral("/./")).root, QDir::toNativeSeparators(drive));
+    EXPECT_TRUE(FindRemovableDrive(other).root.isEmpty());
+    EXPECT_TRUE(FindRemovableDrive(base.filePath(QStringLiteral("missing"))).root.isEmpty());
+    qunsetenv("LUMASLAB_REMOVABLE_ROOTS");
+}
+
 } // namespace

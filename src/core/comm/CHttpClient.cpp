@@ -25,8 +25,6 @@ constexpr std::string_view kWriteHeaders = "Accept: */*\r\nUser-Agent: ConfigToo
 constexpr size_t kGetPieceSize = 1023;
 constexpr size_t kFilePieceSize = 32768;
 constexpr long kUploadBufferSize = 512 * 1024;
-constexpr char kNetworkAdvice[] = ", please check if your Lumaslab and computer are connected to the same network, and "
-                                  "the communication is not blocked by Firewall.";
 
 struct CurlCleanup {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -435,6 +433,22 @@ void LogTooLarge(const std::string& url, size_t maxBytes)
     LogErr("Reply from ", url, " cut off after ", static_cast<unsigned long long>(maxBytes), " bytes");
 }
 
+void Report(HttpOutcome* outcome, HttpOutcome value)
+{
+    if (outcome)
+        *outcome = value;
+}
+
+// Too large a reply still is an answer: the caller gets its start.
+HttpOutcome OutcomeOf(const Exchange& exchange)
+{
+    if (exchange.tooLarge())
+        return HttpOutcome::Answered;
+    if (exchange.failed())
+        return HttpOutcome::NoAnswer;
+    return exchange.rejected() ? HttpOutcome::Refused : HttpOutcome::Answered;
+}
+
 void TraceText(const char* label, const std::string& text)
 {
     if (LogEnabled(LogLevel::Trace))
@@ -443,8 +457,9 @@ void TraceText(const char* label, const std::string& text)
 
 } // namespace
 
-std::string CHttpClient::GetPageDirect(const QString& url, int timeoutMs) const
+std::string CHttpClient::GetPageDirect(const QString& url, int timeoutMs, HttpOutcome* outcome) const
 {
+    Report(outcome, HttpOutcome::NoAnswer);
     const std::string urlText = url.toStdString();
     LogTrace("GetPageDirect ", urlText);
     std::string effective;
@@ -469,6 +484,7 @@ std::string CHttpClient::GetPageDirect(const QString& url, int timeoutMs) const
     if (callerLimit)
         curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
     exchange.perform();
+    Report(outcome, OutcomeOf(exchange));
 
     std::string result;
     if (exchange.tooLarge()) {
@@ -484,19 +500,22 @@ std::string CHttpClient::GetPageDirect(const QString& url, int timeoutMs) const
     return result;
 }
 
-std::string CHttpClient::SendPostRequest(const QString& url, const QString& headers, const std::string& body) const
+std::string CHttpClient::SendPostRequest(
+    const QString& url, const QString& headers, const std::string& body, HttpOutcome* outcome) const
 {
-    return sendBody("POST", url, headers, body);
+    return sendBody("POST", url, headers, body, outcome);
 }
 
-std::string CHttpClient::SendPutRequest(const QString& url, const QString& headers, const std::string& body) const
+std::string CHttpClient::SendPutRequest(
+    const QString& url, const QString& headers, const std::string& body, HttpOutcome* outcome) const
 {
-    return sendBody("PUT", url, headers, body);
+    return sendBody("PUT", url, headers, body, outcome);
 }
 
 std::string CHttpClient::sendBody(
-    const char* verb, const QString& url, const QString& headers, const std::string& body) const
+    const char* verb, const QString& url, const QString& headers, const std::string& body, HttpOutcome* outcome) const
 {
+    Report(outcome, HttpOutcome::NoAnswer);
     const std::string urlText = url.toStdString();
     LogTrace(std::strcmp(verb, "POST") == 0 ? "SendPostRequest " : "SendPutRequest ", urlText);
     TraceText("request: ", body);
@@ -521,6 +540,7 @@ std::string CHttpClient::sendBody(
     Exchange exchange(curl.get(), Exchange::BodyRule::Whole, m_limits.maxReplyBytes, m_limits.writeStallMs);
     exchange.attach();
     exchange.perform();
+    Report(outcome, OutcomeOf(exchange));
 
     std::string result;
     if (exchange.tooLarge()) {
@@ -536,12 +556,13 @@ std::string CHttpClient::sendBody(
 }
 
 int CHttpClient::UploadFile(const QString& url, const QString& filePath, const std::string& fileFieldName,
-    const UploadFields& fields, UploadProgressCallback callback, void* context) const
+    const UploadFields& fields, UploadProgressCallback callback, void* context, HttpOutcome* outcome) const
 {
     LogTrace("UploadFile: ", filePath.toStdString());
     QFile file(filePath);
     if (QFileInfo(filePath).isDir() || !file.open(QIODevice::ReadOnly))
         return -1;
+    Report(outcome, HttpOutcome::NoAnswer);
     const std::string urlText = url.toStdString();
     std::string effective;
     std::string error;
@@ -562,6 +583,8 @@ int CHttpClient::UploadFile(const QString& url, const QString& filePath, const s
     Exchange exchange(curl.get(), Exchange::BodyRule::Discard, m_limits.maxReplyBytes, m_limits.writeStallMs);
     exchange.attach();
     exchange.perform();
+    // A file that could not be read to its end leaves the display without the whole asset.
+    Report(outcome, upload.readFailed() ? HttpOutcome::NoAnswer : OutcomeOf(exchange));
 
     if (upload.readFailed())
         LogErr("UploadFile: reading ", filePath.toStdString(), " failed part-way; the upload was cut short");

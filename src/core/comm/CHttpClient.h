@@ -17,6 +17,17 @@ using UploadProgressCallback = void (*)(void* context, std::uint64_t total, std:
 // Text fields of an upload, sent in ascending byte order of their names.
 using UploadFields = std::map<std::string, std::string>;
 
+// How one exchange ended, for callers that must tell a silent display from an empty reply.
+enum class HttpOutcome {
+    Answered, // a status below 400; the body may still be empty
+    Refused, // a status of 400 or more
+    NoAnswer, // no connection, a time-out, a broken exchange or an unusable URL
+};
+
+// What the network error record says after the URL and the library's text; also the advice for users.
+inline constexpr char kNetworkAdvice[] = ", please check if your Lumaslab and computer are connected to the same "
+                                         "network, and the communication is not blocked by Firewall.";
+
 // The one place that speaks HTTP. Every call opens its own connection, makes exactly one request and
 // closes it again: no pool, no cookies, no cache, no retry, no redirects. Network failures never
 // reach the caller; they become an Err record and an empty reply. Safe to call from any thread.
@@ -34,20 +45,25 @@ public:
     explicit CHttpClient(const Limits& limits) : m_limits(limits) { }
 
     // The reply body; empty when the status is 400 or more or nothing came back in time.
-    std::string GetPageDirect(const QString& url, int timeoutMs) const;
+    // Each operation also says how the exchange ended through `outcome` when it is given.
+    std::string GetPageDirect(const QString& url, int timeoutMs, HttpOutcome* outcome = nullptr) const;
     // `headers`: complete header lines, each ending in CR LF; may be empty. Empty reply as above.
-    std::string SendPostRequest(const QString& url, const QString& headers, const std::string& body) const;
-    std::string SendPutRequest(const QString& url, const QString& headers, const std::string& body) const;
+    std::string SendPostRequest(
+        const QString& url, const QString& headers, const std::string& body, HttpOutcome* outcome = nullptr) const;
+    std::string SendPutRequest(
+        const QString& url, const QString& headers, const std::string& body, HttpOutcome* outcome = nullptr) const;
     // Sends the file as multipart/form-data under `fileFieldName` (part name and file name alike),
     // streamed from disk. 0 once the request was made, whatever came back; -1 when the file cannot be
-    // opened (nothing is sent then).
+    // opened (nothing is sent then, and `outcome` is left as it was).
     int UploadFile(const QString& url, const QString& filePath, const std::string& fileFieldName,
-        const UploadFields& fields, UploadProgressCallback callback, void* context) const;
+        const UploadFields& fields, UploadProgressCallback callback, void* context,
+        HttpOutcome* outcome = nullptr) const;
 
     const Limits& limits() const { return m_limits; }
 
 private:
-    std::string sendBody(const char* verb, const QString& url, const QString& headers, const std::string& body) const;
+    std::string sendBody(const char* verb, const QString& url, const QString& headers, const std::string& body,
+        HttpOutcome* outcome) const;
 
     Limits m_limits;
 };

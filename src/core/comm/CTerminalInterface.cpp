@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -56,6 +57,13 @@ CTerminalInterface::~CTerminalInterface() = default;
 void CTerminalInterface::SetDevice(DeviceItem* device)
 {
     m_device = device;
+    m_unanswered = 0;
+}
+
+void CTerminalInterface::count(HttpOutcome outcome, bool emptyReadReply) const
+{
+    if (outcome != HttpOutcome::Answered || emptyReadReply)
+        ++m_unanswered;
 }
 
 QString CTerminalInterface::url(Family family, std::string_view path) const
@@ -71,17 +79,35 @@ QString CTerminalInterface::url(Family family, std::string_view path) const
 
 std::string CTerminalInterface::get(Family family, std::string_view path) const
 {
-    return m_client.GetPageDirect(url(family, path), kReadTimeoutMs);
+    HttpOutcome outcome = HttpOutcome::NoAnswer;
+    std::string reply = m_client.GetPageDirect(url(family, path), kReadTimeoutMs, &outcome);
+    count(outcome, reply.empty());
+    return reply;
 }
 
 std::string CTerminalInterface::post(Family family, std::string_view path, const std::string& body) const
 {
-    return m_client.SendPostRequest(url(family, path), {}, body);
+    HttpOutcome outcome = HttpOutcome::NoAnswer;
+    std::string reply = m_client.SendPostRequest(url(family, path), {}, body, &outcome);
+    count(outcome, false);
+    return reply;
 }
 
 std::string CTerminalInterface::put(Family family, std::string_view path, const std::string& body) const
 {
-    return m_client.SendPutRequest(url(family, path), {}, body);
+    HttpOutcome outcome = HttpOutcome::NoAnswer;
+    std::string reply = m_client.SendPutRequest(url(family, path), {}, body, &outcome);
+    count(outcome, false);
+    return reply;
+}
+
+int CTerminalInterface::upload(const QString& target, const QString& path, const std::string& fileName,
+    const UploadFields& fields, UploadProgressCallback callback, void* context) const
+{
+    HttpOutcome outcome = HttpOutcome::Answered;
+    const int result = m_client.UploadFile(target, path, fileName, fields, callback, context, &outcome);
+    count(outcome, false);
+    return result;
 }
 
 bool CTerminalInterface::NameBody(
@@ -96,6 +122,31 @@ bool CTerminalInterface::NameBody(
     return false;
 }
 
+namespace {
+
+// The template around each name, as the operations format their bodies.
+constexpr char kSetNameBefore[] = "{\"name\": \"";
+constexpr char kSetNameAfter[] = "\",\"leddescription\" : \"\"}";
+constexpr char kProgramBefore[] = "{\"name\":\"";
+constexpr char kProgramAfter[] = "\"}";
+
+bool Fits(const char* before, const std::string& text, const char* after)
+{
+    return std::strlen(before) + JsonEscape(text).size() + std::strlen(after) <= CTerminalInterface::kMaxTemplateBody;
+}
+
+} // namespace
+
+bool CTerminalInterface::FitsNameBody(const std::string& name)
+{
+    return Fits(kSetNameBefore, name, kSetNameAfter);
+}
+
+bool CTerminalInterface::FitsProgramNameBody(const std::string& name)
+{
+    return Fits(kProgramBefore, name, kProgramAfter);
+}
+
 std::string CTerminalInterface::GetName()
 {
     Json::Value value;
@@ -105,7 +156,7 @@ std::string CTerminalInterface::GetName()
 void CTerminalInterface::SetName(const std::string& name)
 {
     std::string body;
-    if (NameBody("SetName", "{\"name\": \"", name, "\",\"leddescription\" : \"\"}", body))
+    if (NameBody("SetName", kSetNameBefore, name, kSetNameAfter, body))
         put(Family::Plain, "/api/terminal", body);
 }
 
@@ -165,7 +216,7 @@ std::vector<DeviceProgram> CTerminalInterface::GetProgramList()
 void CTerminalInterface::SetProgram(const std::string& name)
 {
     std::string body;
-    if (NameBody("SetProgram", "{\"name\":\"", name, "\"}", body))
+    if (NameBody("SetProgram", kProgramBefore, name, kProgramAfter, body))
         post(Family::Vendor, "/api/set-program", body);
 }
 
@@ -184,7 +235,7 @@ void CTerminalInterface::SetTestRotateColorProgram()
 void CTerminalInterface::DeleteProgram(const std::string& name)
 {
     std::string body;
-    if (NameBody("DeleteProgram", "{\"name\":\"", name, "\"}", body))
+    if (NameBody("DeleteProgram", kProgramBefore, name, kProgramAfter, body))
         post(Family::Vendor, "/api/delete-program", body);
 }
 
@@ -285,8 +336,7 @@ int CTerminalInterface::UploadAssets(
             progress->fileIndex = i;
             progress->fileCount = count;
         }
-        m_client.UploadFile(
-            target, path, fileName, {{"program-name", utf8Name}, {"file-name", fileName}}, callback, progress);
+        upload(target, path, fileName, {{"program-name", utf8Name}, {"file-name", fileName}}, callback, progress);
     }
     return 0;
 }
@@ -310,7 +360,7 @@ void CTerminalInterface::UploadCustomWallpaper()
     if (!PathExists(picture))
         return;
     // The display keeps whatever picture it gets under this one name.
-    m_client.UploadFile(url(Family::Vendor, "/utils/upload?base-dir=app-home-location"), picture, "1.png",
+    upload(url(Family::Vendor, "/utils/upload?base-dir=app-home-location"), picture, "1.png",
         {{"path", "wallpaper/1.png"}}, nullptr, nullptr);
 }
 

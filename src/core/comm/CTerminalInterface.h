@@ -79,6 +79,16 @@ public:
 
     DeviceItem* device() const { return m_device; }
 
+    // Exchanges since the object was made or last bound that got no answer: no connection, a time-out, a
+    // status of 400 or more, or a read whose reply was empty. Simulated displays make no exchanges. For
+    // callers that must tell a silent display from an empty result; the operations keep their defaults.
+    int unansweredExchanges() const { return m_unanswered; }
+
+    // Whether a text fits its request body once JSON-escaped: the display name of SetName (93 bytes) and
+    // the program or colour name of the one-name bodies (116 bytes). A text that does not is refused.
+    static bool FitsNameBody(const std::string& name);
+    static bool FitsProgramNameBody(const std::string& name);
+
     // Read timeout of every GET.
     static constexpr int kReadTimeoutMs = 3000;
     // Longest body made from a template.
@@ -91,12 +101,18 @@ protected:
     std::string get(Family family, std::string_view path) const;
     std::string post(Family family, std::string_view path, const std::string& body) const;
     std::string put(Family family, std::string_view path, const std::string& body) const;
+    // Every multipart upload goes through this, so that it is counted like the other exchanges.
+    int upload(const QString& target, const QString& path, const std::string& fileName, const UploadFields& fields,
+        UploadProgressCallback callback, void* context) const;
 
 private:
     // A one-text template body, or false (Err record) when the escaped text does not fit.
     static bool NameBody(
         const char* operation, const char* before, const std::string& text, const char* after, std::string& body);
 
+    void count(HttpOutcome outcome, bool emptyReadReply) const;
+
     DeviceItem* m_device = nullptr;
     CHttpClient m_client;
+    mutable int m_unanswered = 0;
 };

@@ -22,7 +22,26 @@ constexpr int kSilentRoundsBeforeCheck = 3;
 // A legacy sn drops the first six characters of the UDP serial.
 constexpr std::size_t kLegacySerialCut = 6;
 
-int ConnectionTypeOf(const std::string& ip)
+constexpr char kInfoPath[] = "/lumaslab_api/api/get-device-info";
+constexpr char kOldInfoPath[] = "/device_info.html";
+
+std::string ProbeUrl(const std::string& address, const char* path)
+{
+    return "http://" + address + path;
+}
+
+bool ProbeInfoPage(
+    const ProbeFetcher& getPage, const std::string& address, const char* path, int timeoutMs, DeviceInfo& record)
+{
+    if (!ParseDeviceInfo(getPage(ProbeUrl(address, path), timeoutMs), record))
+        return false;
+    LogDebug("got device info. ip:", address, ", SN:", record.sn);
+    return true;
+}
+
+} // namespace
+
+int ConnectionTypeForAddress(const std::string& ip)
 {
     if (ip == UsbDeviceAddress)
         return ConnectionUsb;
@@ -31,12 +50,12 @@ int ConnectionTypeOf(const std::string& ip)
     return ConnectionNetwork;
 }
 
-std::string ProbeUrl(const std::string& address, const char* path)
+bool FetchDeviceInfo(const ProbeFetcher& getPage, const std::string& address, int timeoutMs, DeviceInfo& record)
 {
-    return "http://" + address + path;
+    LogDebug("to get device info. ip:", address);
+    return ProbeInfoPage(getPage, address, kInfoPath, timeoutMs, record)
+        || ProbeInfoPage(getPage, address, kOldInfoPath, timeoutMs, record);
 }
-
-} // namespace
 
 std::vector<InterfaceAddress> SystemInterfaceAddresses()
 {
@@ -123,18 +142,32 @@ bool DeviceDiscover::sleepUnlessStopped(int milliseconds)
     return !m_stop;
 }
 
+bool DeviceDiscover::runRound()
+{
+    LogDebug("Start to find devices");
+    try {
+        DiscoveryRound();
+    } catch (const std::exception& error) {
+        // The round is abandoned and nothing is reported for it; the next one starts at once.
+        LogDebug("Discovery round abandoned: ", error.what());
+        return false;
+    }
+    return true;
+}
+
 void DeviceDiscover::threadLoop()
 {
     while (!m_stop) {
-        LogDebug("Start to find devices");
-        try {
-            DiscoveryRound();
-        } catch (const std::exception& error) {
-            // The round is abandoned and nothing is reported for it; the next one starts at once.
-            LogDebug("Discovery round abandoned: ", error.what());
-            continue;
-        }
-        sleepUnlessStopped(m_timings.pauseMs);
+        if (runRound())
+            sleepUnlessStopped(m_timings.pauseMs);
+    }
+}
+
+void DeviceDiscover::RunRounds(int count)
+{
+    for (int round = 0; round < count && !m_stop; ++round) {
+        if (runRound() && round + 1 < count)
+            sleepUnlessStopped(m_timings.pauseMs);
     }
 }
 
@@ -180,7 +213,7 @@ void DeviceDiscover::handleAnswer(const std::string& text, const std::string& ip
         LogDebug("Ignoring the answer of ", ip, ": serial \"", serial, "\" is too short");
         return;
     }
-    const int connectionType = ConnectionTypeOf(ip);
+    const int connectionType = ConnectionTypeForAddress(ip);
 
     auto found = m_table.find(serial);
     if (found == m_table.end()) {
@@ -235,22 +268,14 @@ void DeviceDiscover::FinishRound()
 bool DeviceDiscover::ProbeDeviceInfo(const std::string& address, DeviceInfo& record)
 {
     LogDebug("to get device info. ip:", address);
-    const std::string reply
-        = m_services.getPage(ProbeUrl(address, "/lumaslab_api/api/get-device-info"), m_timings.probeTimeoutMs);
-    if (!ParseDeviceInfo(reply, record))
-        return false;
-    LogDebug("got device info. ip:", address, ", SN:", record.sn);
-    return true;
+    return ProbeInfoPage(m_services.getPage, address, kInfoPath, m_timings.probeTimeoutMs, record);
 }
 
 bool DeviceDiscover::ProbeLegacyDeviceInfo(const std::string& address, const std::string& serial, DeviceInfo& record)
 {
     LogDebug("to get device info. ip:", address);
-    const std::string reply = m_services.getPage(ProbeUrl(address, "/device_info.html"), m_timings.probeTimeoutMs);
-    if (ParseDeviceInfo(reply, record)) {
-        LogDebug("got device info. ip:", address, ", SN:", record.sn);
+    if (ProbeInfoPage(m_services.getPage, address, kOldInfoPath, m_timings.probeTimeoutMs, record))
         return true;
-    }
     if (serial.size() < kLegacySerialCut) {
         LogDebug("Cannot make a legacy SN of \"", serial, "\": too short");
         return false;

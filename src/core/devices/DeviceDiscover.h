@@ -31,9 +31,12 @@ struct DiscoveryTimings {
     int aliveTimeoutMs = 500; // the "/api/info.json" liveness probe
 };
 
+// Fetches a text with a time-out; empty when nothing usable came back.
+using ProbeFetcher = std::function<std::string(const std::string& url, int timeoutMs)>;
+
 // What discovery needs from outside, replaceable in tests.
 struct DiscoveryServices {
-    std::function<std::string(const std::string& url, int timeoutMs)> getPage;
+    ProbeFetcher getPage;
     std::function<void(const DeviceInfo& record)> notify;
     std::function<std::vector<InterfaceAddress>()> interfaces;
 };
@@ -47,6 +50,14 @@ std::vector<std::uint32_t> CollectBroadcastAddresses(const std::vector<Interface
 // A host-order address written as the 32-bit value whose lowest byte is the first dotted byte
 // (192.168.1.255 → "ff01a8c0").
 std::string HexAddressText(std::uint32_t address);
+
+// How a display that answered from this address is reached: USB, hotspot or the shared network.
+int ConnectionTypeForAddress(const std::string& ip);
+
+// The record a display at the address serves: "/lumaslab_api/api/get-device-info", else the older
+// "/device_info.html" (discovery's two info probes, without its legacy fallback). False when neither
+// gives one; the record is left as it was then.
+bool FetchDeviceInfo(const ProbeFetcher& getPage, const std::string& address, int timeoutMs, DeviceInfo& record);
 
 // Finds displays by UDP broadcast, probes new ones over HTTP and reports found and lost displays.
 class DeviceDiscover final {
@@ -64,10 +75,14 @@ public:
 
     // One broadcast, listening phase and end-of-round bookkeeping; run by the thread, public for tests.
     void DiscoveryRound();
+    // Runs rounds on the calling thread instead of the thread, with the pause between them (not after the
+    // last). A round abandoned part-way counts as run, as the thread would start over at once.
+    void RunRounds(int count);
     const DiscoveryTable& table() const { return m_table; }
 
 private:
     void threadLoop();
+    bool runRound(); // false when the round was abandoned
     void handleAnswer(const std::string& text, const std::string& ip);
     void FinishRound();
     bool ProbeDeviceInfo(const std::string& address, DeviceInfo& record);

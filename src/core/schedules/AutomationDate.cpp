@@ -1,6 +1,7 @@
 #include "AutomationDate.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -59,6 +60,14 @@ AutomationDate AutomationDate::parse(const QString& text)
         parsed = locale.toDateTime(text, type);
     }
     return parsed.isValid() ? fromDateTime(parsed) : invalid();
+}
+
+AutomationDate AutomationDate::parseExact(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    if (!form.match(text).hasMatch())
+        return invalid();
+    return fromDateTime(QDateTime::fromString(text, Format("yyyy-MM-dd HH:mm:ss")));
 }
 
 QDateTime AutomationDate::toDateTime() const

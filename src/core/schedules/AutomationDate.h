@@ -23,6 +23,9 @@ public:
     static AutomationDate currentLocal();
     // "yyyy-MM-dd HH:mm:ss" first, then the system locale's own date-time formats; invalid when none fits.
     static AutomationDate parse(const QString& text);
+    // Exactly the display's "%F %T" form, as files and command lines give it ("2024-02-18 07:30:00");
+    // invalid otherwise.
+    static AutomationDate parseExact(const QString& text);
 
     double days() const { return m_days; }
     Status status() const { return m_status; }

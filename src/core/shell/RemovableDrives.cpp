@@ -57,3 +57,15 @@ std::vector<RemovableDrive> ListRemovableDrives()
         drives.end());
     return drives;
 }
+
+RemovableDrive FindRemovableDrive(const QString& root)
+{
+    const QString wanted = QFileInfo(root).canonicalFilePath();
+    if (wanted.isEmpty())
+        return {};
+    for (const RemovableDrive& drive : ListRemovableDrives()) {
+        if (QFileInfo(drive.root).canonicalFilePath() == wanted)
+            return drive;
+    }
+    return {};
+}

@@ -12,3 +12,7 @@ struct RemovableDrive {
 // Mounted removable volumes that are ready and readable, plus the folders listed in
 // LUMASLAB_REMOVABLE_ROOTS, ordered by root.
 std::vector<RemovableDrive> ListRemovableDrives();
+
+// The listed drive whose root is the given folder (trailing separators and "." pieces aside, links
+// followed); an empty root when the folder is not a removable drive.
+RemovableDrive FindRemovableDrive(const QString& root);

@@ -1,0 +1,164 @@
+#include "ScheduleFile.h"
+
+#include "devices/JsonMembers.h"
+#include "devices/JsonUtil.h"
+#include "shell/TextUtil.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kWeekdayBits[] = {Monday, Tuesday, Wednesday, Thursday, Friday, Saturday, Sunday};
+constexpr double kSecondsPerDay = 86400.0;
+constexpr int kMostClockDifferenceSeconds = 60;
+
+std::string DateTimeText(const AutomationDate& date)
+{
+    return date.isValid() ? date.dateTimeText() : std::string();
+}
+
+QString EntryError(Json::ArrayIndex index, const QString& what)
+{
+    return QStringLiteral("entry %1: ").arg(index + 1) + what;
+}
+
+// A member holding exactly "YYYY-MM-DD HH:MM:SS"; an error text otherwise.
+QString ReadDateTime(const Json::Value& entry, const char* key, AutomationDate& date)
+{
+    const Json::Value& member = JsonMember(entry, key);
+    date = member.isString() ? AutomationDate::parseExact(QString::fromStdString(member.asString()))
+                             : AutomationDate::invalid();
+    if (date.isValid())
+        return {};
+    return u'"' + QString::fromLatin1(key) + QStringLiteral("\" needs a date and time YYYY-MM-DD HH:MM:SS");
+}
+
+QString ReadRepetition(const Json::Value& entry, ScheduleItem& item)
+{
+    const Json::Value& days = JsonMember(entry, "days");
+    if (!days.isArray() || days.empty())
+        return QStringLiteral("a repeating entry needs \"days\", a list of day names such as [\"Mon\", \"Fri\"]");
+    for (const Json::Value& day : days) {
+        const int bit = day.isString() ? WeekdayBitOfName(QString::fromStdString(day.asString())) : 0;
+        if (bit == 0)
+            return QStringLiteral("\"days\" holds ") + ToWide(JsonToText(day)).trimmed()
+                + QStringLiteral(", not one of ") + WeekdayNames().join(QStringLiteral(", "));
+        item.weekdays = static_cast<std::uint8_t>(item.weekdays | bit);
+    }
+    item.repeat = 1;
+    return ReadDateTime(entry, "until", item.until);
+}
+
+QString ReadEntry(const Json::Value& entry, ScheduleItem& item)
+{
+    if (!entry.isObject())
+        return QStringLiteral("not an object");
+    QString error = ReadDateTime(entry, "start", item.start);
+    if (error.isEmpty())
+        error = ReadDateTime(entry, "end", item.end);
+    if (!error.isEmpty())
+        return error;
+    const Json::Value& program = JsonMember(entry, "program");
+    if (!program.isNull() && !program.isString())
+        return QStringLiteral("\"program\" needs a text");
+    item.program = program.isString() ? program.asString() : std::string();
+    if (entry.isMember("days") || entry.isMember("until"))
+        error = ReadRepetition(entry, item);
+    return error.isEmpty() ? CheckScheduleItem(item) : error;
+}
+
+} // namespace
+
+QStringList WeekdayNames()
+{
+    return {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"), QStringLiteral("Thu"),
+        QStringLiteral("Fri"), QStringLiteral("Sat"), QStringLiteral("Sun")};
+}
+
+int WeekdayBitOfName(const QString& name)
+{
+    const qsizetype index = WeekdayNames().indexOf(name);
+    return index < 0 ? 0 : kWeekdayBits[index];
+}
+
+Json::Value ScheduleItemToJson(const ScheduleItem& item)
+{
+    Json::Value value(Json::objectValue);
+    value["start"] = DateTimeText(item.start);
+    value["end"] = DateTimeText(item.end);
+    value["program"] = item.program;
+    if (item.repeat != 0) {
+        Json::Value days(Json::arrayValue);
+        const QStringList names = WeekdayNames();
+        for (int i = 0; i < names.size(); ++i) {
+            if (item.weekdays & kWeekdayBits[i])
+                days.append(ToUtf8(names[i]));
+        }
+        value["days"] = days;
+        value["until"] = DateTimeText(item.until);
+    }
+    return value;
+}
+
+QString CheckScheduleItem(const ScheduleItem& item)
+{
+    if (item.program.empty())
+        return QStringLiteral("Please select a program. If the program is not in the list, upload it to the device "
+                              "first.");
+    // Within half a second counts as the same moment, so the start must be earlier by more than that.
+    if (!item.start.isValid() || !item.end.isValid() || item.start == item.end || item.start.days() > item.end.days())
+        return QStringLiteral("Invalid start and end time combination.");
+    if (item.repeat != 0
+        && (!item.until.isValid() || item.start == item.until || item.start.days() > item.until.days()))
+        return QStringLiteral("Invalid repeat until time.");
+    return {};
+}
+
+ScheduleFileResult ReadScheduleFile(std::string_view text)
+{
+    ScheduleFileResult result;
+    Json::Value document;
+    if (!ParseJson(text, document) || !document.isArray()) {
+        result.error = QStringLiteral("a schedule file holds a JSON array of entries");
+        return result;
+    }
+    for (Json::ArrayIndex i = 0; i < document.size(); ++i) {
+        ScheduleItem item;
+        const QString error = ReadEntry(document[i], item);
+        if (!error.isEmpty()) {
+            result.items.clear();
+            result.error = EntryError(i, error);
+            return result;
+        }
+        result.items.push_back(item);
+    }
+    return result;
+}
+
+bool DisplayClockIsOff(std::string_view rtcReply, const AutomationDate& now)
+{
+    Json::Value reply;
+    if (!ParseJson(rtcReply, reply))
+        return true;
+    const AutomationDate clock = AutomationDate::parse(QString::fromStdString(JsonGetString(reply, "time", {})));
+    if (!clock.isValid() || !now.isValid())
+        return true;
+    // Rounded to the nearest half second, then cut to whole seconds.
+    const double halfSeconds = std::round((now.days() - clock.days()) * kSecondsPerDay * 2.0);
+    const double seconds = std::trunc(halfSeconds / 2.0);
+    return std::fabs(seconds) > kMostClockDifferenceSeconds;
+}
+
+QString ScheduleSetMessage(bool succeeded)
+{
+    return succeeded ? QStringLiteral("Program Scheduled Sucessfully!") : QStringLiteral("Program Schedulling Failed!");
+}
+
+QString ScheduleClockQuestion()
+{
+    return QStringLiteral(
+        "Your computer time is different with Lumaslab time, to schedule program \t\t\t\t\t\t   \non the device, you "
+        "need to make sure the Lumaslab has accurate time. \t\t\t\t\t\t   \nIf the Lumaslab time is inaccurate, please "
+        "go to Advanced Settings to \t\t\t\t\t\t   \nset the device time. \t\t\t\t\t\t   \nDo you want to continue to "
+        "set program schedule on the Lumaslab?");
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "AutomationDate.h"
+#include "ScheduleItem.h"
+
+#include <json/value.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <string_view>
+#include <vector>
+
+// A schedule as a file holds it, and the checks the schedule dialogs make before a schedule is written.
+// The file is a JSON array of entries
+//   {"start": "YYYY-MM-DD HH:MM:SS", "end": "...", "program": "...", "days": ["Mon", ...], "until": "..."}
+// where "days" and "until" belong to repeating entries only.
+
+// "Mon", "Tue", ... "Sun": Monday first, as the schedule editor names the days.
+QStringList WeekdayNames();
+// The weekday bit of a name ("Wed" gives Wednesday); 0 for any other text.
+int WeekdayBitOfName(const QString& name);
+
+// An entry in the file's form; "days" and "until" only when it repeats. Date-times that are not valid are
+// written as empty texts.
+Json::Value ScheduleItemToJson(const ScheduleItem& item);
+
+// The add dialog's checks of one entry, in its order: a program, a start before the end and, when it
+// repeats, a start before the end of the repetition. The dialog's message, or empty when the entry is fine.
+QString CheckScheduleItem(const ScheduleItem& item);
+
+struct ScheduleFileResult {
+    std::vector<ScheduleItem> items; // in file order; entries made here carry priority 0
+    QString error; // empty when every entry was read and passed the checks; names the entry otherwise
+};
+
+// Reads a schedule file's text.
+ScheduleFileResult ReadScheduleFile(std::string_view text);
+
+// "Set Schedule" on one display first compares the clocks: true when the "time" of the display's clock
+// reply lies more than 60 whole seconds from `now` either way, or cannot be read.
+bool DisplayClockIsOff(std::string_view rtcReply, const AutomationDate& now);
+
+// The texts of "Set Schedule" on one display.
+QString ScheduleSetMessage(bool succeeded); // "Program Scheduled Sucessfully!" / "Program Schedulling Failed!"
+QString ScheduleClockQuestion(); // the long "Warning" question asked when the clocks differ

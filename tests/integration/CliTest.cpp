@@ -1,0 +1,648 @@
+// lumaslab-cli, the real executable, against simulated displays inside the test's network namespace.
+
+#include "ChildProcess.h"
+#include "DisplaySimulator.h"
+#include "TestEnv.h"
+#include "VethPair.h"
+#include "groups/GroupStore.h"
+#include "programs/DisplayTime.h"
+#include "programs/ProgramEditor.h"
+#include "programs/ProgramFiles.h"
+#include "programs/ProgramStore.h"
+#include "programs/TransitionTables.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kLobby = QStringLiteral("192.168.77.10");
+const QString kHall = QStringLiteral("192.168.77.11");
+// On the displays' side of the link, with nothing listening: every request is refused at once.
+const QString kNobody = QStringLiteral("192.168.77.99");
+
+constexpr char kFleet[] = R"({"displays":[
+    {"ip":"192.168.77.10","sn":"LX10AAAA0001","name":"Lobby","width":288,"height":972,"brightness":80,
+     "programs":[{"name":"Default","isReserved":true},{"name":"Spring"}],"playing":"Default"},
+    {"ip":"192.168.77.11","sn":"LX10AAAA0002","name":"Hall"}]})";
+
+// A word of a command line, from a literal or a QString alike.
+struct Word {
+    Word(const char* text) : text(QString::fromUtf8(text)) { }
+    Word(const QString& text) : text(text) { }
+    QString text;
+};
+
+// A command line written as a list of words.
+class Argv : public QStringList {
+public:
+    Argv() = default;
+    Argv(std::initializer_list<Word> words)
+    {
+        for (const Word& word : words)
+            append(word.text);
+    }
+};
+
+struct CliRun {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliRun RunCli(const QStringList& arguments, ChildProcess::ErrorChannel channel = ChildProcess::ErrorChannel::Separate)
+{
+    ChildProcess process;
+    process.setErrorChannel(channel);
+    CliRun run;
+    if (!process.start(QStringLiteral(LUMASLAB_CLI_PATH), arguments)) {
+        run.err = process.error().toUtf8();
+        return run;
+    }
+    if (!process.waitForFinished(60000))
+        process.stop(1000);
+    run.code = process.exitCode();
+    run.out = process.output();
+    run.err = process.errorOutput();
+    return run;
+}
+
+// What a failing case shows: the command, its exit code and both outputs.
+std::string Shown(const QStringList& arguments, const CliRun& run)
+{
+    return "lumaslab-cli " + arguments.join(u' ').toStdString() + " -> " + std::to_string(run.code)
+        + "\nstdout: " + run.out.toStdString() + "\nstderr: " + run.err.toStdString();
+}
+
+// One request as "METHOD path", and the body apart.
+QString Line(const SimRequest& request)
+{
+    return request.method + u' ' + request.path;
+}
+
+QList<QByteArray> Lines(const QByteArray& text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QJsonObject JsonOf(const QByteArray& text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+class CliTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        LUMASLAB_REQUIRE_NETNS();
+        ASSERT_TRUE(m_data.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        m_veth = std::make_unique<VethPair>(QStringLiteral("lmh0"), QStringList{QStringLiteral("192.168.77.1/24")},
+            QStringLiteral("lmd0"),
+            QStringList{
+                kLobby + QStringLiteral("/24"), kHall + QStringLiteral("/24"), kNobody + QStringLiteral("/24")});
+        ASSERT_TRUE(m_veth->ok()) << m_veth->error().toStdString();
+        m_sim = std::make_unique<DisplaySimulator>(kFleet);
+        ASSERT_TRUE(m_sim->ok()) << m_sim->error().toStdString();
+    }
+
+    // The HTTP requests the displays received since the last call, which forgets them.
+    QList<SimRequest> received()
+    {
+        const QList<SimRequest> requests = m_sim->httpRequests();
+        EXPECT_TRUE(m_sim->clearRequests());
+        return requests;
+    }
+    QStringList receivedLines()
+    {
+        QStringList lines;
+        for (const SimRequest& request : received())
+            lines << Line(request);
+        return lines;
+    }
+
+    QString work(const QString& relative) const { return m_data.path() + u'/' + relative; }
+    QString work(const char* relative) const { return work(QString::fromUtf8(relative)); }
+
+    // A file of a few bytes, named as given, in the test's folder.
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = work(QStringLiteral("files/") + name);
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_TRUE(WriteFile(path, bytes));
+        return path;
+    }
+
+    // A stored program with one picture, made through the CLI.
+    void createProgram(const QString& name)
+    {
+        const QStringList arguments = {QStringLiteral("program"), QStringLiteral("create"), name,
+            QStringLiteral("--size"), QStringLiteral("288x972"), file(QStringLiteral("photo.jpg"), "picture bytes"),
+            file(QStringLiteral("clip.mp4"), "video bytes")};
+        const CliRun run = RunCli(arguments);
+        ASSERT_EQ(run.code, 0) << Shown(arguments, run);
+    }
+
+    QTemporaryDir m_data{TestWorkFolder() + QStringLiteral("/cli-XXXXXX")};
+    std::unique_ptr<VethPair> m_veth;
+    std::unique_ptr<DisplaySimulator> m_sim;
+};
+
+// Each display command once: its exit code, what it printed and what the display received.
+TEST_F(CliTest, DisplayCommandsSendTheirRequests)
+{
+    createProgram(QStringLiteral("Promo"));
+    const QString schedule = file(QStringLiteral("week.json"),
+        R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00","program":"Spring"},)"
+        R"( {"start":"2024-02-19 08:00:00","end":"2024-02-19 10:00:00","program":"Promo",)"
+        R"(  "days":["Mon","Wed","Fri"],"until":"2024-03-31 00:00:00"}])");
+    struct Case {
+        Argv arguments;
+        const char* output; // a pattern the standard output must match
+        Argv requests; // "METHOD path" in order
+    };
+    const QString L = kLobby;
+    const std::vector<Case> cases = {
+        {{"info", L}, R"(^\{"action":0,"connectionType":3,.*"ip":"192\.168\.77\.10",.*"sn":"LX10AAAA0001".*\}\n$)",
+            {"GET /lumaslab_api/api/get-device-info"}},
+        {{"get", L, "name"}, "^\\{\"name\":\"Lobby\"\\}\n$", {"GET /api/terminal.json"}},
+        {{"get", L, "rtc"}, "^\\{.*\"isautotime\":.*\"time\":\"\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\".*\\}\n$",
+            {"GET /api/rtc.json"}},
+        {{"get", L, "brightness"}, "^\\{\"brightness\":80\\}\n$", {"GET /lumaslab_api/api/get-brightness"}},
+        {{"get", L, "colortemp"}, "^\\{\"colorTemp\":\\d+\\}\n$", {"GET /api/brightnessandcolortemp.json"}},
+        {{"get", L, "inputmode"}, "^\\{\"inputMode\":0\\}\n$", {"GET /api/inputmode.json"}},
+        {{"get", L, "offset"}, "^\\{\"offsetX\":0,\"offsetY\":0\\}\n$",
+            {"GET /lumaslab_api/api/get-device-info", "GET /lumaslab_api/api/get-offset"}},
+        {{"get", L, "programs"},
+            "^\\{.*\"isReserved\":true,.*\"name\":\"Default\".*\\}\n\\{.*\"name\":\"Spring\",.*\"storageType\":"
+            "\"lan\"\\}\n$",
+            {"GET /lumaslab_api/api/get-program-list"}},
+        {{"get", L, "interfaces"}, "^(\\{.*\"type\":\"[a-z ]+\"\\}\n){3}$", {"GET /api/ifstatus.json"}},
+        {{"get", L, "active-interface"},
+            "^\\{.*\"ip\":\"192\\.168\\.77\\.10\".*\"status\":\"up\",\"type\":\"lan\"\\}\n$",
+            {"GET /api/ifstatus.json"}},
+        {{"get", L, "schedule"}, "^$", {"GET /api/lanschedule.json"}},
+        {{"set", L, "name", "Front Desk"}, "^$", {"PUT /api/terminal"}},
+        {{"set", L, "brightness", "30"}, "^$", {"POST /lumaslab_api/api/set-brightness"}},
+        {{"set", L, "colortemp", "6500"}, "^$", {"PUT /api/colortemp", "PUT /api/savebrightnessandcolortemp"}},
+        {{"set", L, "offset", "100", "50"}, "^$",
+            {"GET /lumaslab_api/api/get-device-info", "POST /lumaslab_api/api/set-offset"}},
+        {{"set", L, "rtc", "2024-03-01 08:05:09"}, "^$", {"PUT /api/rtc"}},
+        {{"set", L, "input", "hdmi"}, "^$", {"PUT /api/inputmode"}},
+        {{"set", L, "input", "dvi"}, "^$", {"PUT /api/inputmode"}},
+        {{"set", L, "input", "usb"}, "^$", {"PUT /api/inputmode", "PUT /api/vsns/sources/usb/vsns/usb.vsn/activated"}},
+        {{"play", L, "Spring"}, "^$", {"POST /lumaslab_api/api/set-program"}},
+        {{"test-pattern", L, "red"}, "^$", {"POST /lumaslab_api/api/set-test-color-program"}},
+        {{"test-pattern", L, "rotate"}, "^$", {"POST /lumaslab_api/api/set-test-rotate-color-program"}},
+        {{"identify", L}, "^$",
+            {"GET /lumaslab_api/api/get-device-info", "PUT /api/inputmode", "POST /lumaslab_api/api/set-offset",
+                "POST /api/program/%24SYS%24.vsn"}},
+        {{"network", L, "hotspot", "Show Floor", "12345678"}, "^$", {"GET /api/network.json", "POST /api/network"}},
+        {{"network", L, "wifi", "Office", "12345678"}, "^$", {"GET /api/network.json", "POST /api/network"}},
+        {{"network", L, "lan-static", "192.168.77.10", "255.255.255.0", "192.168.77.1"}, "^$",
+            {"GET /api/network.json", "POST /api/network"}},
+        {{"network", L, "lan-dhcp"}, "^$", {"GET /api/network.json", "POST /api/network"}},
+        {{"schedule", L, "set", schedule}, "^$", {"GET /api/rtc.json", "PUT /api/lanschedule"}},
+        {{"schedule", L, "get"},
+            "^\\{\"end\":\"2024-02-18 09:30:00\",\"program\":\"Spring\",\"start\":\"2024-02-18 07:30:00\"\\}\n"
+            "\\{\"end\":\"2024-03-31 00:00:00\",\"program\":\"Promo\",\"start\":\"2024-02-19 08:00:00\"\\}\n$",
+            {"GET /api/lanschedule.json"}},
+        {{"schedule", L, "clear"}, "^$", {"GET /api/rtc.json", "PUT /api/lanschedule"}},
+        {{"upload", L, "Promo"}, "^$",
+            {"POST /lumaslab_api/api/upload-asset", "POST /lumaslab_api/api/upload-asset",
+                "POST /api/program/Promo.vsn"}},
+        {{"delete", L, "Promo"}, "^$", {"POST /lumaslab_api/api/delete-program"}},
+        {{"reset", L, "--keep-network"}, "^$",
+            {"PUT /api/rtc", "PUT /api/lanschedule", "POST /lumaslab_api/api/reset"}},
+        {{"reboot", L}, "^$", {"POST /api/action"}},
+    };
+    received();
+    for (const Case& c : cases) {
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.code, 0) << Shown(c.arguments, run);
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.output)).match(QString::fromUtf8(run.out)).hasMatch())
+            << Shown(c.arguments, run);
+        EXPECT_EQ(receivedLines(), QStringList(c.requests)) << Shown(c.arguments, run);
+    }
+}
+
+// The bodies that carry what the user typed, as the Parts write them.
+TEST_F(CliTest, RequestBodiesAreTheApplications)
+{
+    struct Case {
+        Argv arguments;
+        QByteArray body; // of the last request
+    };
+    const std::vector<Case> cases = {
+        {{"set", kLobby, "name", "Front Desk"}, R"({"name": "Front Desk","leddescription" : ""})"},
+        {{"set", kLobby, "brightness", "30"}, R"({"percent":30})"},
+        {{"set", kLobby, "offset", "100", "50"}, R"({"x": 100, "y": 50})"},
+        {{"set", kLobby, "rtc", "2024-03-01 08:05:09", "--auto"},
+            "{\"isautotime\":1,\"isautotimezone\":0,\"time\":\"2024-03-01 08:05:09\",\"timezone\":0}\n"},
+        {{"set", kLobby, "input", "hdmi"}, R"({"inputmode":"hdmi"})"},
+        {{"play", kLobby, "Spring"}, R"({"name":"Spring"})"},
+        {{"test-pattern", kLobby, "blue"}, R"({"color":"blue"})"},
+        {{"reboot", kLobby}, R"({"command":"reboot"})"},
+        {{"reset", kLobby, "--keep-network", "--custom-wallpaper"},
+            R"({"keep-network-setting": true,"use-custom-wallpaper": true})"},
+        {{"reset", kLobby}, "{}"},
+        {{"network", kLobby, "hotspot", "Show Floor", "12345678", "6"}, ""},
+    };
+    received();
+    for (const Case& c : cases) {
+        const CliRun run = RunCli(c.arguments);
+        ASSERT_EQ(run.code, 0) << Shown(c.arguments, run);
+        const QList<SimRequest> requests = received();
+        ASSERT_FALSE(requests.isEmpty()) << Shown(c.arguments, run);
+        if (c.arguments[0] == u"network") {
+            const QJsonArray types = JsonOf(requests.last().body).value(u"types").toArray();
+            ASSERT_FALSE(types.isEmpty());
+            const QJsonObject entry = types.last().toObject();
+            EXPECT_EQ(entry.value(u"type").toString(), u"wifi ap");
+            EXPECT_EQ(entry.value(u"SSID").toString(), u"Show Floor");
+            EXPECT_EQ(entry.value(u"channel").toInt(), 6);
+            EXPECT_EQ(entry.value(u"enabled").toInt(), 1);
+            continue;
+        }
+        EXPECT_EQ(requests.last().body.toStdString(), c.body.toStdString()) << Shown(c.arguments, run);
+    }
+    // The identity page names the display by its name and serial number.
+    ASSERT_EQ(RunCli({QStringLiteral("identify"), kHall}).code, 0);
+    const QList<SimRequest> identity = received();
+    ASSERT_FALSE(identity.isEmpty());
+    EXPECT_TRUE(identity.last().body.contains(R"("Text":"Hall\nLX10AAAA0002")")) << identity.last().body.toStdString();
+}
+
+// Every display command on an address where nothing listens (refused at once, so the case stays quick)
+// ends with 1; so do reads from a display that answers with an error status.
+TEST_F(CliTest, DisplayThatDoesNotAnswerGivesExitCodeOne)
+{
+    createProgram(QStringLiteral("Promo"));
+    const QString schedule = file(QStringLiteral("one.json"),
+        R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00","program":"Spring"}])");
+    const QString N = kNobody;
+    const std::vector<Argv> cases = {
+        {"info", N},
+        {"get", N, "name"},
+        {"get", N, "rtc"},
+        {"get", N, "brightness"},
+        {"get", N, "colortemp"},
+        {"get", N, "inputmode"},
+        {"get", N, "offset"},
+        {"get", N, "programs"},
+        {"get", N, "interfaces"},
+        {"get", N, "active-interface"},
+        {"get", N, "schedule"},
+        {"set", N, "name", "Lobby"},
+        {"set", N, "brightness", "30"},
+        {"set", N, "colortemp", "6500"},
+        {"set", N, "offset", "0", "0"},
+        {"set", N, "rtc", "2024-03-01 08:05:09"},
+        {"set", N, "input", "hdmi"},
+        {"set", N, "input", "dvi"},
+        {"set", N, "input", "usb"},
+        {"play", N, "Spring"},
+        {"delete", N, "Spring"},
+        {"test-pattern", N, "white"},
+        {"identify", N},
+        {"reboot", N},
+        {"reset", N},
+        {"network", N, "wifi", "Office", "12345678"},
+        {"network", N, "lan-dhcp"},
+        {"schedule", N, "get"},
+        {"schedule", N, "set", schedule},
+        {"schedule", N, "clear"},
+        {"upload", N, "Promo"},
+    };
+    for (const Argv& arguments : cases) {
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.code, 1) << Shown(arguments, run);
+        EXPECT_TRUE(run.out.isEmpty()) << Shown(arguments, run);
+        EXPECT_FALSE(run.err.isEmpty()) << Shown(arguments, run);
+    }
+
+    // A display that refuses reads with a status of 500.
+    ASSERT_TRUE(m_sim->setFaults(kHall, R"({"status":500})"));
+    for (const char* what : {"name", "brightness", "programs", "schedule"}) {
+        const QStringList arguments = {QStringLiteral("get"), kHall, QString::fromLatin1(what)};
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.code, 1) << Shown(arguments, run);
+    }
+    // The network and schedule writes fail on their own acknowledgement, with the application's texts.
+    ASSERT_TRUE(m_sim->setFaults(kHall, R"({"reply":"{\"code\":500}"})"));
+    const struct {
+        Argv arguments;
+        const char* message;
+    } refused[] = {
+        {{"network", kHall, "lan-dhcp"}, "Failed to update network setting."},
+        {{"schedule", kHall, "clear"}, "Program Schedulling Failed!"},
+    };
+    for (const auto& c : refused) {
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.code, 1) << Shown(c.arguments, run);
+        EXPECT_TRUE(run.err.contains(c.message)) << Shown(c.arguments, run);
+    }
+}
+
+// Usage errors end with 2, the reason and the command's usage text on standard error; nothing is sent.
+TEST_F(CliTest, UsageErrorsGiveExitCodeTwoAndTheUsage)
+{
+    const QString L = kLobby;
+    const struct {
+        Argv arguments;
+        const char* message;
+    } cases[] = {
+        {{}, "missing COMMAND"},
+        {{"frobnicate"}, "unknown command"},
+        {{"--log-level", "5", "programs"}, "--log-level must be 1, 2, 3 or 4"},
+        {{"info"}, "missing ADDRESS"},
+        {{"info", "192.168.77"}, "is not an IPv4 address"},
+        {{"info", "127.0.0.1"}, "simulated display"},
+        {{"info", L, "extra"}, "unexpected argument"},
+        {{"get", L, "colour"}, "cannot read"},
+        {{"set", L, "volume", "3"}, "cannot set"},
+        {{"set", L, "brightness", "101"}, "PERCENT must be a whole number from 0 to 100"},
+        {{"set", L, "colortemp", "6550"}, "KELVIN goes in steps of 100"},
+        {{"set", L, "rtc", "2024-03-01T08:05:09"}, "YYYY-MM-DD HH:MM:SS"},
+        {{"set", L, "input", "vga"}, "the input must be one of hdmi|dvi|usb"},
+        {{"set", L, "name", QString(90, u'"')}, "The name is too long."},
+        {{"play", L, QString(120, u'x')}, "The program name is too long."},
+        {{"test-pattern", L, "purple"}, "white|red|green|blue|rotate"},
+        {{"network", L, "wifi", "Office", "1234567"}, "WiFi password needs at least 8 characters"},
+        {{"network", L, "hotspot", "Floor", "1234567", "3"}, "WiFi password needs at least 8 characters"},
+        {{"network", L, "hotspot", "Floor", "12345678", "12"}, "CHANNEL must be a whole number from 1 to 11"},
+        {{"network", L, "lan-static", "192.168.77.10", "255.255.255.0", "0.0.0.0"},
+            "Please input complete address information."},
+        {{"network", L, "lan-static", "192.168.77.10", "255.255.255.0"}, "missing GATEWAY"},
+        {{"schedule", L, "erase"}, "get|set|clear"},
+        {{"discover", "--rounds", "0"}, "N must be a whole number from 1 to 1000"},
+        {{"program"}, "missing or unknown program command"},
+        {{"program", "create", "Promo", "a.jpg"}, "missing --size WxH"},
+        {{"program", "create", "Promo", "--size", "348by1044", "a.jpg"}, "--size must read WxH"},
+        {{"program", "create", "Promo", "--size", "348x1044"}, "missing FILE"},
+        {{"program", "create", "  ", "--size", "348x1044", "a.jpg"}, "Program Name cannot be empty."},
+        {{"program", "create", "a/b", "--size", "348x1044", "a.jpg"}, "Program Name cannot contain any of these"},
+        {{"usb-network", "wifi", "Office", "1234567", "/"}, "Password has to be at least 8 characters"},
+        {{"usb-network", "hotspot", "", "12345678", "/"}, "Please enter SSID and Password"},
+    };
+    received();
+    for (const auto& c : cases) {
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.code, 2) << Shown(c.arguments, run);
+        EXPECT_TRUE(run.err.contains(c.message)) << Shown(c.arguments, run);
+        EXPECT_TRUE(run.err.contains("Usage: lumaslab-cli")) << Shown(c.arguments, run);
+        EXPECT_TRUE(run.out.isEmpty()) << Shown(c.arguments, run);
+    }
+    EXPECT_TRUE(receivedLines().isEmpty()) << "a usage error sends nothing";
+}
+
+// "--help" for every command, found from the general help.
+TEST_F(CliTest, EveryCommandHasHelp)
+{
+    const CliRun general = RunCli({QStringLiteral("--help")});
+    ASSERT_EQ(general.code, 0);
+    // Lines "  NAME ARGUMENTS"; "program" and "group" names have two words.
+    const QRegularExpression commandLine(
+        QStringLiteral("^  ((?:program |group )?[a-z-]+)(?: |$)"), QRegularExpression::MultilineOption);
+    QStringList names;
+    for (auto match = commandLine.globalMatch(QString::fromUtf8(general.out)); match.hasNext();) {
+        const QString name = match.next().captured(1);
+        if (!names.contains(name))
+            names << name;
+    }
+    EXPECT_EQ(names.size(), 26) << names.join(u',').toStdString();
+    for (const QString& name : names) {
+        QStringList arguments = name.split(u' ');
+        arguments << QStringLiteral("--help");
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.code, 0) << Shown(arguments, run);
+        const QByteArray head = QByteArray("Usage: lumaslab-cli ") + name.toUtf8();
+        EXPECT_TRUE(run.out.startsWith(QByteArray(head + ' ')) || run.out.startsWith(QByteArray(head + '\n')))
+            << Shown(arguments, run);
+    }
+}
+
+TEST_F(CliTest, UploadedProgramIsListedByTheDisplay)
+{
+    createProgram(QStringLiteral("Summer Sale"));
+    const CliRun upload = RunCli({QStringLiteral("upload"), kHall, QStringLiteral("Summer Sale")});
+    ASSERT_EQ(upload.code, 0) << upload.err.toStdString();
+    EXPECT_TRUE(upload.err.contains("Program uploaded successfully!"));
+    EXPECT_FALSE(upload.err.contains('\r')) << "no progress bar when standard error is not a terminal";
+
+    const CliRun listed = RunCli({QStringLiteral("get"), kHall, QStringLiteral("programs")});
+    ASSERT_EQ(listed.code, 0);
+    QStringList names;
+    for (const QByteArray& line : Lines(listed.out))
+        names << JsonOf(line).value(u"name").toString();
+    EXPECT_TRUE(names.contains(u"Summer Sale")) << listed.out.toStdString();
+}
+
+TEST_F(CliTest, UploadShowsAProgressBarOnATerminal)
+{
+    createProgram(QStringLiteral("Promo"));
+    const CliRun run
+        = RunCli({QStringLiteral("upload"), kLobby, QStringLiteral("Promo")}, ChildProcess::ErrorChannel::Terminal);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("\rUploading 1 of 2 files [")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("\rUploading 2 of 2 files [##############################] 100%"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+}
+
+TEST_F(CliTest, DiscoverPrintsEveryDisplayInEachRound)
+{
+    const CliRun run = RunCli({QStringLiteral("discover"), QStringLiteral("--rounds"), QStringLiteral("2")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QList<QByteArray> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
+    // Each round reports in the order of the UDP serials.
+    const QString expected[] = {kLobby, kHall, kLobby, kHall};
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject notice = JsonOf(lines[i]);
+        EXPECT_EQ(notice.value(u"ip").toString(), expected[i]) << lines[i].toStdString();
+        EXPECT_EQ(notice.value(u"action").toInt(), 1);
+        EXPECT_EQ(notice.value(u"missingHeartBeatCount").toInt(), 0);
+        EXPECT_EQ(notice.size(), 16) << "the record's sixteen members";
+    }
+    EXPECT_EQ(JsonOf(lines[0]).value(u"sn").toString(), u"LX10AAAA0001");
+    EXPECT_EQ(JsonOf(lines[1]).value(u"name").toString(), u"Hall");
+
+    // Displays that stay silent are not printed.
+    ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"silent":true})"));
+    ASSERT_TRUE(m_sim->setFaults(kHall, R"({"silent":true})"));
+    const CliRun silent = RunCli({QStringLiteral("discover")});
+    EXPECT_EQ(silent.code, 0);
+    EXPECT_TRUE(silent.out.isEmpty()) << silent.out.toStdString();
+}
+
+// "program create" stores what the editor's save stores for the same files: the program file forms agree.
+TEST_F(CliTest, ProgramCreateMatchesTheEditorsSave)
+{
+    const QString picture = file(QStringLiteral("my photo.JPG"), "jpeg bytes");
+    const QString second = file(QStringLiteral("b.png"), "png bytes");
+    const QString video = file(QStringLiteral("clip.mp4"), "video bytes");
+    const QStringList arguments = {QStringLiteral("program"), QStringLiteral("create"), QStringLiteral("Spring Sale"),
+        QStringLiteral("--size"), QStringLiteral("696x972"), picture + QStringLiteral(":10:12"),
+        second + QStringLiteral(":120:2:fast"), video, picture};
+    const CliRun created = RunCli(arguments);
+    ASSERT_EQ(created.code, 0) << Shown(arguments, created);
+    const CliRun json
+        = RunCli({QStringLiteral("program"), QStringLiteral("build-json"), QStringLiteral("Spring Sale")});
+    ASSERT_EQ(json.code, 0) << json.err.toStdString();
+    const CliRun xml = RunCli({QStringLiteral("program"), QStringLiteral("build-xml"), QStringLiteral("Spring Sale")});
+    ASSERT_EQ(xml.code, 0) << xml.err.toStdString();
+
+    // The editor's rows for the same choices, saved into a store of their own.
+    QTemporaryDir editorData(TestWorkFolder() + QStringLiteral("/editor-XXXXXX"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(editorData.path()));
+    EditorRow first = NewPictureRow(picture);
+    first.durationText = DisplayTimeText(10);
+    first.effectText = EffectName(12);
+    first.speedText = SpeedTextForEffect(first.effectText, first.speedText); // "Normal", as the box offers
+    EditorRow secondRow = NewPictureRow(second);
+    secondRow.durationText = DisplayTimeText(120);
+    secondRow.effectText = EffectName(2);
+    secondRow.speedText = QStringLiteral("Fast");
+    ProgramEditRequest request;
+    request.nameText = QStringLiteral("Spring Sale");
+    request.width = 696;
+    request.height = 972;
+    request.rows = {first, secondRow, NewVideoRow(video), NewPictureRow(picture)};
+    ASSERT_EQ(SaveEditedProgram(request).outcome, ProgramEditOutcome::Saved);
+    const QByteArray saved = ReadFile(ProgramFilePath(QStringLiteral("Spring Sale")));
+    const std::string savedXml = BuildUsbProgramFile(QStringLiteral("Spring Sale"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_EQ(json.out.toStdString(), saved.toStdString());
+    EXPECT_EQ(xml.out.toStdString(), savedXml);
+    EXPECT_EQ(ReadFile(ProgramFilePath(QStringLiteral("Spring Sale"))).toStdString(), saved.toStdString())
+        << "the CLI's store holds the same program file";
+    EXPECT_TRUE(json.out.contains(R"("inEffect":{"Time":"500","Type":"12"})")) << json.out.toStdString();
+    EXPECT_TRUE(json.out.contains(R"("Duration":"120000")"));
+}
+
+// The commands on this computer's stores and drives, their main paths and their local errors (3).
+TEST_F(CliTest, StoreAndDriveCommands)
+{
+    const QString drive = work(QStringLiteral("usb"));
+    QDir().mkpath(drive);
+    qputenv("LUMASLAB_REMOVABLE_ROOTS", QFile::encodeName(drive));
+    createProgram(QStringLiteral("Promo"));
+    GroupItem group = NewGroupItem(RecordGroup, "Entrance", QDateTime(QDate(2024, 2, 18), QTime(7, 30, 0)));
+    ASSERT_TRUE(SaveGroup(group));
+    const QString exported = work(QStringLiteral("exported"));
+    QDir().mkpath(exported);
+
+    const struct {
+        Argv arguments;
+        int code;
+        const char* output; // a pattern for standard output
+        const char* message; // text on standard error
+    } cases[] = {
+        {{"programs"}, 0, R"(^\{"height":972,"items":\[.*\],"name":"Promo","resolution":"288 x 972",.*\}\n$)", ""},
+        {{"program", "show", "Promo"}, 0, R"(^\{.*"name":"Promo".*\}\n$)", ""},
+        {{"program", "show", "Absent"}, 3, "^$", "No program named \"Absent\" is stored here."},
+        {{"program", "build-json", "Absent"}, 3, "^$", "No program named"},
+        {{"program", "create", "Promo", "--size", "288x972", work("files/photo.jpg")}, 3, "^$",
+            "Program Name is already taken, Please use a different name."},
+        {{"program", "create", "Other", "--size", "288x972", work("files/none.jpg")}, 3, "^$", "no such file"},
+        {{"program", "export", "Promo", exported}, 0, "^$", "was sucessfully exported to"},
+        {{"program", "export", "Promo", work("absent")}, 3, "^$", "no such folder"},
+        {{"program", "import", QString(exported + QStringLiteral("/Promo/Promo.vsn"))}, 3, "^$",
+            "The program with the same already exists."},
+        {{"program", "import", work("files/photo.jpg")}, 3, "^$", "The selected file is not a program file."},
+        {{"usb-export", "Promo", drive}, 0, "^$", "Program \"Promo\" was sucessfully exported to"},
+        {{"usb-export", "Promo", work("files")}, 3, "^$", "Please select a target USB Drive"},
+        {{"usb-network", "wifi", "Office", "12345678", drive}, 0, "^$",
+            "Network settings has been successfully written to Drive"},
+        {{"usb-network", "hotspot", "Floor", "12345678", work("absent")}, 3, "^$", "Please select a target USB Drive"},
+        {{"drives"}, 0, "\\{\"label\":\"[^\"]*\",\"root\":\"[^\"]*/usb\"\\}\n$", ""},
+        {{"groups"}, 0, R"(^\{.*"model":"Group","name":"Entrance",.*"sn":"G20240218_07_30_00",.*\}\n$)", ""},
+        {{"group", "remove", "G20240218_07_30_00"}, 0, "^$", ""},
+        {{"group", "remove", "G20240218_07_30_00"}, 3, "^$", "is stored here"},
+        {{"groups"}, 0, "^$", ""},
+        {{"program", "remove", "Promo"}, 0, "^$", "Program deleted sucessfully!"},
+        {{"program", "import", QString(exported + QStringLiteral("/Promo/Promo.vsn"))}, 0, "^$",
+            "Program imported sucessfully!"},
+        {{"program", "remove", "Absent"}, 3, "^$", "No program named"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.code, c.code) << Shown(c.arguments, run);
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.output)).match(QString::fromUtf8(run.out)).hasMatch())
+            << Shown(c.arguments, run);
+        EXPECT_TRUE(run.err.contains(c.message)) << Shown(c.arguments, run);
+    }
+    EXPECT_TRUE(QFileInfo::exists(drive + QStringLiteral("/Promo.vsn")));
+    EXPECT_TRUE(QFileInfo::exists(drive + QStringLiteral("/Promo.files/photo.jpg")));
+    EXPECT_EQ(ReadFile(drive + QStringLiteral("/DMBConfig.cfg")).size(), 102);
+    EXPECT_TRUE(
+        ReadFile(drive + QStringLiteral("/config.txt")).startsWith("wifi.enabled = true\r\nwifi.ssid = Office\r\n"));
+    EXPECT_EQ(FindProgram(QStringLiteral("Promo")).items.size(), 2u) << "imported back with both assets";
+    qunsetenv("LUMASLAB_REMOVABLE_ROOTS");
+}
+
+// A schedule file the add dialog would refuse is refused with its texts; a clock that is off is reported.
+TEST_F(CliTest, ScheduleFilesAndTheClockCheck)
+{
+    const struct {
+        QByteArray text;
+        const char* message;
+    } refused[] = {
+        {"{}", "a JSON array"},
+        {R"([{"start":"2024-02-18 09:30:00","end":"2024-02-18 07:30:00","program":"P"}])",
+            "entry 1: Invalid start and end time combination."},
+        {R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00","program":""}])", "Please select a program."},
+        {R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00","program":"P","days":["Mon"],)"
+         R"("until":"2024-02-18 07:30:00"}])",
+            "Invalid repeat until time."},
+        {R"([{"start":"18.2.2024","end":"2024-02-18 09:30:00","program":"P"}])", "\"start\" needs a date and time"},
+        {R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00","program":"P","days":["Funday"]}])",
+            "not one of Mon, Tue"},
+    };
+    received();
+    for (const auto& c : refused) {
+        const QStringList arguments
+            = {QStringLiteral("schedule"), kLobby, QStringLiteral("set"), file(QStringLiteral("bad.json"), c.text)};
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.code, 3) << Shown(arguments, run);
+        EXPECT_TRUE(run.err.contains(c.message)) << Shown(arguments, run);
+    }
+    EXPECT_TRUE(receivedLines().isEmpty());
+
+    const QString weekly = file(QStringLiteral("weekly.json"),
+        R"([{"start":"2024-02-19 08:00:00","end":"2024-02-19 10:00:00","program":"Spring",)"
+        R"("days":["Mon","Wed","Fri"],"until":"2024-03-31 00:00:00"}])");
+    ASSERT_TRUE(m_sim->setState(kLobby, R"({"clockOffsetSeconds":120})"));
+    const CliRun off = RunCli({QStringLiteral("schedule"), kLobby, QStringLiteral("set"), weekly});
+    EXPECT_EQ(off.code, 0) << off.err.toStdString();
+    EXPECT_TRUE(off.err.contains("Warning: the display's clock")) << off.err.toStdString();
+    EXPECT_TRUE(off.err.contains("Program Scheduled Sucessfully!"));
+    const QList<SimRequest> requests = received();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_TRUE(requests[1].body.contains(R"("limit_weekday": [true,false,true,false,true,false,false])"))
+        << requests[1].body.toStdString();
+
+    ASSERT_TRUE(m_sim->setState(kLobby, R"({"clockOffsetSeconds":0})"));
+    const CliRun near = RunCli({QStringLiteral("schedule"), kLobby, QStringLiteral("clear")});
+    EXPECT_EQ(near.code, 0);
+    EXPECT_FALSE(near.err.contains("Warning"));
+    EXPECT_EQ(received().last().body.toStdString(), R"({"commandSchedule":[],"contentsSchedule": []})");
+}
+
+} // namespace

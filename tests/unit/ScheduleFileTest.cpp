@@ -1,0 +1,100 @@
+#include "schedules/ScheduleFile.h"
+
+#include "TestEnv.h"
+#include "devices/JsonUtil.h"
+
+namespace {
+
+AutomationDate At(int day, int hour, int minute = 0, int second = 0)
+{
+    return AutomationDate::fromParts(2024, 2, day, hour, minute, second);
+}
+
+TEST(ScheduleFileTest, EntriesRoundTripThroughTheFileForm)
+{
+    ScheduleItem once;
+    once.start = At(18, 7, 30);
+    once.end = At(18, 9, 30);
+    once.program = "Spring \"Sale\"";
+    ScheduleItem weekly;
+    weekly.start = At(19, 8);
+    weekly.end = At(19, 10);
+    weekly.repeat = 1;
+    weekly.weekdays = Monday | Wednesday | Sunday;
+    weekly.until = AutomationDate::fromParts(2024, 3, 31);
+    weekly.program = "Promo";
+
+    EXPECT_EQ(JsonToText(ScheduleItemToJson(once)),
+        "{\"end\":\"2024-02-18 09:30:00\",\"program\":\"Spring \\\"Sale\\\"\",\"start\":\"2024-02-18 07:30:00\"}\n");
+    EXPECT_EQ(JsonToText(ScheduleItemToJson(weekly)),
+        "{\"days\":[\"Mon\",\"Wed\",\"Sun\"],\"end\":\"2024-02-19 10:00:00\",\"program\":\"Promo\","
+        "\"start\":\"2024-02-19 08:00:00\",\"until\":\"2024-03-31 00:00:00\"}\n");
+
+    Json::Value file(Json::arrayValue);
+    file.append(ScheduleItemToJson(once));
+    file.append(ScheduleItemToJson(weekly));
+    const ScheduleFileResult read = ReadScheduleFile(JsonToText(file));
+    EXPECT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    EXPECT_EQ(read.items, (std::vector<ScheduleItem>{once, weekly}));
+    EXPECT_TRUE(ReadScheduleFile("[]").items.empty());
+    EXPECT_TRUE(ReadScheduleFile("[]").error.isEmpty());
+}
+
+TEST(ScheduleFileTest, RefusedEntriesNameTheirPlaceAndReason)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "a schedule file holds a JSON array of entries"},
+        {R"({"start":"2024-02-18 07:30:00"})", "a schedule file holds a JSON array of entries"},
+        {R"([1])", "entry 1: not an object"},
+        {R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00","program":"A"},{"end":"x"}])",
+            "entry 2: \"start\" needs a date and time YYYY-MM-DD HH:MM:SS"},
+        {R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 07:30:00","program":"A"}])",
+            "entry 1: Invalid start and end time combination."},
+        {R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00"}])",
+            "entry 1: Please select a program. If the program is not in the list, upload it to the device first."},
+        {R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00","program":7}])",
+            "entry 1: \"program\" needs a text"},
+        {R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00","program":"A","until":"2024-03-01 00:00:00"}])",
+            "entry 1: a repeating entry needs \"days\", a list of day names such as [\"Mon\", \"Fri\"]"},
+        {R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00","program":"A","days":["mon"]}])",
+            "entry 1: \"days\" holds \"mon\", not one of Mon, Tue, Wed, Thu, Fri, Sat, Sun"},
+        {R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00","program":"A","days":["Mon"]}])",
+            "entry 1: \"until\" needs a date and time YYYY-MM-DD HH:MM:SS"},
+        {R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00","program":"A","days":["Mon"],)"
+         R"("until":"2024-02-18 07:30:00"}])",
+            "entry 1: Invalid repeat until time."},
+    };
+    for (const auto& [text, error] : cases) {
+        const ScheduleFileResult read = ReadScheduleFile(text);
+        EXPECT_EQ(read.error.toStdString(), error) << text;
+        EXPECT_TRUE(read.items.empty());
+    }
+}
+
+TEST(ScheduleFileTest, StartMustBeEarlierByMoreThanHalfASecond)
+{
+    ScheduleItem item;
+    item.program = "P";
+    item.start = At(18, 7);
+    item.end = AutomationDate(At(18, 7).days() + 0.4 / 86400.0);
+    EXPECT_EQ(CheckScheduleItem(item), u"Invalid start and end time combination.");
+    item.end = At(18, 7, 0, 1);
+    EXPECT_TRUE(CheckScheduleItem(item).isEmpty());
+}
+
+TEST(ScheduleFileTest, ClockCheckAllowsSixtySeconds)
+{
+    const AutomationDate now = At(18, 12);
+    const auto clock = [](const char* time) { return std::string(R"({"isautotime":0,"time":")") + time + "\"}"; };
+    EXPECT_FALSE(DisplayClockIsOff(clock("2024-02-18 12:00:00"), now));
+    EXPECT_FALSE(DisplayClockIsOff(clock("2024-02-18 12:01:00"), now));
+    EXPECT_FALSE(DisplayClockIsOff(clock("2024-02-18 11:59:00"), now));
+    EXPECT_TRUE(DisplayClockIsOff(clock("2024-02-18 12:01:01"), now));
+    EXPECT_TRUE(DisplayClockIsOff(clock("2024-02-18 11:58:59"), now));
+    EXPECT_TRUE(DisplayClockIsOff(clock("soon"), now));
+    EXPECT_TRUE(DisplayClockIsOff("", now));
+    EXPECT_EQ(ScheduleSetMessage(true), u"Program Scheduled Sucessfully!");
+    EXPECT_EQ(ScheduleSetMessage(false), u"Program Schedulling Failed!");
+}
+
+} // namespace

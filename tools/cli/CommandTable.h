@@ -1,0 +1,20 @@
+#pragma once
+
+#include "CliArguments.h"
+
+#include <QStringList>
+
+#include <vector>
+
+// One command of the command line: its name (one or two words), its usage lines, a summary for the
+// general help, what "--help" adds, and the function that runs it.
+struct Command {
+    const char* name; // "discover", "program create"
+    const char* usage; // one or more lines after "lumaslab-cli ", separated by "\n"
+    const char* summary;
+    const char* details; // may be empty
+    void (*run)(Arguments& arguments);
+};
+
+// The whole command line: options, the command, its help and its exit code.
+int RunCommandLine(const QStringList& arguments);

@@ -1,0 +1,541 @@
+#include "DisplayCommands.h"
+
+#include "CliOutput.h"
+#include "JsonRecords.h"
+#include "comm/CHttpClient.h"
+#include "comm/CTerminalInterfaceEx.h"
+#include "comm/ProgramUpload.h"
+#include "comm/UdpSocket.h"
+#include "config/DeviceCommands.h"
+#include "config/NetworkSettings.h"
+#include "devices/DeviceDiscover.h"
+#include "devices/DeviceItem.h"
+#include "devices/JsonUtil.h"
+#include "devices/VirtualDevice.h"
+#include "programs/ProgramList.h"
+#include "programs/ProgramStore.h"
+#include "schedules/ScheduleFile.h"
+#include "shell/TextUtil.h"
+
+#include <QFile>
+
+#include <functional>
+#include <limits>
+#include <map>
+
+namespace {
+
+std::string FetchPage(const std::string& url, int timeoutMs)
+{
+    return CHttpClient().GetPageDirect(ToWide(url), timeoutMs);
+}
+
+// One display addressed by the command line: a record holding its address (and, where a command needs
+// it, its device information) and the application's device access object bound to it.
+class Display final {
+public:
+    explicit Display(Arguments& arguments) : m_address(arguments.next("ADDRESS"))
+    {
+        std::uint32_t parsed = 0;
+        if (!ParseDottedAddress(ToUtf8(m_address), parsed))
+            UsageError(QStringLiteral("\"") + m_address + QStringLiteral("\" is not an IPv4 address"));
+        // Simulated displays live inside the application; nothing answers for them here.
+        if (IsSimulatedAddress(ToUtf8(m_address)))
+            UsageError(m_address + QStringLiteral(" is a simulated display, which only the application holds"));
+        m_record.ip = ToUtf8(m_address);
+        m_terminal.SetDevice(&m_record);
+    }
+
+    CTerminalInterfaceEx& terminal() { return m_terminal; }
+    const DeviceItem& record() const { return m_record; }
+
+    // The display's device information, as discovery reads it; it did not answer when there is none.
+    void fetchInfo()
+    {
+        if (!FetchDeviceInfo(FetchPage, m_record.ip, CTerminalInterface::kReadTimeoutMs, m_record))
+            fail();
+        m_record.ip = ToUtf8(m_address);
+        m_record.connectionType = ConnectionTypeForAddress(m_record.ip);
+        m_record.canvasWidth = m_record.default_canvas_width;
+        m_record.canvasHeight = m_record.default_canvas_height;
+    }
+
+    // Every exchange so far got its answer.
+    void requireAnswered() const
+    {
+        if (m_terminal.unansweredExchanges() > 0)
+            fail();
+    }
+    void require(bool succeeded) const
+    {
+        if (!succeeded)
+            fail();
+    }
+
+    [[noreturn]] void fail() const
+    {
+        DisplayError(QStringLiteral("The display at ") + m_address + QStringLiteral(" did not answer or refused")
+            + QLatin1String(kNetworkAdvice));
+    }
+
+private:
+    QString m_address;
+    DeviceItem m_record;
+    CTerminalInterfaceEx m_terminal;
+};
+
+Json::Value Member(const char* key, const Json::Value& value)
+{
+    Json::Value record(Json::objectValue);
+    record[key] = value;
+    return record;
+}
+
+std::string ProgramArgument(Arguments& arguments)
+{
+    const std::string name = ToUtf8(arguments.next("PROGRAM"));
+    if (!CTerminalInterface::FitsProgramNameBody(name))
+        UsageError(QStringLiteral("The program name is too long."));
+    return name;
+}
+
+// --- discover, info ---------------------------------------------------------------------------------
+
+void Discover(Arguments& arguments)
+{
+    const std::optional<QString> rounds = arguments.option("--rounds");
+    arguments.finish();
+    DiscoveryServices services;
+    services.getPage = FetchPage;
+    services.notify = [](const DeviceInfo& record) { PrintText(DeviceInfoText(record)); };
+    services.interfaces = SystemInterfaceAddresses;
+    DeviceDiscover discovery(std::move(services));
+    discovery.RunRounds(rounds ? Arguments::Number(*rounds, "N", 1, 1000) : 1);
+}
+
+void Info(Arguments& arguments)
+{
+    Display display(arguments);
+    arguments.finish();
+    display.fetchInfo();
+    PrintText(DeviceInfoText(display.record()));
+}
+
+// --- get --------------------------------------------------------------------------------------------
+
+void PrintSchedule(Display& display)
+{
+    const std::vector<ScheduleItem> items = display.terminal().GetSchedule();
+    display.requireAnswered();
+    for (const ScheduleItem& item : items)
+        PrintRecord(ScheduleItemToJson(item));
+}
+
+const std::map<QString, std::function<void(Display&)>>& Getters()
+{
+    static const std::map<QString, std::function<void(Display&)>> getters = {
+        {QStringLiteral("name"),
+            [](Display& d) {
+                const std::string name = d.terminal().GetName();
+                d.requireAnswered();
+                PrintRecord(Member("name", name));
+            }},
+        {QStringLiteral("rtc"),
+            [](Display& d) {
+                Json::Value clock;
+                d.require(ParseJson(d.terminal().GetRtc(), clock) && d.terminal().unansweredExchanges() == 0);
+                PrintRecord(clock);
+            }},
+        {QStringLiteral("brightness"),
+            [](Display& d) {
+                int percent = 0;
+                d.require(d.terminal().GetBrightness(percent));
+                PrintRecord(Member("brightness", percent));
+            }},
+        {QStringLiteral("colortemp"),
+            [](Display& d) {
+                int kelvin = 0;
+                d.require(d.terminal().GetColorTemperature(kelvin));
+                PrintRecord(Member("colorTemp", kelvin));
+            }},
+        {QStringLiteral("inputmode"),
+            [](Display& d) {
+                const int mode = d.terminal().GetInputMode();
+                d.requireAnswered();
+                PrintRecord(Member("inputMode", mode));
+            }},
+        {QStringLiteral("offset"),
+            [](Display& d) {
+                d.fetchInfo(); // the canvas bounds the offset is kept within
+                int x = 0;
+                int y = 0;
+                d.terminal().GetOffset(x, y);
+                d.requireAnswered();
+                Json::Value offset = Member("offsetX", x);
+                offset["offsetY"] = y;
+                PrintRecord(offset);
+            }},
+        {QStringLiteral("programs"),
+            [](Display& d) {
+                const std::vector<DeviceProgram> programs = d.terminal().GetProgramList();
+                d.requireAnswered();
+                for (const DeviceProgram& program : programs)
+                    PrintRecord(DeviceProgramJson(program));
+            }},
+        {QStringLiteral("interfaces"),
+            [](Display& d) {
+                const std::vector<NetworkInterface> interfaces = d.terminal().GetNetworkInterfaces();
+                d.requireAnswered();
+                for (const NetworkInterface& entry : interfaces)
+                    PrintRecord(NetworkInterfaceJson(entry));
+            }},
+        {QStringLiteral("active-interface"),
+            [](Display& d) {
+                const NetworkInterface active = d.terminal().GetActiveInterface();
+                d.requireAnswered();
+                PrintRecord(NetworkInterfaceJson(active));
+            }},
+        {QStringLiteral("schedule"), PrintSchedule},
+    };
+    return getters;
+}
+
+void Get(Arguments& arguments)
+{
+    Display display(arguments);
+    const QString what = arguments.next("what to read");
+    arguments.finish();
+    const auto getter = Getters().find(what);
+    if (getter == Getters().end())
+        UsageError(QStringLiteral("cannot read \"") + what + u'"');
+    getter->second(display);
+}
+
+// --- set --------------------------------------------------------------------------------------------
+
+void SetName(Display& display, Arguments& arguments)
+{
+    const std::string name = ToUtf8(arguments.next("TEXT"));
+    arguments.finish();
+    if (const QString refused = CheckDisplayName(name); !refused.isEmpty())
+        UsageError(refused);
+    display.terminal().SetName(name);
+    display.requireAnswered();
+}
+
+void SetBrightness(Display& display, Arguments& arguments)
+{
+    const int percent = Arguments::Number(arguments.next("PERCENT"), "PERCENT", kMinBrightness, kMaxBrightness);
+    arguments.finish();
+    display.terminal().SetBrightness(percent);
+    display.requireAnswered();
+}
+
+void SetColorTemperature(Display& display, Arguments& arguments)
+{
+    const int kelvin
+        = Arguments::Number(arguments.next("KELVIN"), "KELVIN", kMinColorTemperature, kMaxColorTemperature);
+    arguments.finish();
+    if (!IsColorTemperatureChoice(kelvin))
+        UsageError(QStringLiteral("KELVIN goes in steps of %1").arg(kColorTemperatureStep));
+    display.terminal().SetColorTemperature(kelvin);
+    display.requireAnswered();
+}
+
+void SetOffset(Display& display, Arguments& arguments)
+{
+    const int x = Arguments::Number(arguments.next("X"), "X", 0, std::numeric_limits<int>::max());
+    const int y = Arguments::Number(arguments.next("Y"), "Y", 0, std::numeric_limits<int>::max());
+    arguments.finish();
+    display.fetchInfo(); // the ranges come from its panel and canvas sizes
+    if (x > MaxOffsetX(display.record()))
+        UsageError(QStringLiteral("X is outside ") + OffsetRangeText(MaxOffsetX(display.record())));
+    if (y > MaxOffsetY(display.record()))
+        UsageError(QStringLiteral("Y is outside ") + OffsetRangeText(MaxOffsetY(display.record())));
+    display.terminal().SetOffset(x, y);
+    display.requireAnswered();
+}
+
+void SetRtc(Display& display, Arguments& arguments)
+{
+    const bool automatic = arguments.flag("--auto");
+    const QString time = arguments.next("time");
+    arguments.finish();
+    if (!AutomationDate::parseExact(time).isValid())
+        UsageError(QStringLiteral("the time must read YYYY-MM-DD HH:MM:SS, not \"") + time + u'"');
+    display.terminal().SetRtc(ToUtf8(time), 0, 0, automatic ? 1 : 0);
+    display.requireAnswered();
+}
+
+void SetInput(Display& display, Arguments& arguments)
+{
+    const QString source = Arguments::OneOf(
+        arguments.next("input"), "the input", {QStringLiteral("hdmi"), QStringLiteral("dvi"), QStringLiteral("usb")});
+    arguments.finish();
+    CTerminalInterfaceEx& terminal = display.terminal();
+    if (source == u"hdmi")
+        display.require(terminal.SetHdmiInput());
+    else if (source == u"dvi")
+        display.require(terminal.SetDviInput());
+    else
+        display.require(SelectUsbSource(terminal));
+    display.requireAnswered();
+}
+
+void Set(Arguments& arguments)
+{
+    static const std::map<QString, void (*)(Display&, Arguments&)> setters = {
+        {QStringLiteral("name"), SetName},
+        {QStringLiteral("brightness"), SetBrightness},
+        {QStringLiteral("colortemp"), SetColorTemperature},
+        {QStringLiteral("offset"), SetOffset},
+        {QStringLiteral("rtc"), SetRtc},
+        {QStringLiteral("input"), SetInput},
+    };
+    Display display(arguments);
+    const QString what = arguments.next("what to set");
+    const auto setter = setters.find(what);
+    if (setter == setters.end())
+        UsageError(QStringLiteral("cannot set \"") + what + u'"');
+    setter->second(display, arguments);
+}
+
+// --- programs and maintenance on a display ----------------------------------------------------------
+
+void Play(Arguments& arguments)
+{
+    Display display(arguments);
+    const std::string program = ProgramArgument(arguments);
+    arguments.finish();
+    display.terminal().SetProgram(program);
+    display.requireAnswered();
+}
+
+void Delete(Arguments& arguments)
+{
+    Display display(arguments);
+    const std::string program = ProgramArgument(arguments);
+    arguments.finish();
+    display.terminal().DeleteProgram(program);
+    display.requireAnswered();
+}
+
+void TestPattern(Arguments& arguments)
+{
+    Display display(arguments);
+    const QString pattern = Arguments::OneOf(arguments.next("pattern"), "the pattern",
+        {QStringLiteral("white"), QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue"),
+            QStringLiteral("rotate")});
+    arguments.finish();
+    if (pattern == u"rotate")
+        display.terminal().SetTestRotateColorProgram();
+    else
+        display.terminal().SetTestColorProgram(ToUtf8(pattern));
+    display.requireAnswered();
+}
+
+void Identify(Arguments& arguments)
+{
+    Display display(arguments);
+    arguments.finish();
+    display.fetchInfo(); // the name and serial number it shows
+    ShowIdentity(display.terminal(), display.record());
+    display.requireAnswered();
+}
+
+void Reboot(Arguments& arguments)
+{
+    Display display(arguments);
+    arguments.finish();
+    display.terminal().Reboot();
+    display.requireAnswered();
+}
+
+void Reset(Arguments& arguments)
+{
+    const bool keepNetwork = arguments.flag("--keep-network");
+    const bool customWallpaper = arguments.flag("--custom-wallpaper");
+    Display display(arguments);
+    arguments.finish();
+    FactoryReset(display.terminal(), keepNetwork, customWallpaper);
+    display.requireAnswered();
+    Say(FactoryResetDoneMessage());
+}
+
+// --- network ----------------------------------------------------------------------------------------
+
+QString AddressArgument(Arguments& arguments, const char* what)
+{
+    const QString address = arguments.next(what);
+    std::uint32_t parsed = 0;
+    if (!address.isEmpty() && !ParseDottedAddress(ToUtf8(address), parsed))
+        UsageError(QStringLiteral("\"") + address + QStringLiteral("\" is not an IPv4 address"));
+    return address;
+}
+
+NetworkChoice ReadNetworkChoice(Arguments& arguments)
+{
+    NetworkChoice choice;
+    const QString mode = Arguments::OneOf(arguments.next("the network mode"), "the network mode",
+        {QStringLiteral("hotspot"), QStringLiteral("wifi"), QStringLiteral("lan-dhcp"), QStringLiteral("lan-static")});
+    if (mode == u"hotspot" || mode == u"wifi") {
+        choice.mode = mode == u"hotspot" ? NetworkMode::Hotspot : NetworkMode::WifiClient;
+        choice.ssid = arguments.next("SSID");
+        choice.password = arguments.next("PASSWORD");
+        if (choice.mode == NetworkMode::Hotspot && !arguments.atEnd())
+            choice.channel
+                = Arguments::Number(arguments.next("CHANNEL"), "CHANNEL", kFirstHotspotChannel, kLastHotspotChannel);
+    } else if (mode == u"lan-dhcp") {
+        choice.mode = NetworkMode::LanDhcp;
+    } else {
+        choice.mode = NetworkMode::LanStatic;
+        choice.ip = AddressArgument(arguments, "IP");
+        choice.mask = AddressArgument(arguments, "MASK");
+        choice.gateway = AddressArgument(arguments, "GATEWAY");
+    }
+    arguments.finish();
+    return choice;
+}
+
+void Network(Arguments& arguments)
+{
+    Display display(arguments);
+    const NetworkChoice choice = ReadNetworkChoice(arguments);
+    const NetworkApplyOutcome checked = CheckNetworkChoice(choice);
+    if (checked != NetworkApplyOutcome::Updated)
+        UsageError(NetworkApplyMessage(checked));
+    const NetworkApplyOutcome outcome = ApplyNetworkChoice(display.terminal(), choice);
+    if (outcome != NetworkApplyOutcome::Updated)
+        DisplayError(NetworkApplyMessage(outcome));
+    Say(NetworkApplyMessage(outcome));
+}
+
+// --- schedule ---------------------------------------------------------------------------------------
+
+std::vector<ScheduleItem> ReadScheduleArgument(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        LocalError(path + QStringLiteral(": cannot be read"));
+    const ScheduleFileResult read = ReadScheduleFile(file.readAll().toStdString());
+    if (!read.error.isEmpty())
+        LocalError(path + QStringLiteral(": ") + read.error);
+    return read.items;
+}
+
+// "Set Schedule" on one display: the clocks are compared first. Nobody is there to answer the dialog's
+// question, so a clock that is off is reported and the schedule is written all the same.
+void WriteSchedule(Display& display, const std::vector<ScheduleItem>& items)
+{
+    if (DisplayClockIsOff(display.terminal().GetRtc(), AutomationDate::currentLocal()))
+        Say(QStringLiteral("Warning: the display's clock is more than a minute away from this computer's; "
+                           "the schedule plays by the display's clock (set it with \"set ADDRESS rtc\")."));
+    const bool written = display.terminal().SetSchedule(items);
+    if (!written)
+        DisplayError(ScheduleSetMessage(false));
+    Say(ScheduleSetMessage(true));
+}
+
+void Schedule(Arguments& arguments)
+{
+    Display display(arguments);
+    const QString action = Arguments::OneOf(arguments.next("get|set|clear"), "the schedule action",
+        {QStringLiteral("get"), QStringLiteral("set"), QStringLiteral("clear")});
+    if (action == u"get") {
+        arguments.finish();
+        PrintSchedule(display);
+    } else if (action == u"set") {
+        const QString path = arguments.next("FILE.json");
+        arguments.finish();
+        WriteSchedule(display, ReadScheduleArgument(path));
+    } else {
+        arguments.finish();
+        WriteSchedule(display, {});
+    }
+}
+
+// --- upload -----------------------------------------------------------------------------------------
+
+struct CliUploadProgress : UploadProgress {
+    ProgressBar* bar = nullptr;
+};
+
+void OnUploadProgress(void* context, std::uint64_t total, std::uint64_t sent)
+{
+    auto* progress = static_cast<CliUploadProgress*>(static_cast<UploadProgress*>(context));
+    progress->bar->show(UploadStatusText(*progress), UploadPercent(total, sent));
+}
+
+void Upload(Arguments& arguments)
+{
+    Display display(arguments);
+    const QString name = arguments.next("PROGRAM");
+    arguments.finish();
+    if (!IsSafeProgramName(name) || FindProgram(name).name.empty())
+        LocalError(QStringLiteral("No program named \"") + name + QStringLiteral("\" is stored here."));
+    ProgressBar bar;
+    CliUploadProgress progress;
+    progress.prefix = ToUtf8(UploadingPrefix());
+    progress.bar = &bar;
+    UploadProgramToDisplay(display.terminal(), name, bar.enabled() ? OnUploadProgress : nullptr, &progress);
+    bar.finish();
+    display.requireAnswered();
+    Say(ProgramUploadedMessage());
+}
+
+} // namespace
+
+std::vector<Command> DisplayCommandTable()
+{
+    return {
+        {"discover", "discover [--rounds N]",
+            "N discovery rounds (default 1); each notice is one JSON line (the record's compact JSON)",
+            "Broadcasts on every local network as the application does, probes new displays and prints every\n"
+            "notice a round gives (\"action\" 1 found, 2 lost). Rounds are 3 seconds apart.",
+            Discover},
+        {"info", "info ADDRESS", "the display's device-information record (JSON)",
+            "Read from /lumaslab_api/api/get-device-info, else /device_info.html, as discovery reads it.", Info},
+        {"get",
+            "get ADDRESS name|rtc|brightness|colortemp|inputmode|offset|programs|interfaces|active-interface|schedule",
+            "read one setting or list from the display (JSON lines)",
+            "Lists (programs, interfaces, schedule) give one line per entry. \"offset\" first reads the device\n"
+            "information, whose canvas bounds the offset. Exit code 1 when the display gave no answer.",
+            Get},
+        {"set",
+            "set ADDRESS name TEXT\nset ADDRESS brightness PERCENT\nset ADDRESS colortemp KELVIN\n"
+            "set ADDRESS offset X Y\nset ADDRESS rtc \"YYYY-MM-DD HH:MM:SS\" [--auto]\nset ADDRESS input hdmi|dvi|usb",
+            "change one setting of the display",
+            "PERCENT 0 to 100; KELVIN 2000 to 10000 in steps of 100; X and Y within the ranges of Advanced\n"
+            "settings (canvas less panel size, read from the display first). \"rtc --auto\" lets the display\n"
+            "follow the computer's clock. \"input hdmi\" gives HDMI input priority, \"dvi\" shows the display's\n"
+            "own content, \"usb\" plays the USB drive plugged into the display.",
+            Set},
+        {"play", "play ADDRESS PROGRAM", "play a program stored on the display", "", Play},
+        {"delete", "delete ADDRESS PROGRAM", "delete a program stored on the display", "", Delete},
+        {"test-pattern", "test-pattern ADDRESS white|red|green|blue|rotate", "show a test pattern",
+            "\"play ADDRESS PROGRAM\" ends test mode.", TestPattern},
+        {"identify", "identify ADDRESS", "show the display's name and serial number on it",
+            "Reads the device information, then shows it on a grey page, as \"Show Identity\" does.", Identify},
+        {"reboot", "reboot ADDRESS", "restart the display", "", Reboot},
+        {"reset", "reset ADDRESS [--keep-network] [--custom-wallpaper]", "restore the display's factory settings",
+            "Sets the display's clock, clears its schedule and resets it. --custom-wallpaper first uploads the\n"
+            "custom wallpaper when it is switched on.",
+            Reset},
+        {"network",
+            "network ADDRESS hotspot SSID PASSWORD [CHANNEL]\nnetwork ADDRESS wifi SSID PASSWORD\n"
+            "network ADDRESS lan-dhcp\nnetwork ADDRESS lan-static IP MASK GATEWAY",
+            "switch the display's network",
+            "Passwords have at least 8 characters; CHANNEL 1 to 11 (default 1). The display may drop the\n"
+            "connection when it switches.",
+            Network},
+        {"schedule", "schedule ADDRESS get\nschedule ADDRESS set FILE.json\nschedule ADDRESS clear",
+            "read, replace or clear the display's schedule",
+            "FILE.json: a JSON array of {\"start\": \"YYYY-MM-DD HH:MM:SS\", \"end\": \"...\", \"program\": \"...\",\n"
+            "\"days\": [\"Mon\", ...], \"until\": \"...\"}, \"days\" and \"until\" only for weekly entries. \"get\" "
+            "prints\n"
+            "the same form, one entry per line.",
+            Schedule},
+        {"upload", "upload ADDRESS PROGRAM", "send a stored program to the display: its assets, then its program file",
+            "A progress bar shows on standard error when it is a terminal.", Upload},
+    };
+}
