@@ -26,6 +26,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 #include <string>
@@ -422,7 +423,7 @@ TEST_F(DevicePanelTest, RenameSendsTheEditedNameOrNothing)
             }
             return dialog.result();
         };
-        child<QPushButton>("renameButton")->click();
+        child<QToolButton>("renameButton")->click();
         EXPECT_EQ(sent(), c.expected);
         EXPECT_EQ(nameLabel->text(), c.ok ? c.typed.back() : before);
         ASSERT_EQ(static_cast<int>(m_prompts.shown().size()), c.messages);
@@ -582,7 +583,7 @@ TEST(DevicePanelSimulatedTest, SimulatedDisplayIsServedFromItsRecord)
         dialog.accept();
         return dialog.result();
     };
-    ChildOf<QPushButton>(panel, "renameButton")->click();
+    ChildOf<QToolButton>(panel, "renameButton")->click();
     EXPECT_EQ(record.name, "Hall");
     ASSERT_EQ(mainWindow.records.size(), 1u);
     EXPECT_EQ(mainWindow.records[0].name, "Hall");

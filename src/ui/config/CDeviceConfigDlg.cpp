@@ -75,7 +75,7 @@ CDeviceConfigDlg::CDeviceConfigDlg(
     connect(m_ui->usbDriveRadio, &QRadioButton::clicked, this, &CDeviceConfigDlg::chooseUsbDrive);
     connect(m_ui->hdmiPriorityCheck, &QCheckBox::clicked, this, &CDeviceConfigDlg::setHdmiPriority);
     connect(m_ui->brightnessScheduleCheck, &QCheckBox::toggled, m_ui->brightnessScheduleButton, &QWidget::setEnabled);
-    connect(m_ui->renameButton, &QPushButton::clicked, this, &CDeviceConfigDlg::rename);
+    connect(m_ui->renameButton, &QToolButton::clicked, this, &CDeviceConfigDlg::rename);
     connect(m_ui->factoryResetButton, &QPushButton::clicked, this, &CDeviceConfigDlg::factoryReset);
     connect(m_ui->identityButton, &QPushButton::clicked, this, &CDeviceConfigDlg::openIdentity);
     connect(m_ui->modifyNetworkButton, &QPushButton::clicked, this, &CDeviceConfigDlg::openNetworkDialog);
