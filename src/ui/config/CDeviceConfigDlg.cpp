@@ -18,6 +18,8 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // The display takes a moment to switch its input before it accepts what follows.
