@@ -1,4 +1,5 @@
 #include "ScriptedPrompts.h"
+#include "config/CDeviceConfigDlg.h"
 #include "devices/DeviceNotice.h"
 #include "devices/VirtualDevice.h"
 #include "groups/GroupItem.h"
@@ -18,7 +19,8 @@ DeviceInfo Display(const std::string& sn, const std::string& name, const std::st
     record.sn = sn;
     record.name = name;
     record.model = model;
-    record.ip = "192.168.77.10";
+    // A simulated address: activating the row loads the device panel, which must not reach out.
+    record.ip = "127.0.0.10";
     record.action = ActionFound;
     record.missingHeartBeatCount = 0;
     return record;
@@ -142,6 +144,9 @@ TEST_F(MainWindowTest, ActivatingARowShowsItsPanelOrTheWarning)
     EXPECT_EQ(m_window->visiblePanel(), CWinLumaslabDlg::Panel::Device);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->sn, "LX1");
+    auto* panel = m_window->findChild<CDeviceConfigDlg*>(QStringLiteral("devicePanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->shownDevice(), shown);
 
     Q_EMIT m_list->itemActivated(m_list->topLevelItem(1), 0);
     EXPECT_EQ(m_prompts.lastCaption(), QStringLiteral("warning"));

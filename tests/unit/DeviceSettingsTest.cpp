@@ -1,86 +1,104 @@
-// The limits and texts of the device dialogs that the command line shares, and the upload's progress.
-#include "comm/ProgramUpload.h"
-#include "config/DeviceCommands.h"
-#include "config/NetworkSettings.h"
+#include "config/DeviceSettings.h"
+#include "devices/JsonUtil.h"
 
-#include "TestEnv.h"
+#include <gtest/gtest.h>
+
+#include <QString>
 
 namespace {
 
-TEST(DeviceSettingsTest, RangesOfAdvancedSettings)
+TEST(DeviceSettingsTest, ConnectionTypeTexts)
 {
-    DeviceInfo record;
-    record.width = 288;
-    record.height = 972;
-    EXPECT_EQ(MaxOffsetX(record), 1632);
-    EXPECT_EQ(MaxOffsetY(record), 108);
-    EXPECT_EQ(OffsetRangeText(1632), u"Range: [0, 1632]");
-    record.height = 2000;
-    EXPECT_EQ(MaxOffsetY(record), 0);
-
-    for (const int kelvin : {2000, 6500, 10000})
-        EXPECT_TRUE(IsColorTemperatureChoice(kelvin)) << kelvin;
-    for (const int kelvin : {1900, 6550, 10100, 0})
-        EXPECT_FALSE(IsColorTemperatureChoice(kelvin)) << kelvin;
-
-    EXPECT_TRUE(CheckDisplayName(std::string(93, 'n')).isEmpty());
-    EXPECT_EQ(CheckDisplayName(std::string(94, 'n')), u"The name is too long.");
-    EXPECT_TRUE(IsTestColor("blue"));
-    EXPECT_FALSE(IsTestColor("Blue"));
+    const std::pair<int, const char*> cases[]
+        = {{0, "LAN"}, {1, "USB"}, {2, "WiFi Hotspot"}, {3, "WiFi"}, {4, "LAN"}, {-1, "LAN"}};
+    for (const auto& [type, text] : cases)
+        EXPECT_EQ(ConnectionTypeText(type).toStdString(), text) << type;
 }
 
-TEST(DeviceSettingsTest, NetworkChoicesAreCheckedAsTheDialogDoes)
+DeviceProgram Program(const char* name, const char* storage, bool playing = false, bool reserved = false)
 {
-    const auto choice = [](NetworkMode mode, const char* password, const char* gateway = "192.168.1.1") {
-        NetworkChoice c;
-        c.mode = mode;
-        c.ssid = QStringLiteral("Office");
-        c.password = QString::fromUtf8(password);
-        c.ip = QStringLiteral("192.168.1.20");
-        c.mask = QStringLiteral("255.255.255.0");
-        c.gateway = QString::fromUtf8(gateway);
-        return c;
-    };
-    const struct {
-        NetworkChoice choice;
-        NetworkApplyOutcome outcome;
-    } cases[] = {
-        {choice(NetworkMode::WifiClient, "1234567"), NetworkApplyOutcome::ShortPassword},
-        {choice(NetworkMode::WifiClient, "12345678"), NetworkApplyOutcome::Updated},
-        {choice(NetworkMode::Hotspot, ""), NetworkApplyOutcome::ShortPassword},
-        {choice(NetworkMode::LanDhcp, ""), NetworkApplyOutcome::Updated},
-        {choice(NetworkMode::LanStatic, "", "0.0.0.0"), NetworkApplyOutcome::IncompleteAddress},
-        {choice(NetworkMode::LanStatic, "", ""), NetworkApplyOutcome::IncompleteAddress},
-        {choice(NetworkMode::LanStatic, ""), NetworkApplyOutcome::Updated},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CheckNetworkChoice(c.choice), c.outcome) << c.choice.password.toStdString();
-    EXPECT_EQ(NetworkApplyMessage(NetworkApplyOutcome::ShortPassword), u"WiFi password needs at least 8 characters");
-    EXPECT_EQ(
-        NetworkApplyMessage(NetworkApplyOutcome::IncompleteAddress), u"Please input complete address information.");
-    EXPECT_EQ(NetworkApplyMessage(NetworkApplyOutcome::Updated),
-        u"Network setting has been updated. You may need to re-connect to the device.");
-    EXPECT_EQ(NetworkApplyMessage(NetworkApplyOutcome::Failed), u"Failed to update network setting.");
+    return {storage, name, name, 0, {}, playing, reserved};
 }
 
-TEST(DeviceSettingsTest, UploadProgressPercentAndText)
+TEST(DeviceSettingsTest, ProgramChoicesOfferedAndPlaying)
 {
-    const struct {
-        std::uint64_t total;
-        std::uint64_t sent;
-        int percent;
-    } cases[] = {{1000, 0, 0}, {1000, 505, 50}, {1000, 1000, 100}, {99, 0, 100}, {0, 0, 100}, {250, 249, 124}};
-    for (const auto& c : cases)
-        EXPECT_EQ(UploadPercent(c.total, c.sent), c.percent) << c.total << '/' << c.sent;
+    struct Case {
+        const char* label;
+        std::vector<DeviceProgram> programs;
+        std::vector<std::string> names;
+        int playing;
+        bool hasUsb;
+        bool usbPlaying;
+    };
+    const std::vector<Case> cases = {
+        {"A playing",
+            {Program("A", "lan", true), Program("B", "lan"), Program("C", "usb"), Program("D", "lan", false, true)},
+            {"A", "B"}, 0, true, false},
+        {"C playing",
+            {Program("A", "lan"), Program("B", "lan"), Program("C", "usb", true), Program("D", "lan", false, true)},
+            {"A", "B"}, -1, true, true},
+        {"only lan", {Program("A", "lan"), Program("B", "lan", true)}, {"A", "B"}, 1, false, false},
+        {"synced usb counts", {Program("S", "usb-synced")}, {}, -1, true, false},
+        {"reserved ones are the display's own",
+            {Program("R", "usb", true, true), Program("D", "lan", true, true), Program("A", "lan")}, {"A"}, -1, false,
+            false},
+        {"other storage is ignored", {Program("X", "sd", true), Program("", "LAN")}, {}, -1, false, false},
+        {"nothing stored", {}, {}, -1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ProgramChoices choices = ChooseProgramEntries(c.programs);
+        EXPECT_EQ(choices.names, c.names);
+        EXPECT_EQ(choices.playing, c.playing);
+        EXPECT_EQ(choices.hasUsbProgram, c.hasUsb);
+        EXPECT_EQ(choices.usbPlaying, c.usbPlaying);
+    }
+}
 
-    UploadProgress progress;
-    progress.prefix = "Uploading ";
-    progress.fileCount = 1;
-    EXPECT_EQ(UploadStatusText(progress), u"Uploading ");
-    progress.fileCount = 5;
-    progress.fileIndex = 1;
-    EXPECT_EQ(UploadStatusText(progress), u"Uploading 2 of 5 files");
-    EXPECT_EQ(UploadingPrefix(), u"Uploading ");
+TEST(DeviceSettingsTest, NamesFitTheRenameRequestOnceEscaped)
+{
+    const QString e = QStringLiteral("\u20ac"); // three bytes of UTF-8
+    const std::pair<QString, bool> cases[] = {
+        {QString(93, u'x'), true},
+        {QString(94, u'x'), false},
+        {e.repeated(31), true}, // 93 bytes
+        {e.repeated(31) + u'x', false},
+        {QString(92, u'x') + u'"', false}, // 93 characters, 94 bytes escaped
+        {QString(91, u'x') + u'"', true},
+        {QString(), true},
+    };
+    for (const auto& [name, fits] : cases)
+        EXPECT_EQ(DeviceNameFits(name), fits) << name.size() << " characters";
+    EXPECT_EQ(NameTooLongMessage(), QStringLiteral("The name is too long."));
+}
+
+// The text of the identity program's only item.
+std::string IdentityText(const std::string& program)
+{
+    Json::Value value;
+    if (!ParseJson(program, value))
+        return "<not JSON>";
+    return value["Programs"]["Program"]["Pages"][0]["Regions"][0]["Items"][0]["Text"].asString();
+}
+
+TEST(DeviceSettingsTest, IdentityProgramHoldsNameAndSerialNumberCutToFit)
+{
+    const std::string program = IdentityProgram("Lobby", "LX10000001");
+    EXPECT_EQ(IdentityText(program), "Lobby\nLX10000001");
+    EXPECT_EQ(std::string(kIdentityProgramName), "$SYS$");
+
+    // A name from the display itself may be longer than we would ever send: cut, never split a character.
+    std::string longName;
+    for (int i = 0; i < 200; ++i)
+        longName += "\xC3\xA9"; // é
+    const std::string cut = IdentityProgram(longName + "\"", "LX10000001");
+    ASSERT_FALSE(cut.empty());
+    EXPECT_LE(cut.size(), 511u);
+    const std::string text = IdentityText(cut);
+    ASSERT_GT(text.size(), 100u);
+    EXPECT_EQ(longName.compare(0, text.size(), text), 0) << "a start of the text";
+    EXPECT_EQ(text.size() % 2, 0u) << "whole characters only";
+    EXPECT_FALSE(QString::fromStdString(text).contains(QChar::ReplacementCharacter));
 }
 
 } // namespace

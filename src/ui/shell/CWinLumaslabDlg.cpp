@@ -5,6 +5,8 @@
 #include "DesktopActions.h"
 #include "ListColumns.h"
 #include "UserPrompts.h"
+#include "comm/CTerminalInterfaceEx.h"
+#include "config/CDeviceConfigDlg.h"
 #include "config/CNetworkResetDrive.h"
 #include "devices/DeviceNotice.h"
 #include "devices/JsonUtil.h"
@@ -60,6 +62,7 @@ CWinLumaslabDlg::CWinLumaslabDlg(MainWindowServices services, QWidget* parent)
     setUpList();
     setUpCommands();
     setUpStartScreen();
+    setUpDevicePanel();
     showPanel(Panel::StartScreen);
 
     auto* heartbeat = new QTimer(this);
@@ -95,6 +98,7 @@ void CWinLumaslabDlg::stopMessages()
     if (MainWindowTarget() == m_messageTarget)
         SetMainWindowTarget({});
     m_messageTarget->detach();
+    m_devicePanel->stopMessages();
 }
 
 void CWinLumaslabDlg::setUpList()
@@ -150,6 +154,16 @@ void CWinLumaslabDlg::setUpStartScreen()
     m_ui->siteLinkLabel->setToolTip(QStringLiteral("Norvane"));
     connect(m_ui->siteLinkLabel, &QLabel::linkActivated, this,
         [this](const QString& url) { m_services.desktop.openUrl(url); });
+}
+
+void CWinLumaslabDlg::setUpDevicePanel()
+{
+    m_devicePanelTerminal = std::make_unique<CTerminalInterfaceEx>();
+    m_devicePanel
+        = std::make_unique<CDeviceConfigDlg>(m_ui->devicePanelPage, m_services.prompts, *m_devicePanelTerminal);
+    m_devicePanel->setObjectName(QStringLiteral("devicePanel"));
+    m_ui->devicePanelLayout->addWidget(m_devicePanel.get());
+    connect(this, &CWinLumaslabDlg::deviceActivated, m_devicePanel.get(), &CDeviceConfigDlg::showDevice);
 }
 
 CWinLumaslabDlg::Panel CWinLumaslabDlg::visiblePanel() const

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class CDeviceConfigDlg;
+class CTerminalInterfaceEx;
 class DesktopActions;
 class GroupItem;
 class QTreeWidgetItem;
@@ -83,6 +85,7 @@ private:
     void setUpList();
     void setUpCommands();
     void setUpStartScreen();
+    void setUpDevicePanel();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<Ui::CWinLumaslabDlg> m_ui;
@@ -91,4 +94,7 @@ private:
     std::map<std::string, std::string> m_groupMembership; // member sn → group sn
     int m_selectedRow = -1;
     WindowHandle m_messageTarget;
+    // The device panel's own device access object; the panel goes first.
+    std::unique_ptr<CTerminalInterfaceEx> m_devicePanelTerminal;
+    std::unique_ptr<CDeviceConfigDlg> m_devicePanel;
 };

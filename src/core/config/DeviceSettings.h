@@ -1,0 +1,48 @@
+#pragma once
+
+#include "comm/DeviceProgram.h"
+#include "shell/WindowMessage.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class CTerminalInterface;
+
+// How a display is reached, as the device panel words it.
+QString ConnectionTypeText(int connectionType);
+
+// What the program combo and the input radios show for the programs stored on a display. The display's
+// own reserved programs are left out; programs on its USB drive are not offered by name.
+struct ProgramChoices {
+    std::vector<std::string> names; // the internal ("lan") programs, in the display's order
+    int playing = -1; // index into names of the one playing, -1 when none of them is
+    bool hasUsbProgram = false;
+    bool usbPlaying = false;
+};
+ProgramChoices ChooseProgramEntries(const std::vector<DeviceProgram>& programs);
+
+// A display name must fit the rename request: at most this many bytes of UTF-8 once JSON-escaped.
+inline constexpr std::size_t kMaxDeviceNameBytes = 93;
+bool DeviceNameFits(const QString& name);
+// Shown (caption "Lumaslab") when it does not.
+QString NameTooLongMessage();
+
+// The identity page: a text program with the name over the serial number, played under this name.
+inline constexpr char kIdentityProgramName[] = "$SYS$";
+// The text is cut at a UTF-8 character boundary when it would not fit the text program.
+std::string IdentityProgram(const std::string& name, const std::string& sn);
+
+// The two choices of the reset options.
+struct ResetChoices {
+    bool keepNetwork = false;
+    bool customWallpaper = true;
+};
+
+// The factory reset behind the progress dialog: the custom wallpaper first when chosen, then the reset,
+// reported to the dialog as 40 %, 100 % and the closing text (code 240) on every path.
+void RunFactoryReset(CTerminalInterface& device, const ResetChoices& choices, const WindowHandle& progressWindow);
+QString ResettingText();
+QString ResetFinishedText();

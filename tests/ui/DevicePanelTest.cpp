@@ -1,0 +1,609 @@
+#include "ScriptedPrompts.h"
+#include "comm/CTerminalInterfaceEx.h"
+#include "comm/RefreshDevice.h"
+#include "config/CDeviceConfigDlg.h"
+#include "config/CDeviceRenameDlg.h"
+#include "config/CIdentityDlg.h"
+#include "config/CResetOptionsDlg.h"
+#include "config/DeviceSettings.h"
+#include "devices/DeviceItem.h"
+#include "devices/DeviceNotice.h"
+#include "devices/JsonUtil.h"
+#include "programs/CustomWallpaper.h"
+#include "shell/CProgressBarDlg.h"
+
+#include "DisplaySimulator.h"
+#include "TestEnv.h"
+#include "VethPair.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kLobby = QStringLiteral("192.168.77.10");
+constexpr char kSerial[] = "LX31000342";
+// Programs A, B (internal), C (on the display's USB drive), D (the display's own), A playing.
+constexpr char kFleet[] = R"({"displays":[{"ip":"192.168.77.10","sn":"LX31000342","name":"Lobby",
+    "model":"LX-C1","width":288,"height":972,"brightness":40,"inputMode":"hdmi",
+    "programs":[{"name":"A"},{"name":"B"},{"name":"C","storageType":"usb"},{"name":"D","isReserved":true}],
+    "playing":"A"}]})";
+constexpr char kDvi[] = R"(PUT /api/inputmode {"inputmode":"dvi"})";
+
+// One request as "METHOD path body", which reads well in a failure message.
+std::string Line(const SimRequest& request)
+{
+    return QString(request.method + u' ' + request.path + u' ').toStdString() + request.body.toStdString();
+}
+
+// Stands in for the main window and keeps the records it is sent.
+class NoticeRecorder {
+public:
+    NoticeRecorder()
+    {
+        SetMainWindowTarget(MessageTarget::create(&m_owner, [this](unsigned, std::uintptr_t, std::intptr_t lParam) {
+            DeviceInfo record;
+            ParseDeviceInfo(NoticeText(lParam), record);
+            records.push_back(record);
+            return std::intptr_t{0};
+        }));
+    }
+    ~NoticeRecorder() { SetMainWindowTarget({}); }
+
+    std::vector<DeviceInfo> records;
+
+private:
+    QObject m_owner;
+};
+
+// Stands in for the progress dialog and keeps the progress it is sent.
+class ProgressRecorder {
+public:
+    struct Step {
+        int code;
+        QString text;
+        bool operator==(const Step&) const = default;
+    };
+
+    ProgressRecorder()
+        : window(MessageTarget::create(&m_owner, [this](unsigned message, std::uintptr_t code, std::intptr_t lParam) {
+              if (message == WM_PROGRESS)
+                  steps.push_back({static_cast<int>(code), ProgressText(lParam)});
+              return std::intptr_t{0};
+          }))
+    {
+    }
+
+    bool finished() const { return !steps.empty() && steps.back().code >= kProgressFinishedWithMessage; }
+
+    std::vector<Step> steps;
+
+private:
+    QObject m_owner;
+
+public:
+    WindowHandle window;
+};
+
+void PrintTo(const ProgressRecorder::Step& step, std::ostream* out)
+{
+    *out << step.code << " \"" << step.text.toStdString() << '"';
+}
+
+template <typename T> T* ChildOf(const QObject& parent, const char* name)
+{
+    T* child = parent.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+// Drives the slider as a mouse drag does: pressed, moved through the positions, released.
+void Drag(QSlider* slider, std::initializer_list<int> positions)
+{
+    slider->setSliderDown(true);
+    for (const int position : positions)
+        slider->setSliderPosition(position);
+    slider->setSliderDown(false);
+}
+
+// The panel bound to one simulated display on a test network of its own, with its own data folder. Modal
+// dialogs are handed to `onDialog` instead of running a nested event loop.
+class DevicePanelTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        LUMASLAB_REQUIRE_NETNS();
+        ASSERT_TRUE(m_data.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        m_veth = std::make_unique<VethPair>(QStringLiteral("lmh0"), QStringList{QStringLiteral("192.168.77.1/24")},
+            QStringLiteral("lmd0"), QStringList{QStringLiteral("192.168.77.10/24")});
+        ASSERT_TRUE(m_veth->ok()) << m_veth->error().toStdString();
+        m_sim = std::make_unique<DisplaySimulator>(kFleet);
+        ASSERT_TRUE(m_sim->ok()) << m_sim->error().toStdString();
+        m_record.sn = kSerial;
+        m_record.ip = kLobby.toStdString();
+        m_record.name = "Lobby";
+        m_record.model = "LX-C1";
+        m_record.width = 288;
+        m_record.height = 972;
+        m_record.max_width = 1920;
+        m_record.max_height = 1080;
+        m_record.connectionType = ConnectionNetwork;
+        m_panel = std::make_unique<CDeviceConfigDlg>(nullptr, m_prompts, m_terminal,
+            [this](QDialog& dialog) { return onDialog ? onDialog(dialog) : int(QDialog::Rejected); });
+    }
+
+    // Shows the display and forgets the requests that took.
+    void load()
+    {
+        m_panel->showDevice(&m_record);
+        m_sim->clearRequests();
+    }
+
+    // What the display received since the last call, and forgets it.
+    std::vector<std::string> sent()
+    {
+        std::vector<std::string> lines;
+        for (const SimRequest& request : sentRequests())
+            lines.push_back(Line(request));
+        return lines;
+    }
+    QList<SimRequest> sentRequests()
+    {
+        const QList<SimRequest> requests = m_sim->httpRequests();
+        EXPECT_TRUE(m_sim->clearRequests());
+        return requests;
+    }
+    // Waits for `count` requests, then a little longer so that one too many would show.
+    QList<SimRequest> awaitRequests(int count)
+    {
+        // The panel's pauses run on timers: wait with the event loop running.
+        EXPECT_TRUE(WaitUntil([&] { return m_sim->httpRequests().size() >= count; }, 5000));
+        QTest::qWait(400);
+        return sentRequests();
+    }
+
+    template <typename T> T* child(const char* name) const { return ChildOf<T>(*m_panel, name); }
+    QStringList comboItems() const
+    {
+        QStringList items;
+        const auto* combo = child<QComboBox>("programCombo");
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        return items;
+    }
+    std::intptr_t sendUpdate(unsigned changes, const char* sn)
+    {
+        return SendWindowMessage(
+            m_panel->messageTarget(), WM_DEVICE_UPDATED, changes, reinterpret_cast<std::intptr_t>(sn));
+    }
+    void setState(const QByteArray& state) { ASSERT_TRUE(m_sim->setState(kLobby, state)) << state.toStdString(); }
+
+    std::function<int(QDialog&)> onDialog;
+    QTemporaryDir m_data{TestWorkFolder() + QStringLiteral("/data-XXXXXX")};
+    std::unique_ptr<VethPair> m_veth;
+    std::unique_ptr<DisplaySimulator> m_sim;
+    ScriptedPrompts m_prompts;
+    DeviceItem m_record;
+    CTerminalInterfaceEx m_terminal;
+    std::unique_ptr<CDeviceConfigDlg> m_panel;
+};
+
+TEST_F(DevicePanelTest, LoadingReadsBrightnessInputModeAndPrograms)
+{
+    m_panel->showDevice(&m_record);
+    EXPECT_EQ(sent(),
+        (std::vector<std::string>{"GET /lumaslab_api/api/get-brightness ", "GET /api/inputmode.json ",
+            "GET /lumaslab_api/api/get-program-list "}));
+    EXPECT_EQ(m_panel->shownDevice(), &m_record);
+    EXPECT_EQ(child<QLabel>("nameLabel")->text(), QStringLiteral("Lobby"));
+    EXPECT_EQ(child<QLabel>("serialNumberLabel")->text(), QStringLiteral("LX31000342"));
+    EXPECT_EQ(child<QLabel>("modelLabel")->text(), QStringLiteral("LX-C1"));
+    EXPECT_EQ(child<QLabel>("resolutionLabel")->text(), QStringLiteral("288 x 972"));
+    EXPECT_EQ(child<QLabel>("connectionTypeLabel")->text(), QStringLiteral("WiFi"));
+    EXPECT_EQ(child<QLabel>("ipAddressLabel")->text(), kLobby);
+    EXPECT_EQ(child<QSlider>("brightnessSlider")->value(), 40);
+    EXPECT_EQ(child<QLabel>("brightnessPercentLabel")->text(), QStringLiteral("(40%)"));
+    EXPECT_TRUE(child<QCheckBox>("hdmiPriorityCheck")->isChecked());
+    EXPECT_EQ(m_record.brightness, 40);
+    EXPECT_EQ(m_record.inputMode, 2);
+    EXPECT_EQ(m_record.programs.size(), 4u);
+    // Later issues bring these.
+    EXPECT_FALSE(child<QPushButton>("uploadButton")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("scheduleButton")->isEnabled());
+}
+
+TEST_F(DevicePanelTest, ProgramComboAndUsbStateFollowTheStoredPrograms)
+{
+    struct Case {
+        const char* state;
+        QStringList items;
+        int current;
+        bool usbChecked;
+        bool usbEnabled;
+    };
+    const QStringList ab{QStringLiteral("A"), QStringLiteral("B")};
+    const Case cases[] = {
+        {R"({"playing":"A"})", ab, 0, false, true},
+        {R"({"playing":"C"})", ab, -1, true, true},
+        {R"({"programs":[{"name":"A"},{"name":"B"}],"playing":"B"})", ab, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        setState(c.state);
+        load();
+        EXPECT_EQ(comboItems(), c.items);
+        EXPECT_EQ(child<QComboBox>("programCombo")->currentIndex(), c.current);
+        EXPECT_EQ(child<QRadioButton>("usbDriveRadio")->isChecked(), c.usbChecked);
+        EXPECT_EQ(child<QRadioButton>("internalMediaRadio")->isChecked(), !c.usbChecked);
+        EXPECT_EQ(child<QRadioButton>("usbDriveRadio")->isEnabled(), c.usbEnabled);
+    }
+}
+
+TEST_F(DevicePanelTest, DisplayThatDoesNotAnswerShowsNothingOfAnotherDisplay)
+{
+    load();
+    DeviceItem silent = m_record;
+    silent.sn = "LX31000999";
+    silent.brightness = 65; // what its first refresh read
+    ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"status":500})"));
+    m_panel->showDevice(&silent);
+    EXPECT_EQ(child<QSlider>("brightnessSlider")->value(), 65);
+    EXPECT_FALSE(child<QCheckBox>("hdmiPriorityCheck")->isChecked());
+    EXPECT_TRUE(comboItems().isEmpty());
+    EXPECT_FALSE(child<QRadioButton>("usbDriveRadio")->isEnabled());
+}
+
+TEST_F(DevicePanelTest, SliderSendsOneRequestWhenReleased)
+{
+    load();
+    auto* slider = child<QSlider>("brightnessSlider");
+    auto* label = child<QLabel>("brightnessPercentLabel");
+    slider->setSliderDown(true);
+    for (int position = 41; position <= 75; ++position)
+        slider->setSliderPosition(position);
+    EXPECT_EQ(label->text(), QStringLiteral("(75%)")) << "the label follows the thumb";
+    QTest::qWait(400);
+    EXPECT_TRUE(sent().empty()) << "nothing while dragging";
+    slider->setSliderDown(false);
+    EXPECT_EQ(sent(), std::vector<std::string>{R"(POST /lumaslab_api/api/set-brightness {"percent":75})"});
+    EXPECT_EQ(m_sim->display(kLobby).value(u"brightness").toInt(), 75);
+
+    // Keys move it step by step; the display gets the value the steps end at.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(label->text(), QStringLiteral("(78%)"));
+    const QList<SimRequest> requests = awaitRequests(1);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(Line(requests[0]), R"(POST /lumaslab_api/api/set-brightness {"percent":78})");
+}
+
+TEST_F(DevicePanelTest, InputSourceAndProgramCommands)
+{
+    struct Case {
+        const char* label;
+        std::function<void()> act;
+        std::vector<std::string> expected;
+        bool pausedAfterInput; // the second request comes about 200 ms after the first
+    };
+    const std::vector<Case> cases = {
+        {"USB Drive", [this] { child<QRadioButton>("usbDriveRadio")->click(); },
+            {kDvi, "PUT /api/vsns/sources/usb/vsns/usb.vsn/activated "}, true},
+        {"Internal Media plays the chosen program", [this] { child<QRadioButton>("internalMediaRadio")->click(); },
+            {kDvi, R"(POST /lumaslab_api/api/set-program {"name":"A"})"}, true},
+        {"Internal Media with nothing chosen",
+            [this] {
+                child<QComboBox>("programCombo")->setCurrentIndex(-1);
+                child<QRadioButton>("internalMediaRadio")->click();
+            },
+            {kDvi}, false},
+        {"HDMI priority off", [this] { child<QCheckBox>("hdmiPriorityCheck")->click(); }, {kDvi}, false},
+        {"HDMI priority on",
+            [this] {
+                child<QCheckBox>("hdmiPriorityCheck")->setChecked(false);
+                child<QCheckBox>("hdmiPriorityCheck")->click();
+            },
+            {R"(PUT /api/inputmode {"inputmode":"hdmi"})"}, false},
+        {"another program chosen", [this] { QTest::keyClick(child<QComboBox>("programCombo"), Qt::Key_Down); },
+            {R"(POST /lumaslab_api/api/set-program {"name":"B"})"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        setState(R"({"playing":"A","inputMode":"hdmi"})");
+        load();
+        c.act();
+        const QList<SimRequest> requests = awaitRequests(static_cast<int>(c.expected.size()));
+        std::vector<std::string> lines;
+        for (const SimRequest& request : requests)
+            lines.push_back(Line(request));
+        EXPECT_EQ(lines, c.expected);
+        if (c.pausedAfterInput && requests.size() == 2) {
+            const qint64 gap = requests[0].time.msecsTo(requests[1].time);
+            EXPECT_GE(gap, 180) << "the display gets a moment after the input switch";
+            EXPECT_LT(gap, 2000);
+        }
+    }
+}
+
+TEST_F(DevicePanelTest, UpdateNoticesFollowTheShownRecordOnly)
+{
+    m_record.connectionType = 0;
+    load();
+    EXPECT_EQ(child<QLabel>("connectionTypeLabel")->text(), QStringLiteral("LAN"));
+
+    m_record.brightness = 90;
+    m_record.programs = {{"lan", "E", "E", 0, {}, true, false}};
+    m_record.connectionType = ConnectionHotspot;
+    EXPECT_EQ(sendUpdate(ChangeBrightness | ChangeProgramCount, "LX31000999"), -1);
+    EXPECT_EQ(child<QSlider>("brightnessSlider")->value(), 40);
+    EXPECT_EQ(comboItems(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(child<QLabel>("connectionTypeLabel")->text(), QStringLiteral("LAN"));
+
+    EXPECT_EQ(sendUpdate(ChangeBrightness | ChangeProgramCount, kSerial), 0);
+    EXPECT_EQ(child<QSlider>("brightnessSlider")->value(), 90);
+    EXPECT_EQ(child<QLabel>("brightnessPercentLabel")->text(), QStringLiteral("(90%)"));
+    EXPECT_EQ(comboItems(), QStringList{QStringLiteral("E")});
+    EXPECT_EQ(child<QComboBox>("programCombo")->currentIndex(), 0);
+    EXPECT_FALSE(child<QRadioButton>("usbDriveRadio")->isEnabled());
+    EXPECT_EQ(child<QLabel>("connectionTypeLabel")->text(), QStringLiteral("WiFi Hotspot"));
+
+    // Only the playing program changed: the list is still the refreshed one.
+    m_record.programs = {{"lan", "E", "E", 0, {}, false, false}, {"usb", "U", "U", 0, {}, true, false}};
+    m_record.inputMode = 0;
+    m_record.connectionType = 0;
+    EXPECT_EQ(sendUpdate(ChangePlaying | ChangeInputMode, kSerial), 0);
+    EXPECT_TRUE(child<QRadioButton>("usbDriveRadio")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>("hdmiPriorityCheck")->isChecked());
+    EXPECT_EQ(child<QLabel>("connectionTypeLabel")->text(), QStringLiteral("LAN"));
+    EXPECT_TRUE(sent().empty()) << "an update only shows the record";
+}
+
+TEST_F(DevicePanelTest, ClosingAdvancedSettingsRereadsThePrograms)
+{
+    load();
+    setState(R"({"programs":[{"name":"A"},{"name":"B"},{"name":"E"}],"playing":"E"})");
+    child<QPushButton>("advancedSettingsButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return comboItems().size() == 3; }));
+    EXPECT_EQ(child<QComboBox>("programCombo")->currentText(), QStringLiteral("E"));
+    const std::vector<std::string> requests = sent();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0], "GET /lumaslab_api/api/get-program-list ");
+}
+
+TEST_F(DevicePanelTest, RenameSendsTheEditedNameOrNothing)
+{
+    load();
+    auto* nameLabel = child<QLabel>("nameLabel");
+    struct Case {
+        const char* label;
+        QStringList typed; // tried in turn; the last is the one that counts
+        bool ok;
+        std::vector<std::string> expected;
+        int messages;
+    };
+    const std::vector<Case> cases = {
+        {"cancelled", {QStringLiteral("Hall")}, false, {}, 0},
+        {"too long, then shortened", {QString(94, u'x'), QStringLiteral("Hall")}, true,
+            {R"(PUT /api/terminal {"name": "Hall","leddescription" : ""})"}, 1},
+        {"quote escaped", {QStringLiteral("Hall \"B\"")}, true,
+            {R"(PUT /api/terminal {"name": "Hall \"B\"","leddescription" : ""})"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        m_prompts.clear();
+        const QString before = nameLabel->text();
+        onDialog = [&](QDialog& dialog) {
+            EXPECT_NE(qobject_cast<CDeviceRenameDlg*>(&dialog), nullptr);
+            auto* edit = ChildOf<QLineEdit>(dialog, "nameEdit");
+            EXPECT_EQ(edit->text(), before);
+            dialog.show();
+            for (const QString& text : c.typed) {
+                edit->setText(text);
+                if (!c.ok) {
+                    dialog.reject();
+                    break;
+                }
+                dialog.accept();
+                if (text != c.typed.back()) {
+                    EXPECT_TRUE(dialog.isVisible()) << "stays open";
+                }
+            }
+            return dialog.result();
+        };
+        child<QToolButton>("renameButton")->click();
+        EXPECT_EQ(sent(), c.expected);
+        EXPECT_EQ(nameLabel->text(), c.ok ? c.typed.back() : before);
+        ASSERT_EQ(static_cast<int>(m_prompts.shown().size()), c.messages);
+        if (c.messages > 0) {
+            EXPECT_EQ(m_prompts.lastText(), QStringLiteral("The name is too long."));
+            EXPECT_EQ(m_prompts.lastCaption(), QStringLiteral("Lumaslab"));
+        }
+    }
+}
+
+TEST_F(DevicePanelTest, FactoryResetRunsBehindTheProgressDialogAndReportsTheRestart)
+{
+    NoticeRecorder mainWindow;
+    load();
+    // Cancelled options: nothing happens.
+    onDialog = [](QDialog& dialog) {
+        EXPECT_NE(qobject_cast<CResetOptionsDlg*>(&dialog), nullptr);
+        return int(QDialog::Rejected);
+    };
+    child<QPushButton>("factoryResetButton")->click();
+    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(mainWindow.records.empty());
+
+    QString finalText;
+    bool closeShown = false;
+    onDialog = [&](QDialog& dialog) {
+        if (qobject_cast<CResetOptionsDlg*>(&dialog)) {
+            auto* keep = ChildOf<QCheckBox>(dialog, "keepNetworkCheck");
+            EXPECT_FALSE(keep->isChecked());
+            EXPECT_TRUE(ChildOf<QCheckBox>(dialog, "customWallpaperCheck")->isChecked());
+            keep->setChecked(true);
+            dialog.accept();
+            return dialog.result();
+        }
+        EXPECT_NE(qobject_cast<CProgressBarDlg*>(&dialog), nullptr);
+        dialog.show();
+        auto* close = ChildOf<QPushButton>(dialog, "closeButton");
+        closeShown = WaitUntil([&] { return close->isVisible(); });
+        finalText = ChildOf<QLabel>(dialog, "statusLabel")->text();
+        close->click();
+        return dialog.result();
+    };
+    child<QPushButton>("factoryResetButton")->click();
+    EXPECT_TRUE(closeShown);
+    EXPECT_EQ(finalText, ResetFinishedText());
+    // No custom wallpaper is stored, so none goes.
+    const std::vector<std::string> requests = sent();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].rfind("PUT /api/rtc {\"isautotime\":1,", 0), 0u) << requests[0];
+    EXPECT_EQ(requests[1], R"(PUT /api/lanschedule {"commandSchedule":[],"contentsSchedule": []})");
+    EXPECT_EQ(
+        requests[2], R"(POST /lumaslab_api/api/reset {"keep-network-setting": true,"use-custom-wallpaper": true})");
+    ASSERT_EQ(mainWindow.records.size(), 1u);
+    EXPECT_EQ(mainWindow.records[0].sn, kSerial);
+    EXPECT_EQ(mainWindow.records[0].action, ActionLost);
+}
+
+TEST_F(DevicePanelTest, ResetWorkReportsItsProgressAndSendsTheWallpaperFirst)
+{
+    const QString picture = QDir(m_data.path()).filePath(QStringLiteral("wall.png"));
+    ASSERT_TRUE(WriteFile(picture, QByteArray(3000, 'p')));
+    const std::string upload = "POST /lumaslab_api/utils/upload?base-dir=app-home-location";
+    const std::string clock = "PUT /api/rtc";
+    const std::string schedule = "PUT /api/lanschedule";
+    const std::string reset = "POST /lumaslab_api/api/reset";
+    struct Case {
+        ResetChoices choices;
+        bool wallpaperStored;
+        std::vector<std::string> requests; // method and path
+        QByteArray resetBody;
+    };
+    const Case cases[] = {
+        {{false, false}, true, {clock, schedule, reset}, "{}"},
+        {{false, true}, true, {upload, clock, schedule, reset}, R"({"use-custom-wallpaper": true})"},
+        {{true, true}, false, {clock, schedule, reset},
+            R"({"keep-network-setting": true,"use-custom-wallpaper": true})"},
+    };
+    load();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resetBody.toStdString());
+        ASSERT_TRUE(
+            SaveWallpaper(c.wallpaperStored ? std::vector{NewWallpaperRow(picture)} : std::vector<WallpaperRow>{},
+                c.wallpaperStored));
+        ProgressRecorder progress;
+        m_panel->SetProgressWindow(progress.window);
+        ResetChoices choices = c.choices;
+        m_panel->StartTask(&choices);
+        choices = {}; // the work took its own copy
+        ASSERT_TRUE(WaitUntil([&] { return progress.finished(); }));
+        EXPECT_EQ(progress.steps,
+            (std::vector<ProgressRecorder::Step>{{40, QStringLiteral("Resetting device")},
+                {100, QStringLiteral("Resetting device")},
+                {240,
+                    QStringLiteral("The device has been reset, it will automatically reboot. If you lose connection "
+                                   "to the device, re-connect after it restarts.")}}));
+        const QList<SimRequest> requests = sentRequests();
+        std::vector<std::string> seen;
+        for (const SimRequest& request : requests)
+            seen.push_back(QString(request.method + u' ' + request.path).toStdString());
+        EXPECT_EQ(seen, c.requests);
+        ASSERT_FALSE(requests.isEmpty());
+        EXPECT_EQ(requests.back().body, c.resetBody);
+    }
+}
+
+TEST_F(DevicePanelTest, IdentityShowsNameAndSerialNumberOnTheDisplay)
+{
+    m_record.name = "Lobby";
+    m_record.sn = "LX10000001";
+    CIdentityDlg dialog(nullptr, m_record, m_terminal);
+    m_terminal.SetDevice(&m_record);
+    dialog.show();
+    ChildOf<QPushButton>(dialog, "showIdentityButton")->click();
+    const QList<SimRequest> requests = awaitRequests(3);
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(Line(requests[0]), kDvi);
+    EXPECT_EQ(Line(requests[1]), R"(POST /lumaslab_api/api/set-offset {"x": 0, "y": 0})");
+    EXPECT_EQ(requests[2].method, QStringLiteral("POST"));
+    EXPECT_EQ(requests[2].path, QStringLiteral("/api/program/%24SYS%24.vsn"));
+    Json::Value program;
+    ASSERT_TRUE(ParseJson(requests[2].body.toStdString(), program));
+    EXPECT_EQ(
+        program["Programs"]["Program"]["Pages"][0]["Regions"][0]["Items"][0]["Text"].asString(), "Lobby\nLX10000001");
+    for (int i = 1; i < 3; ++i)
+        EXPECT_GE(requests[i - 1].time.msecsTo(requests[i].time), 180) << "pause before request " << i;
+    EXPECT_EQ(ChildOf<QLabel>(dialog, "identityNameLabel")->text(), QStringLiteral("Lobby"));
+    EXPECT_EQ(ChildOf<QLabel>(dialog, "identitySerialLabel")->text(), QStringLiteral("LX10000001"));
+}
+
+// A simulated display needs no network: the panel works on its record.
+TEST(DevicePanelSimulatedTest, SimulatedDisplayIsServedFromItsRecord)
+{
+    NoticeRecorder mainWindow;
+    ScriptedPrompts prompts;
+    CTerminalInterfaceEx terminal;
+    std::function<int(QDialog&)> onDialog;
+    CDeviceConfigDlg panel(nullptr, prompts, terminal, [&](QDialog& dialog) { return onDialog(dialog); });
+    DeviceItem record;
+    record.sn = "LX31000001";
+    record.ip = "127.0.0.1";
+    record.name = "Dummy Device";
+    record.model = "LX-C1";
+    record.connectionType = 4;
+    record.brightness = 50;
+    record.programs = {{"lan", "Wallpaper", "Wallpaper", 100, {}, true, false}};
+    panel.showDevice(&record);
+    EXPECT_EQ(ChildOf<QSlider>(panel, "brightnessSlider")->value(), 50);
+    EXPECT_EQ(ChildOf<QComboBox>(panel, "programCombo")->currentText(), QStringLiteral("Wallpaper"));
+    EXPECT_EQ(ChildOf<QLabel>(panel, "connectionTypeLabel")->text(), QStringLiteral("LAN"));
+    EXPECT_EQ(ChildOf<QLabel>(panel, "ipAddressLabel")->text(), QStringLiteral("127.0.0.1"));
+
+    Drag(ChildOf<QSlider>(panel, "brightnessSlider"), {60, 70});
+    EXPECT_EQ(record.brightness, 70);
+
+    onDialog = [](QDialog& dialog) {
+        ChildOf<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("Hall"));
+        dialog.accept();
+        return dialog.result();
+    };
+    ChildOf<QToolButton>(panel, "renameButton")->click();
+    EXPECT_EQ(record.name, "Hall");
+    ASSERT_EQ(mainWindow.records.size(), 1u);
+    EXPECT_EQ(mainWindow.records[0].name, "Hall");
+
+    bool finished = false;
+    onDialog = [&](QDialog& dialog) {
+        if (qobject_cast<CResetOptionsDlg*>(&dialog)) {
+            dialog.accept();
+            return dialog.result();
+        }
+        dialog.show();
+        auto* close = ChildOf<QPushButton>(dialog, "closeButton");
+        finished = WaitUntil([&] { return close->isVisible(); });
+        close->click();
+        return dialog.result();
+    };
+    ChildOf<QPushButton>(panel, "factoryResetButton")->click();
+    EXPECT_TRUE(finished);
+    ASSERT_EQ(mainWindow.records.size(), 2u);
+    EXPECT_EQ(mainWindow.records[1].action, ActionLost);
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+// The limits and texts of the device dialogs that the command line shares, and the upload's progress.
+#include "comm/ProgramUpload.h"
+#include "config/DeviceCommands.h"
+#include "config/NetworkSettings.h"
+
+#include "TestEnv.h"
+
+namespace {
+
+TEST(DeviceSettingsTest, RangesOfAdvancedSettings)
+{
+    DeviceInfo record;
+    record.width = 288;
+    record.height = 972;
+    EXPECT_EQ(MaxOffsetX(record), 1632);
+    EXPECT_EQ(MaxOffsetY(record), 108);
+    EXPECT_EQ(OffsetRangeText(1632), u"Range: [0, 1632]");
+    record.height = 2000;
+    EXPECT_EQ(MaxOffsetY(record), 0);
+
+    for (const int kelvin : {2000, 6500, 10000})
+        EXPECT_TRUE(IsColorTemperatureChoice(kelvin)) << kelvin;
+    for (const int kelvin : {1900, 6550, 10100, 0})
+        EXPECT_FALSE(IsColorTemperatureChoice(kelvin)) << kelvin;
+
+    EXPECT_TRUE(CheckDisplayName(std::string(93, 'n')).isEmpty());
+    EXPECT_EQ(CheckDisplayName(std::string(94, 'n')), u"The name is too long.");
+    EXPECT_TRUE(IsTestColor("blue"));
+    EXPECT_FALSE(IsTestColor("Blue"));
+}
+
+TEST(DeviceSettingsTest, NetworkChoicesAreCheckedAsTheDialogDoes)
+{
+    const auto choice = [](NetworkMode mode, const char* password, const char* gateway = "192.168.1.1") {
+        NetworkChoice c;
+        c.mode = mode;
+        c.ssid = QStringLiteral("Office");
+        c.password = QString::fromUtf8(password);
+        c.ip = QStringLiteral("192.168.1.20");
+        c.mask = QStringLiteral("255.255.255.0");
+        c.gateway = QString::fromUtf8(gateway);
+        return c;
+    };
+    const struct {
+        NetworkChoice choice;
+        NetworkApplyOutcome outcome;
+    } cases[] = {
+        {choice(NetworkMode::WifiClient, "1234567"), NetworkApplyOutcome::ShortPassword},
+        {choice(NetworkMode::WifiClient, "12345678"), NetworkApplyOutcome::Updated},
+        {choice(NetworkMode::Hotspot, ""), NetworkApplyOutcome::ShortPassword},
+        {choice(NetworkMode::LanDhcp, ""), NetworkApplyOutcome::Updated},
+        {choice(NetworkMode::LanStatic, "", "0.0.0.0"), NetworkApplyOutcome::IncompleteAddress},
+        {choice(NetworkMode::LanStatic, "", ""), NetworkApplyOutcome::IncompleteAddress},
+        {choice(NetworkMode::LanStatic, ""), NetworkApplyOutcome::Updated},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckNetworkChoice(c.choice), c.outcome) << c.choice.password.toStdString();
+    EXPECT_EQ(NetworkApplyMessage(NetworkApplyOutcome::ShortPassword), u"WiFi password needs at least 8 characters");
+    EXPECT_EQ(
+        NetworkApplyMessage(NetworkApplyOutcome::IncompleteAddress), u"Please input complete address information.");
+    EXPECT_EQ(NetworkApplyMessage(NetworkApplyOutcome::Updated),
+        u"Network setting has been updated. You may need to re-connect to the device.");
+    EXPECT_EQ(NetworkApplyMessage(NetworkApplyOutcome::Failed), u"Failed to update network setting.");
+}
+
+TEST(DeviceSettingsTest, UploadProgressPercentAndText)
+{
+    const struct {
+        std::uint64_t total;
+        std::uint64_t sent;
+        int percent;
+    } cases[] = {{1000, 0, 0}, {1000, 505, 50}, {1000, 1000, 100}, {99, 0, 100}, {0, 0, 100}, {250, 249, 124}};
+    for (const auto& c : cases)
+        EXPECT_EQ(UploadPercent(c.total, c.sent), c.percent) << c.total << '/' << c.sent;
+
+    UploadProgress progress;
+    progress.prefix = "Uploading ";
+    progress.fileCount = 1;
+    EXPECT_EQ(UploadStatusText(progress), u"Uploading ");
+    progress.fileCount = 5;
+    progress.fileIndex = 1;
+    EXPECT_EQ(UploadStatusText(progress), u"Uploading 2 of 5 files");
+    EXPECT_EQ(UploadingPrefix(), u"Uploading ");
+}
+
+} // namespace
