@@ -1,6 +1,6 @@
-// The limits and texts of the device dialogs that the command line shares, and the upload's progress.
-#include "comm/ProgramUpload.h"
+// The limits of the device dialogs that the command line shares, and the upload's progress.
 #include "config/DeviceCommands.h"
+#include "comm/ProgramUpload.h"
 #include "config/NetworkSettings.h"
 
 #include "TestEnv.h"
@@ -23,8 +23,6 @@ TEST(DeviceSettingsTest, RangesOfAdvancedSettings)
     for (const int kelvin : {1900, 6550, 10100, 0})
         EXPECT_FALSE(IsColorTemperatureChoice(kelvin)) << kelvin;
 
-    EXPECT_TRUE(CheckDisplayName(std::string(93, 'n')).isEmpty());
-    EXPECT_EQ(CheckDisplayName(std::string(94, 'n')), u"The name is too long.");
     EXPECT_TRUE(IsTestColor("blue"));
     EXPECT_FALSE(IsTestColor("Blue"));
 }

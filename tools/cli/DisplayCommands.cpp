@@ -7,6 +7,7 @@
 #include "comm/ProgramUpload.h"
 #include "comm/UdpSocket.h"
 #include "config/DeviceCommands.h"
+#include "config/DeviceSettings.h"
 #include "config/NetworkSettings.h"
 #include "devices/DeviceDiscover.h"
 #include "devices/DeviceItem.h"
@@ -217,8 +218,8 @@ void SetName(Display& display, Arguments& arguments)
 {
     const std::string name = ToUtf8(arguments.next("TEXT"));
     arguments.finish();
-    if (const QString refused = CheckDisplayName(name); !refused.isEmpty())
-        UsageError(refused);
+    if (!DeviceNameFits(ToWide(name)))
+        UsageError(NameTooLongMessage());
     display.terminal().SetName(name);
     display.requireAnswered();
 }
@@ -357,9 +358,9 @@ void Reset(Arguments& arguments)
     const bool customWallpaper = arguments.flag("--custom-wallpaper");
     Display display(arguments);
     arguments.finish();
-    FactoryReset(display.terminal(), keepNetwork, customWallpaper);
+    FactoryReset(display.terminal(), {keepNetwork, customWallpaper});
     display.requireAnswered();
-    Say(FactoryResetDoneMessage());
+    Say(ResetFinishedText());
 }
 
 // --- network ----------------------------------------------------------------------------------------

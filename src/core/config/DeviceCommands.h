@@ -10,6 +10,9 @@
 // The display operations of the device panel and its dialogs that take more than one request, and the
 // limits those dialogs put on what the user enters. Shared by the dialogs and the command line.
 
+// A display needs this long after an input-mode change before the next request.
+inline constexpr int kInputSettleMs = 200;
+
 // Brightness slider, percent.
 inline constexpr int kMinBrightness = 0;
 inline constexpr int kMaxBrightness = 100;
@@ -27,22 +30,9 @@ int MaxOffsetY(const DeviceInfo& record);
 // "Range: [0, 1632]"
 QString OffsetRangeText(int maximum);
 
-// "The name is too long." for a name SetName cannot carry (more than 93 bytes once escaped); else empty.
-QString CheckDisplayName(const std::string& name);
-
 // The test colours "white", "red", "green" and "blue", as Advanced settings sends them.
 bool IsTestColor(const std::string& color);
 
 // The device panel's "USB Drive": the display's own content, 200 ms, then the program on its USB drive.
 // The input write's acknowledgement.
 bool SelectUsbSource(CTerminalInterface& terminal);
-
-// The factory reset flow's device steps: the custom wallpaper first when chosen, then the reset request
-// (which sets the clock and clears the schedule first).
-void FactoryReset(CTerminalInterface& terminal, bool keepNetwork, bool useCustomWallpaper);
-// The text the reset flow ends with.
-QString FactoryResetDoneMessage();
-
-// "Show Identity": the display shows its name and serial number on a grey page, after the display's own
-// content and a zero offset were set (200 ms apart). A text too long for the page is cut to fit.
-void ShowIdentity(CTerminalInterface& terminal, const DeviceInfo& record);

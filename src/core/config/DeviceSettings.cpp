@@ -1,11 +1,14 @@
 #include "DeviceSettings.h"
 
+#include "DeviceCommands.h"
 #include "comm/CTerminalInterface.h"
 #include "devices/DeviceInfo.h"
-#include "devices/JsonEscape.h"
 #include "programs/ProgramFiles.h"
 #include "shell/Progress.h"
 #include "shell/TextUtil.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -48,12 +51,21 @@ ProgramChoices ChooseProgramEntries(const std::vector<DeviceProgram>& programs)
 
 bool DeviceNameFits(const QString& name)
 {
-    return JsonEscape(ToUtf8(name)).size() <= kMaxDeviceNameBytes;
+    return CTerminalInterface::FitsNameBody(ToUtf8(name));
 }
 
 QString NameTooLongMessage()
 {
     return QStringLiteral("The name is too long.");
+}
+
+void ShowIdentity(CTerminalInterface& terminal, const DeviceInfo& record)
+{
+    terminal.SetDviInput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kInputSettleMs));
+    terminal.SetOffset(0, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kInputSettleMs));
+    terminal.UploadProgramFile(kIdentityProgramName, IdentityProgram(record.name, record.sn));
 }
 
 std::string IdentityProgram(const std::string& name, const std::string& sn)
@@ -72,12 +84,17 @@ QString ResetFinishedText()
                           "device, re-connect after it restarts.");
 }
 
-void RunFactoryReset(CTerminalInterface& device, const ResetChoices& choices, const WindowHandle& progressWindow)
+void FactoryReset(CTerminalInterface& device, const ResetChoices& choices)
 {
-    SendProgress(progressWindow, kResetStartedPercent, ResettingText());
     if (choices.customWallpaper)
         device.UploadCustomWallpaper();
     device.Reset(choices.keepNetwork, choices.customWallpaper);
+}
+
+void RunFactoryReset(CTerminalInterface& device, const ResetChoices& choices, const WindowHandle& progressWindow)
+{
+    SendProgress(progressWindow, kResetStartedPercent, ResettingText());
+    FactoryReset(device, choices);
     SendProgress(progressWindow, kResetDonePercent, ResettingText());
     SendProgress(progressWindow, kProgressFinishedWithMessage, ResetFinishedText());
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CTerminalInterface;
+class DeviceInfo;
 
 // How a display is reached, as the device panel words it.
 QString ConnectionTypeText(int connectionType);
@@ -31,9 +32,12 @@ bool DeviceNameFits(const QString& name);
 QString NameTooLongMessage();
 
 // The identity page: a text program with the name over the serial number, played under this name.
+// ShowIdentity shows it the blocking way: the display's own content, a zero offset, then the page, 200 ms
+// apart (the identity dialog does the same on timers).
 inline constexpr char kIdentityProgramName[] = "$SYS$";
 // The text is cut at a UTF-8 character boundary when it would not fit the text program.
 std::string IdentityProgram(const std::string& name, const std::string& sn);
+void ShowIdentity(CTerminalInterface& terminal, const DeviceInfo& record);
 
 // The two choices of the reset options.
 struct ResetChoices {
@@ -41,6 +45,9 @@ struct ResetChoices {
     bool customWallpaper = true;
 };
 
+// The factory reset's requests: the custom wallpaper first when chosen, then the reset (which sets the
+// clock and clears the schedule first).
+void FactoryReset(CTerminalInterface& device, const ResetChoices& choices);
 // The factory reset behind the progress dialog: the custom wallpaper first when chosen, then the reset,
 // reported to the dialog as 40 %, 100 % and the closing text (code 240) on every path.
 void RunFactoryReset(CTerminalInterface& device, const ResetChoices& choices, const WindowHandle& progressWindow);

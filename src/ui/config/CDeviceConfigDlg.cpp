@@ -5,6 +5,7 @@
 #include "CResetOptionsDlg.h"
 #include "comm/CTerminalInterfaceEx.h"
 #include "comm/RefreshDevice.h"
+#include "config/DeviceCommands.h"
 #include "config/DeviceSettings.h"
 #include "devices/DeviceItem.h"
 #include "devices/DeviceNotice.h"
@@ -23,7 +24,7 @@
 namespace {
 
 // The display takes a moment to switch its input before it accepts what follows.
-constexpr int kInputSwitchPauseMs = 200;
+constexpr int kInputSwitchPauseMs = kInputSettleMs;
 // Keys, the wheel and clicks beside the thumb move the slider step by step; the display gets the value
 // once the steps stop.
 constexpr int kBrightnessSettleMs = 300;

@@ -1,6 +1,7 @@
 #include "CIdentityDlg.h"
 
 #include "comm/CTerminalInterfaceEx.h"
+#include "config/DeviceCommands.h"
 #include "config/DeviceSettings.h"
 #include "devices/DeviceItem.h"
 #include "shell/TextUtil.h"
@@ -12,7 +13,7 @@
 namespace {
 
 // The display needs a moment after an input or offset change before it takes the next request.
-constexpr int kSettleMs = 200;
+constexpr int kSettleMs = kInputSettleMs;
 
 } // namespace
 
