@@ -1,0 +1,141 @@
+#include "NetworkSettings.h"
+
+#include "comm/CTerminalInterface.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMinWifiPassword = 8;
+
+bool ApplyWifi(CTerminalInterface& device, const NetworkChoice& choice)
+{
+    const std::string ssid = choice.ssid.toStdString();
+    const std::string password = choice.password.toStdString();
+    return choice.mode == NetworkHotspot ? device.SetWifiHotspot(ssid, password, choice.channel)
+                                         : device.SetWifiClient(ssid, password);
+}
+
+} // namespace
+
+NetworkControls NetworkControlsFor(int mode)
+{
+    if (mode < NetworkHotspot || mode > NetworkLanStatic)
+        return {};
+    const bool lan = mode == NetworkLanDhcp || mode == NetworkLanStatic;
+    return {mode == NetworkHotspot, mode == NetworkWifiClient, lan, mode == NetworkLanDhcp, mode == NetworkLanStatic};
+}
+
+NetworkDialogState NetworkDialogStateFrom(const std::vector<NetworkInterface>& interfaces)
+{
+    NetworkDialogState state;
+    for (const NetworkInterface& entry : interfaces) {
+        switch (entry.mode) {
+        case NetworkHotspot:
+            state.hotspotSsid = QString::fromStdString(entry.SSID);
+            state.hotspotPassword = QString::fromStdString(entry.password);
+            state.hotspotChannel = entry.channel;
+            break;
+        case NetworkWifiClient:
+            state.clientSsid = QString::fromStdString(entry.SSID);
+            state.clientPassword = QString::fromStdString(entry.password);
+            break;
+        case NetworkLanDhcp:
+        case NetworkLanStatic:
+            state.lanMode = entry.mode;
+            break;
+        default:
+            continue; // a kind of interface the dialog does not offer
+        }
+        if (entry.enabled)
+            state.enabledMode = entry.mode;
+    }
+    return state;
+}
+
+const std::vector<int>& HotspotChannels(HotspotBand band)
+{
+    static const std::vector<int> band24 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    static const std::vector<int> band5
+        = {36, 40, 44, 48, 52, 56, 60, 64, 100, 104, 108, 112, 116, 132, 136, 140, 149, 153, 157, 161, 165};
+    return band == HotspotBand::Band5G ? band5 : band24;
+}
+
+int ChosenHotspotChannel(const QString& selectedText)
+{
+    bool isNumber = false;
+    const int channel = selectedText.toInt(&isNumber);
+    return isNumber ? channel : 1;
+}
+
+NetworkApplyOutcome ApplyNetworkChoice(CTerminalInterface& device, const NetworkChoice& choice)
+{
+    auto outcome = [](bool written) { return written ? NetworkApplyOutcome::Updated : NetworkApplyOutcome::Failed; };
+    switch (choice.mode) {
+    case NetworkHotspot:
+    case NetworkWifiClient:
+        // A display told to use a nameless network drops off every network it is on.
+        if (choice.ssid.isEmpty())
+            return NetworkApplyOutcome::MissingSsid;
+        if (choice.password.size() < kMinWifiPassword)
+            return NetworkApplyOutcome::ShortPassword;
+        return outcome(ApplyWifi(device, choice));
+    case NetworkLanDhcp:
+        return outcome(device.SetLanDhcp());
+    case NetworkLanStatic: {
+        const QString ip = CompleteIpv4Address(choice.ip);
+        const QString mask = CompleteIpv4Address(choice.mask);
+        const QString gateway = CompleteIpv4Address(choice.gateway);
+        if (ip.isEmpty() || mask.isEmpty() || gateway.isEmpty())
+            return NetworkApplyOutcome::IncompleteAddress;
+        return outcome(device.SetLanStatic(ip.toStdString(), mask.toStdString(), gateway.toStdString()));
+    }
+    default:
+        return NetworkApplyOutcome::Failed;
+    }
+}
+
+QString NetworkApplyMessage(NetworkApplyOutcome outcome)
+{
+    switch (outcome) {
+    case NetworkApplyOutcome::Updated:
+        return QStringLiteral("Network setting has been updated. You may need to re-connect to the device.");
+    case NetworkApplyOutcome::Failed:
+        break;
+    case NetworkApplyOutcome::MissingSsid:
+        return QStringLiteral("Please enter SSID and Password");
+    case NetworkApplyOutcome::ShortPassword:
+        return QStringLiteral("WiFi password needs at least 8 characters");
+    case NetworkApplyOutcome::IncompleteAddress:
+        return QStringLiteral("Please input complete address information.");
+    }
+    return QStringLiteral("Failed to update network setting.");
+}
+
+QString CompleteIpv4Address(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(u'.');
+    if (parts.size() != 4)
+        return {};
+    QStringList numbers;
+    for (const QString& part : parts) {
+        const bool digitsOnly = std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (part.isEmpty() || part.size() > 3 || !digitsOnly || part.toInt() > 255)
+            return {};
+        numbers.push_back(QString::number(part.toInt()));
+    }
+    const QString address = numbers.join(u'.');
+    return address == QStringLiteral("0.0.0.0") ? QString() : address;
+}
+
+const NetworkInterface* ShownConnection(const std::vector<NetworkInterface>& interfaces)
+{
+    const NetworkInterface* shown = nullptr;
+    for (const NetworkInterface& entry : interfaces) {
+        if (entry.enabled)
+            shown = &entry;
+    }
+    return shown;
+}
