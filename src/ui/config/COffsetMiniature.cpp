@@ -5,8 +5,17 @@
 
 namespace {
 
-// The large frame is centred, so the canvas has room on every side whichever part is shown.
-constexpr QSize kLargeFrame(24, 81);
+constexpr int kPadding = 6;
+// Beyond this a canvas far larger than its panel is cut off at the edges.
+constexpr QSize kLargest(480, 240);
+
+// Everything the canvas and the frame can cover, with the frame's anchor at the origin.
+QRect Reach(const OffsetArea& area)
+{
+    const OffsetMiniature first = MiniatureGeometry(area, 0, 0, {});
+    const OffsetMiniature last = MiniatureGeometry(area, area.maxX(), area.maxY(), {});
+    return first.canvas | last.canvas | first.frame;
+}
 
 } // namespace
 
@@ -18,6 +27,7 @@ COffsetMiniature::COffsetMiniature(QWidget* parent) : QWidget(parent)
 void COffsetMiniature::setArea(const OffsetArea& area)
 {
     m_area = area;
+    updateGeometry();
     update();
 }
 
@@ -30,18 +40,19 @@ void COffsetMiniature::setOffset(int x, int y)
 
 OffsetMiniature COffsetMiniature::miniature() const
 {
-    const QPoint anchor((width() - kLargeFrame.width()) / 2, (height() - kLargeFrame.height()) / 2);
-    return MiniatureGeometry(m_area, m_x, m_y, anchor);
+    // Centred on all the canvas can cover, so every offset keeps it in view.
+    return MiniatureGeometry(m_area, m_x, m_y, rect().center() - Reach(m_area).center());
 }
 
 QSize COffsetMiniature::sizeHint() const
 {
-    return {320, 120};
+    return minimumSizeHint();
 }
 
 QSize COffsetMiniature::minimumSizeHint() const
 {
-    return {200, 110};
+    const QSize reach = Reach(m_area).size() + QSize(2 * kPadding, 2 * kPadding);
+    return reach.boundedTo(kLargest).expandedTo(QSize(120, 100));
 }
 
 void COffsetMiniature::paintEvent(QPaintEvent*)

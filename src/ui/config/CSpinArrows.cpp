@@ -12,8 +12,8 @@ QToolButton* ArrowButton(QWidget* parent, Qt::ArrowType arrow, const char* name)
     button->setArrowType(arrow);
     button->setAutoRepeat(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    button->setFixedWidth(18);
+    // Together as high as the edit beside them.
+    button->setFixedSize(18, 12);
     return button;
 }
 
@@ -29,7 +29,7 @@ CSpinArrows::CSpinArrows(QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(m_up);
     layout->addWidget(m_down);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_up, &QToolButton::clicked, this, &CSpinArrows::steppedUp);
     connect(m_down, &QToolButton::clicked, this, &CSpinArrows::steppedDown);
 }
