@@ -11,9 +11,9 @@
 namespace {
 
 // Pictures of the device dialogs against a simulated display, for looking at them and for the README.
-// Runs only when LUMASLAB_SCREENSHOT_DIR names the folder to write to, e.g. under Xvfb:
-//   LUMASLAB_TEST_NETNS=1 LUMASLAB_SCREENSHOT_DIR=/tmp/shots DISPLAY=:99 \
-//       tests/netns-run build/tests/ui_tests --gtest_filter='DialogScreenshotTest.*'
+// Runs only when LUMASLAB_SCREENSHOT_DIR names the folder to write to, e.g. under Xvfb on display :99 with
+//   LUMASLAB_TEST_NETNS=1 LUMASLAB_SCREENSHOT_DIR=/tmp/shots DISPLAY=:99 tests/netns-run build/tests/ui_tests
+//   --gtest_filter='DialogScreenshotTest.*'
 // LUMASLAB_SCREENSHOT_HOLD_MS keeps each dialog on the screen that long, for a screen grab.
 class DialogScreenshotTest : public DisplayDialogTest {
 protected:
