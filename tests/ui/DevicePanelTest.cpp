@@ -16,6 +16,7 @@
 #include "TestEnv.h"
 #include "VethPair.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -378,9 +379,9 @@ TEST_F(DevicePanelTest, ClosingAdvancedSettingsRereadsThePrograms)
     child<QPushButton>("advancedSettingsButton")->click();
     ASSERT_TRUE(WaitUntil([&] { return comboItems().size() == 3; }));
     EXPECT_EQ(child<QComboBox>("programCombo")->currentText(), QStringLiteral("E"));
+    // The settings dialog reads the display too while it is open; only the program list matters here.
     const std::vector<std::string> requests = sent();
-    ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests[0], "GET /lumaslab_api/api/get-program-list ");
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "GET /lumaslab_api/api/get-program-list "), requests.end());
 }
 
 TEST_F(DevicePanelTest, RenameSendsTheEditedNameOrNothing)

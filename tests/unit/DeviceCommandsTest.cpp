@@ -1,7 +1,10 @@
 // The limits of the device dialogs that the command line shares, and the upload's progress.
 #include "config/DeviceCommands.h"
 #include "comm/ProgramUpload.h"
+#include "config/AdvancedSettings.h"
+#include "config/ContentOffset.h"
 #include "config/NetworkSettings.h"
+#include "devices/DeviceInfo.h"
 
 #include "TestEnv.h"
 
@@ -12,24 +15,27 @@ TEST(DeviceSettingsTest, RangesOfAdvancedSettings)
     DeviceInfo record;
     record.width = 288;
     record.height = 972;
-    EXPECT_EQ(MaxOffsetX(record), 1632);
-    EXPECT_EQ(MaxOffsetY(record), 108);
-    EXPECT_EQ(OffsetRangeText(1632), u"Range: [0, 1632]");
+    EXPECT_EQ(OffsetAreaOf(record).maxX(), 1632);
+    EXPECT_EQ(OffsetAreaOf(record).maxY(), 108);
     record.height = 2000;
-    EXPECT_EQ(MaxOffsetY(record), 0);
+    EXPECT_EQ(OffsetAreaOf(record).maxY(), 0);
 
     for (const int kelvin : {2000, 6500, 10000})
         EXPECT_TRUE(IsColorTemperatureChoice(kelvin)) << kelvin;
     for (const int kelvin : {1900, 6550, 10100, 0})
         EXPECT_FALSE(IsColorTemperatureChoice(kelvin)) << kelvin;
 
-    EXPECT_TRUE(IsTestColor("blue"));
-    EXPECT_FALSE(IsTestColor("Blue"));
+    TestPattern pattern = TestPattern::White;
+    EXPECT_TRUE(TestPatternFromName("rotate", pattern));
+    EXPECT_EQ(pattern, TestPattern::Rotating);
+    EXPECT_TRUE(TestPatternFromName("blue", pattern));
+    EXPECT_EQ(pattern, TestPattern::Blue);
+    EXPECT_FALSE(TestPatternFromName("Blue", pattern));
 }
 
 TEST(DeviceSettingsTest, NetworkChoicesAreCheckedAsTheDialogDoes)
 {
-    const auto choice = [](NetworkMode mode, const char* password, const char* gateway = "192.168.1.1") {
+    const auto choice = [](int mode, const char* password, const char* gateway = "192.168.1.1") {
         NetworkChoice c;
         c.mode = mode;
         c.ssid = QStringLiteral("Office");
@@ -43,13 +49,13 @@ TEST(DeviceSettingsTest, NetworkChoicesAreCheckedAsTheDialogDoes)
         NetworkChoice choice;
         NetworkApplyOutcome outcome;
     } cases[] = {
-        {choice(NetworkMode::WifiClient, "1234567"), NetworkApplyOutcome::ShortPassword},
-        {choice(NetworkMode::WifiClient, "12345678"), NetworkApplyOutcome::Updated},
-        {choice(NetworkMode::Hotspot, ""), NetworkApplyOutcome::ShortPassword},
-        {choice(NetworkMode::LanDhcp, ""), NetworkApplyOutcome::Updated},
-        {choice(NetworkMode::LanStatic, "", "0.0.0.0"), NetworkApplyOutcome::IncompleteAddress},
-        {choice(NetworkMode::LanStatic, "", ""), NetworkApplyOutcome::IncompleteAddress},
-        {choice(NetworkMode::LanStatic, ""), NetworkApplyOutcome::Updated},
+        {choice(NetworkWifiClient, "1234567"), NetworkApplyOutcome::ShortPassword},
+        {choice(NetworkWifiClient, "12345678"), NetworkApplyOutcome::Updated},
+        {choice(NetworkHotspot, ""), NetworkApplyOutcome::ShortPassword},
+        {choice(NetworkLanDhcp, ""), NetworkApplyOutcome::Updated},
+        {choice(NetworkLanStatic, "", "0.0.0.0"), NetworkApplyOutcome::IncompleteAddress},
+        {choice(NetworkLanStatic, "", ""), NetworkApplyOutcome::IncompleteAddress},
+        {choice(NetworkLanStatic, ""), NetworkApplyOutcome::Updated},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckNetworkChoice(c.choice), c.outcome) << c.choice.password.toStdString();

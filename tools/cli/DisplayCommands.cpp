@@ -6,6 +6,8 @@
 #include "comm/CTerminalInterfaceEx.h"
 #include "comm/ProgramUpload.h"
 #include "comm/UdpSocket.h"
+#include "config/AdvancedSettings.h"
+#include "config/ContentOffset.h"
 #include "config/DeviceCommands.h"
 #include "config/DeviceSettings.h"
 #include "config/NetworkSettings.h"
@@ -234,11 +236,11 @@ void SetBrightness(Display& display, Arguments& arguments)
 
 void SetColorTemperature(Display& display, Arguments& arguments)
 {
-    const int kelvin
-        = Arguments::Number(arguments.next("KELVIN"), "KELVIN", kMinColorTemperature, kMaxColorTemperature);
+    const int kelvin = Arguments::Number(arguments.next("KELVIN"), "KELVIN",
+        ColorTemperatureKelvin(kColorTemperatureMinPosition), ColorTemperatureKelvin(kColorTemperatureMaxPosition));
     arguments.finish();
     if (!IsColorTemperatureChoice(kelvin))
-        UsageError(QStringLiteral("KELVIN goes in steps of %1").arg(kColorTemperatureStep));
+        UsageError(QStringLiteral("KELVIN goes in steps of 100"));
     display.terminal().SetColorTemperature(kelvin);
     display.requireAnswered();
 }
@@ -249,10 +251,11 @@ void SetOffset(Display& display, Arguments& arguments)
     const int y = Arguments::Number(arguments.next("Y"), "Y", 0, std::numeric_limits<int>::max());
     arguments.finish();
     display.fetchInfo(); // the ranges come from its panel and canvas sizes
-    if (x > MaxOffsetX(display.record()))
-        UsageError(QStringLiteral("X is outside ") + OffsetRangeText(MaxOffsetX(display.record())));
-    if (y > MaxOffsetY(display.record()))
-        UsageError(QStringLiteral("Y is outside ") + OffsetRangeText(MaxOffsetY(display.record())));
+    const OffsetArea area = OffsetAreaOf(display.record());
+    if (x > area.maxX())
+        UsageError(QStringLiteral("X is outside ") + OffsetRangeText(area.maxX()));
+    if (y > area.maxY())
+        UsageError(QStringLiteral("Y is outside ") + OffsetRangeText(area.maxY()));
     display.terminal().SetOffset(x, y);
     display.requireAnswered();
 }
@@ -321,17 +324,16 @@ void Delete(Arguments& arguments)
     display.requireAnswered();
 }
 
-void TestPattern(Arguments& arguments)
+void ShowPattern(Arguments& arguments)
 {
     Display display(arguments);
     const QString pattern = Arguments::OneOf(arguments.next("pattern"), "the pattern",
         {QStringLiteral("white"), QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue"),
             QStringLiteral("rotate")});
     arguments.finish();
-    if (pattern == u"rotate")
-        display.terminal().SetTestRotateColorProgram();
-    else
-        display.terminal().SetTestColorProgram(ToUtf8(pattern));
+    TestPattern shown = TestPattern::White;
+    TestPatternFromName(ToUtf8(pattern), shown);
+    ShowTestPattern(display.terminal(), shown);
     display.requireAnswered();
 }
 
@@ -380,16 +382,16 @@ NetworkChoice ReadNetworkChoice(Arguments& arguments)
     const QString mode = Arguments::OneOf(arguments.next("the network mode"), "the network mode",
         {QStringLiteral("hotspot"), QStringLiteral("wifi"), QStringLiteral("lan-dhcp"), QStringLiteral("lan-static")});
     if (mode == u"hotspot" || mode == u"wifi") {
-        choice.mode = mode == u"hotspot" ? NetworkMode::Hotspot : NetworkMode::WifiClient;
+        choice.mode = mode == u"hotspot" ? NetworkHotspot : NetworkWifiClient;
         choice.ssid = arguments.next("SSID");
         choice.password = arguments.next("PASSWORD");
-        if (choice.mode == NetworkMode::Hotspot && !arguments.atEnd())
-            choice.channel
-                = Arguments::Number(arguments.next("CHANNEL"), "CHANNEL", kFirstHotspotChannel, kLastHotspotChannel);
+        if (choice.mode == NetworkHotspot && !arguments.atEnd())
+            choice.channel = Arguments::Number(arguments.next("CHANNEL"), "CHANNEL",
+                HotspotChannels(HotspotBand::Band24G).front(), HotspotChannels(HotspotBand::Band24G).back());
     } else if (mode == u"lan-dhcp") {
-        choice.mode = NetworkMode::LanDhcp;
+        choice.mode = NetworkLanDhcp;
     } else {
-        choice.mode = NetworkMode::LanStatic;
+        choice.mode = NetworkLanStatic;
         choice.ip = AddressArgument(arguments, "IP");
         choice.mask = AddressArgument(arguments, "MASK");
         choice.gateway = AddressArgument(arguments, "GATEWAY");
@@ -514,7 +516,7 @@ std::vector<Command> DisplayCommandTable()
         {"play", "play ADDRESS PROGRAM", "play a program stored on the display", "", Play},
         {"delete", "delete ADDRESS PROGRAM", "delete a program stored on the display", "", Delete},
         {"test-pattern", "test-pattern ADDRESS white|red|green|blue|rotate", "show a test pattern",
-            "\"play ADDRESS PROGRAM\" ends test mode.", TestPattern},
+            "\"play ADDRESS PROGRAM\" ends test mode.", ShowPattern},
         {"identify", "identify ADDRESS", "show the display's name and serial number on it",
             "Reads the device information, then shows it on a grey page, as \"Show Identity\" does.", Identify},
         {"reboot", "reboot ADDRESS", "restart the display", "", Reboot},

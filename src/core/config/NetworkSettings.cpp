@@ -1,32 +1,119 @@
 #include "NetworkSettings.h"
 
-#include "shell/TextUtil.h"
+#include "comm/CTerminalInterface.h"
+
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
-constexpr qsizetype kMinPasswordLength = 8;
+constexpr int kMinWifiPassword = 8;
 
-bool IsBlankAddress(const QString& address)
+bool ApplyWifi(CTerminalInterface& device, const NetworkChoice& choice)
 {
-    return address.isEmpty() || address == u"0.0.0.0";
-}
-
-bool Apply(CTerminalInterface& terminal, const NetworkChoice& choice)
-{
-    switch (choice.mode) {
-    case NetworkMode::Hotspot:
-        return terminal.SetWifiHotspot(ToUtf8(choice.ssid), ToUtf8(choice.password), choice.channel);
-    case NetworkMode::WifiClient:
-        return terminal.SetWifiClient(ToUtf8(choice.ssid), ToUtf8(choice.password));
-    case NetworkMode::LanDhcp:
-        return terminal.SetLanDhcp();
-    case NetworkMode::LanStatic:
-        return terminal.SetLanStatic(ToUtf8(choice.ip), ToUtf8(choice.mask), ToUtf8(choice.gateway));
-    }
-    return false;
+    const std::string ssid = choice.ssid.toStdString();
+    const std::string password = choice.password.toStdString();
+    return choice.mode == NetworkHotspot ? device.SetWifiHotspot(ssid, password, choice.channel)
+                                         : device.SetWifiClient(ssid, password);
 }
 
 } // namespace
+
+NetworkControls NetworkControlsFor(int mode)
+{
+    if (mode < NetworkHotspot || mode > NetworkLanStatic)
+        return {};
+    const bool lan = mode == NetworkLanDhcp || mode == NetworkLanStatic;
+    return {mode == NetworkHotspot, mode == NetworkWifiClient, lan, mode == NetworkLanDhcp, mode == NetworkLanStatic};
+}
+
+NetworkDialogState NetworkDialogStateFrom(const std::vector<NetworkInterface>& interfaces)
+{
+    NetworkDialogState state;
+    for (const NetworkInterface& entry : interfaces) {
+        switch (entry.mode) {
+        case NetworkHotspot:
+            state.hotspotSsid = QString::fromStdString(entry.SSID);
+            state.hotspotPassword = QString::fromStdString(entry.password);
+            state.hotspotChannel = entry.channel;
+            break;
+        case NetworkWifiClient:
+            state.clientSsid = QString::fromStdString(entry.SSID);
+            state.clientPassword = QString::fromStdString(entry.password);
+            break;
+        case NetworkLanDhcp:
+        case NetworkLanStatic:
+            state.lanMode = entry.mode;
+            break;
+        default:
+            continue; // a kind of interface the dialog does not offer
+        }
+        if (entry.enabled)
+            state.enabledMode = entry.mode;
+    }
+    return state;
+}
+
+const std::vector<int>& HotspotChannels(HotspotBand band)
+{
+    static const std::vector<int> band24 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    static const std::vector<int> band5
+        = {36, 40, 44, 48, 52, 56, 60, 64, 100, 104, 108, 112, 116, 132, 136, 140, 149, 153, 157, 161, 165};
+    return band == HotspotBand::Band5G ? band5 : band24;
+}
+
+int ChosenHotspotChannel(const QString& selectedText)
+{
+    bool isNumber = false;
+    const int channel = selectedText.toInt(&isNumber);
+    return isNumber ? channel : 1;
+}
+
+NetworkApplyOutcome CheckNetworkChoice(const NetworkChoice& choice)
+{
+    switch (choice.mode) {
+    case NetworkHotspot:
+    case NetworkWifiClient:
+        // A display told to use a nameless network drops off every network it is on.
+        if (choice.ssid.isEmpty())
+            return NetworkApplyOutcome::MissingSsid;
+        if (choice.password.size() < kMinWifiPassword)
+            return NetworkApplyOutcome::ShortPassword;
+        return NetworkApplyOutcome::Updated;
+    case NetworkLanDhcp:
+        return NetworkApplyOutcome::Updated;
+    case NetworkLanStatic:
+        if (CompleteIpv4Address(choice.ip).isEmpty() || CompleteIpv4Address(choice.mask).isEmpty()
+            || CompleteIpv4Address(choice.gateway).isEmpty())
+            return NetworkApplyOutcome::IncompleteAddress;
+        return NetworkApplyOutcome::Updated;
+    default:
+        return NetworkApplyOutcome::Failed;
+    }
+}
+
+NetworkApplyOutcome ApplyNetworkChoice(CTerminalInterface& device, const NetworkChoice& choice)
+{
+    const NetworkApplyOutcome checked = CheckNetworkChoice(choice);
+    if (checked != NetworkApplyOutcome::Updated)
+        return checked;
+    bool written = false;
+    switch (choice.mode) {
+    case NetworkHotspot:
+    case NetworkWifiClient:
+        written = ApplyWifi(device, choice);
+        break;
+    case NetworkLanDhcp:
+        written = device.SetLanDhcp();
+        break;
+    default:
+        written = device.SetLanStatic(CompleteIpv4Address(choice.ip).toStdString(),
+            CompleteIpv4Address(choice.mask).toStdString(), CompleteIpv4Address(choice.gateway).toStdString());
+        break;
+    }
+    return written ? NetworkApplyOutcome::Updated : NetworkApplyOutcome::Failed;
+}
 
 QString NetworkApplyMessage(NetworkApplyOutcome outcome)
 {
@@ -34,30 +121,39 @@ QString NetworkApplyMessage(NetworkApplyOutcome outcome)
     case NetworkApplyOutcome::Updated:
         return QStringLiteral("Network setting has been updated. You may need to re-connect to the device.");
     case NetworkApplyOutcome::Failed:
-        return QStringLiteral("Failed to update network setting.");
+        break;
+    case NetworkApplyOutcome::MissingSsid:
+        return QStringLiteral("Please enter SSID and Password");
     case NetworkApplyOutcome::ShortPassword:
         return QStringLiteral("WiFi password needs at least 8 characters");
     case NetworkApplyOutcome::IncompleteAddress:
         return QStringLiteral("Please input complete address information.");
     }
-    return {};
+    return QStringLiteral("Failed to update network setting.");
 }
 
-NetworkApplyOutcome CheckNetworkChoice(const NetworkChoice& choice)
+QString CompleteIpv4Address(const QString& text)
 {
-    const bool wifi = choice.mode == NetworkMode::Hotspot || choice.mode == NetworkMode::WifiClient;
-    if (wifi && choice.password.size() < kMinPasswordLength)
-        return NetworkApplyOutcome::ShortPassword;
-    if (choice.mode == NetworkMode::LanStatic
-        && (IsBlankAddress(choice.ip) || IsBlankAddress(choice.mask) || IsBlankAddress(choice.gateway)))
-        return NetworkApplyOutcome::IncompleteAddress;
-    return NetworkApplyOutcome::Updated;
+    const QStringList parts = text.trimmed().split(u'.');
+    if (parts.size() != 4)
+        return {};
+    QStringList numbers;
+    for (const QString& part : parts) {
+        const bool digitsOnly = std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (part.isEmpty() || part.size() > 3 || !digitsOnly || part.toInt() > 255)
+            return {};
+        numbers.push_back(QString::number(part.toInt()));
+    }
+    const QString address = numbers.join(u'.');
+    return address == QStringLiteral("0.0.0.0") ? QString() : address;
 }
 
-NetworkApplyOutcome ApplyNetworkChoice(CTerminalInterface& terminal, const NetworkChoice& choice)
+const NetworkInterface* ShownConnection(const std::vector<NetworkInterface>& interfaces)
 {
-    const NetworkApplyOutcome checked = CheckNetworkChoice(choice);
-    if (checked != NetworkApplyOutcome::Updated)
-        return checked;
-    return Apply(terminal, choice) ? NetworkApplyOutcome::Updated : NetworkApplyOutcome::Failed;
+    const NetworkInterface* shown = nullptr;
+    for (const NetworkInterface& entry : interfaces) {
+        if (entry.enabled)
+            shown = &entry;
+    }
+    return shown;
 }

@@ -1,7 +1,10 @@
 #include "CDeviceConfigDlg.h"
 
+#include "CAdvancedSettings.h"
+#include "CConnectionDetails.h"
 #include "CDeviceRenameDlg.h"
 #include "CIdentityDlg.h"
+#include "CNetworkDlg.h"
 #include "CResetOptionsDlg.h"
 #include "comm/CTerminalInterfaceEx.h"
 #include "comm/RefreshDevice.h"
@@ -314,19 +317,28 @@ void CDeviceConfigDlg::StartTask(void* argument)
 
 void CDeviceConfigDlg::openNetworkDialog()
 {
-    // wired when the dialog lands
+    if (!m_record)
+        return;
+    CNetworkDlg dialog(this, m_prompts, m_device);
+    RunDialog(m_runDialog, dialog);
 }
 
 void CDeviceConfigDlg::openConnectionDetails()
 {
-    // wired when the dialog lands
+    if (!m_record)
+        return;
+    CConnectionDetails dialog(this, m_device);
+    RunDialog(m_runDialog, dialog);
 }
 
 void CDeviceConfigDlg::openAdvancedSettings()
 {
     if (!m_record)
         return;
-    // wired when the dialog lands
+    {
+        CAdvancedSettings dialog(this, m_prompts, m_device, *m_record, m_ui->programCombo->currentText());
+        RunDialog(m_runDialog, dialog);
+    }
     // Test patterns change what the display plays: read its programs again.
     QueueRefreshDevice(m_record, ChangeProgramCount, m_window, 0);
 }

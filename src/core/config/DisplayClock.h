@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+#include <string>
+#include <string_view>
+
+// What a display's clock reply says.
+struct DisplayClock {
+    std::string time; // the display's local date and time as it wrote it; empty when it did not say
+    int timezone = 0; // hours: the number its "timezone" text starts with, 0 when it has none
+    bool automatic = false; // the display follows the PC's clock
+};
+DisplayClock ReadDisplayClock(std::string_view reply);
+
+// The display's time read with the user's date parser. A text the parser cannot read gives its
+// fallback, the base day 1899-12-30 00:00:00, so that a clock nobody could read looks like one.
+QDateTime DisplayClockTime(const std::string& timeText);
+
+// "Friday, 03/01/2024 08:05:09 AM", in English whatever the user's language, as displays are set.
+QString DisplayClockLabel(const QDateTime& time);
+
+// The PC's offset from UTC now in whole hours.
+int PcTimezoneHours();
+
+// A picked date and time as a display's clock takes them: "2024-03-01 08:05:09".
+std::string PickedClockText(const QDate& date, const QTime& time);
