@@ -28,7 +28,8 @@ Json::Value NetworkInterfaceJson(const NetworkInterface& entry)
     value["broadcast"] = entry.broadcast;
     value["mac"] = entry.mac;
     value["SSID"] = entry.SSID;
-    value["password"] = entry.password;
+    // Printed output ends up in terminals, logs and cron mail: show only that a password is set.
+    value["password"] = entry.password.empty() ? "" : "***";
     value["band"] = entry.band;
     value["channel"] = entry.channel;
     return value;
