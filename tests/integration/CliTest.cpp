@@ -1,9 +1,8 @@
 // lumaslab-cli, the real executable, against simulated displays inside the test's network namespace.
 
 #include "ChildProcess.h"
-#include "DisplaySimulator.h"
+#include "DisplayNetwork.h"
 #include "TestEnv.h"
-#include "VethPair.h"
 #include "groups/GroupStore.h"
 #include "programs/DisplayTime.h"
 #include "programs/ProgramEditor.h"
@@ -110,22 +109,15 @@ protected:
         LUMASLAB_REQUIRE_NETNS();
         ASSERT_TRUE(m_data.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
-        m_veth = std::make_unique<VethPair>(QStringLiteral("lmh0"), QStringList{QStringLiteral("192.168.77.1/24")},
-            QStringLiteral("lmd0"),
-            QStringList{
-                kLobby + QStringLiteral("/24"), kHall + QStringLiteral("/24"), kNobody + QStringLiteral("/24")});
-        ASSERT_TRUE(m_veth->ok()) << m_veth->error().toStdString();
-        m_sim = std::make_unique<DisplaySimulator>(kFleet);
-        ASSERT_TRUE(m_sim->ok()) << m_sim->error().toStdString();
+        m_network = std::make_unique<DisplayNetwork>(
+            QStringList{kLobby + QStringLiteral("/24"), kHall + QStringLiteral("/24"), kNobody + QStringLiteral("/24")},
+            kFleet);
+        ASSERT_TRUE(m_network->ok()) << m_network->error().toStdString();
+        m_sim = &m_network->sim();
     }
 
     // The HTTP requests the displays received since the last call, which forgets them.
-    QList<SimRequest> received()
-    {
-        const QList<SimRequest> requests = m_sim->httpRequests();
-        EXPECT_TRUE(m_sim->clearRequests());
-        return requests;
-    }
+    QList<SimRequest> received() { return m_sim->takeHttpRequests(); }
     QStringList receivedLines()
     {
         QStringList lines;
@@ -157,8 +149,8 @@ protected:
     }
 
     QTemporaryDir m_data{TestWorkFolder() + QStringLiteral("/cli-XXXXXX")};
-    std::unique_ptr<VethPair> m_veth;
-    std::unique_ptr<DisplaySimulator> m_sim;
+    std::unique_ptr<DisplayNetwork> m_network;
+    DisplaySimulator* m_sim = nullptr;
 };
 
 // Each display command once: its exit code, what it printed and what the display received.
@@ -237,6 +229,10 @@ TEST_F(CliTest, DisplayCommandsSendTheirRequests)
             << Shown(c.arguments, run);
         EXPECT_EQ(receivedLines(), QStringList(c.requests)) << Shown(c.arguments, run);
     }
+    // Printed interfaces say that a password is set, never which.
+    const CliRun interfaces = RunCli({"get", L, "interfaces"});
+    EXPECT_TRUE(interfaces.out.contains(R"("password":"***")")) << interfaces.out.toStdString();
+    EXPECT_FALSE(interfaces.out.contains("12345678")) << interfaces.out.toStdString();
 }
 
 // The bodies that carry what the user typed, as the Parts write them.

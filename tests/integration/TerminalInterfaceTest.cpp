@@ -1,9 +1,8 @@
 #include "comm/CTerminalInterface.h"
 
-#include "DisplaySimulator.h"
+#include "DisplayNetwork.h"
 #include "LogCapture.h"
 #include "TestEnv.h"
-#include "VethPair.h"
 #include "devices/DeviceItem.h"
 #include "programs/CustomWallpaper.h"
 #include "programs/ProgramStore.h"
@@ -26,11 +25,6 @@ namespace {
 const QString kLobby = QStringLiteral("192.168.77.10");
 
 // One request as "METHOD path body", which reads well in a failure message.
-std::string Line(const SimRequest& request)
-{
-    return QString(request.method + u' ' + request.path + u' ').toStdString() + request.body.toStdString();
-}
-
 QJsonObject JsonOf(const QByteArray& text)
 {
     return QJsonDocument::fromJson(text).object();
@@ -55,12 +49,10 @@ protected:
         LUMASLAB_REQUIRE_NETNS();
         ASSERT_TRUE(m_data.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
-        m_veth = std::make_unique<VethPair>(QStringLiteral("lmh0"), QStringList{QStringLiteral("192.168.77.1/24")},
-            QStringLiteral("lmd0"), QStringList{QStringLiteral("192.168.77.10/24")});
-        ASSERT_TRUE(m_veth->ok()) << m_veth->error().toStdString();
-        m_sim = std::make_unique<DisplaySimulator>(
+        m_network = std::make_unique<DisplayNetwork>(QStringList{QStringLiteral("192.168.77.10/24")},
             R"({"displays":[{"ip":"192.168.77.10","sn":"LX10AAAA0001","name":"Lobby","brightness":80}]})");
-        ASSERT_TRUE(m_sim->ok()) << m_sim->error().toStdString();
+        ASSERT_TRUE(m_network->ok()) << m_network->error().toStdString();
+        m_sim = &m_network->sim();
         m_record.ip = kLobby.toStdString();
         m_record.sn = "LX10AAAA0001";
         m_record.max_width = 1632;
@@ -69,28 +61,15 @@ protected:
     }
 
     // What the display received since the last call, and forgets it.
-    std::vector<std::string> sent()
-    {
-        std::vector<std::string> lines;
-        for (const SimRequest& request : m_sim->httpRequests())
-            lines.push_back(Line(request));
-        EXPECT_TRUE(m_sim->clearRequests());
-        return lines;
-    }
-
-    QList<SimRequest> sentRequests()
-    {
-        const QList<SimRequest> requests = m_sim->httpRequests();
-        EXPECT_TRUE(m_sim->clearRequests());
-        return requests;
-    }
+    std::vector<std::string> sent() { return m_sim->takeRequestLines(); }
+    QList<SimRequest> sentRequests() { return m_sim->takeHttpRequests(); }
 
     void setFaults(const QByteArray& faults) { ASSERT_TRUE(m_sim->setFaults(kLobby, faults)) << faults.toStdString(); }
     void setState(const QByteArray& state) { ASSERT_TRUE(m_sim->setState(kLobby, state)) << state.toStdString(); }
 
     QTemporaryDir m_data{TestWorkFolder() + QStringLiteral("/data-XXXXXX")};
-    std::unique_ptr<VethPair> m_veth;
-    std::unique_ptr<DisplaySimulator> m_sim;
+    std::unique_ptr<DisplayNetwork> m_network;
+    DisplaySimulator* m_sim = nullptr;
     LogCapture m_log;
     DeviceItem m_record;
     CTerminalInterface m_terminal;
@@ -412,7 +391,7 @@ TEST_F(TerminalInterfaceTest, AssetsGoUnderTheirDigestWithTheLowerCaseExtension)
     const QList<SimRequest> requests = sentRequests();
     ASSERT_EQ(requests.size(), 2);
     const std::string photoName = "9e107d9d372bb6826bd81d3542a419d6.jpg";
-    EXPECT_EQ(Line(requests[0]).substr(0, 38), "POST /lumaslab_api/api/upload-asset --");
+    EXPECT_EQ(RequestLine(requests[0]).substr(0, 38), "POST /lumaslab_api/api/upload-asset --");
     const std::string body = requests[0].body.toStdString();
     EXPECT_NE(body.find("name=\"file-name\"\r\n\r\n" + photoName + "\r\n"), std::string::npos) << body;
     EXPECT_NE(body.find("name=\"program-name\"\r\n\r\nSpring\r\n"), std::string::npos) << body;
@@ -479,11 +458,11 @@ TEST_F(TerminalInterfaceTest, ResetWritesTheClockAndAnEmptyScheduleFirst)
         ASSERT_EQ(requests.size(), 3);
         const AutomationDate time = SentTime(requests[0]);
         EXPECT_TRUE(NearNow(time)) << requests[0].body.toStdString();
-        EXPECT_EQ(Line(requests[0]),
+        EXPECT_EQ(RequestLine(requests[0]),
             "PUT /api/rtc {\"isautotime\":1,\"isautotimezone\":0,\"time\":\"" + time.dateTimeText()
                 + "\",\"timezone\":0}\n");
-        EXPECT_EQ(Line(requests[1]), R"(PUT /api/lanschedule {"commandSchedule":[],"contentsSchedule": []})");
-        EXPECT_EQ(Line(requests[2]), "POST /lumaslab_api/api/reset " + c.body);
+        EXPECT_EQ(RequestLine(requests[1]), R"(PUT /api/lanschedule {"commandSchedule":[],"contentsSchedule": []})");
+        EXPECT_EQ(RequestLine(requests[2]), "POST /lumaslab_api/api/reset " + c.body);
     }
     EXPECT_EQ(m_sim->display(kLobby).value(u"resets").toInt(), 4);
 }
@@ -533,7 +512,7 @@ TEST_F(TerminalInterfaceTest, SchedulesAreSentInTheDisplaysLayoutNumberedByPosit
     EXPECT_TRUE(m_terminal.SetSchedule({OneOff("P", 7), MondayWednesdayFriday("Q \"x\"", 3)}));
     const QList<SimRequest> requests = sentRequests();
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(Line(requests[0]), head + oneOff + ", " + repeating + "]}");
+    EXPECT_EQ(RequestLine(requests[0]), head + oneOff + ", " + repeating + "]}");
     QJsonParseError error{};
     QJsonDocument::fromJson(requests[0].body, &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError);

@@ -181,6 +181,26 @@ QList<SimRequest> DisplaySimulator::httpRequests()
     return result;
 }
 
+QList<SimRequest> DisplaySimulator::takeHttpRequests()
+{
+    QList<SimRequest> requests = httpRequests();
+    EXPECT_TRUE(clearRequests());
+    return requests;
+}
+
+std::vector<std::string> DisplaySimulator::takeRequestLines()
+{
+    std::vector<std::string> lines;
+    for (const SimRequest& request : takeHttpRequests())
+        lines.push_back(RequestLine(request));
+    return lines;
+}
+
+std::string RequestLine(const SimRequest& request)
+{
+    return QString(request.method + u' ' + request.path + u' ').toStdString() + request.body.toStdString();
+}
+
 bool DisplaySimulator::clearRequests()
 {
     return control("POST", "/log/clear") == 200;

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 // One request the simulator received, as its request log has it. Discovery datagrams come as
 // method "UDP" with the address they were sent to as path and the displays that answered.
 struct SimRequest {
@@ -32,6 +35,9 @@ struct SimRequest {
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;
 };
+
+// "METHOD path body" of one request.
+std::string RequestLine(const SimRequest& request);
 
 // A plain HTTP/1.1 exchange on a fresh connection, for checks that must not go through the client
 // under test. Status 0 when nothing (or no HTTP) came back within the time.
@@ -71,6 +77,10 @@ public:
     QList<SimRequest> requests();
     QList<SimRequest> httpRequests();
     bool clearRequests();
+    // The HTTP requests, then clears them (a failed clear fails the test).
+    QList<SimRequest> takeHttpRequests();
+    // The same as RequestLine texts.
+    std::vector<std::string> takeRequestLines();
     // Waits until at least `count` HTTP requests have arrived (since the last clear).
     bool waitForHttpRequests(int count, int timeoutMs);
 

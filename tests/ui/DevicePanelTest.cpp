@@ -12,11 +12,9 @@
 #include "programs/CustomWallpaper.h"
 #include "shell/CProgressBarDlg.h"
 
-#include "DisplaySimulator.h"
+#include "DisplayNetwork.h"
 #include "TestEnv.h"
-#include "VethPair.h"
 
-#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -29,6 +27,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,11 +44,6 @@ constexpr char kFleet[] = R"({"displays":[{"ip":"192.168.77.10","sn":"LX31000342
 constexpr char kDvi[] = R"(PUT /api/inputmode {"inputmode":"dvi"})";
 
 // One request as "METHOD path body", which reads well in a failure message.
-std::string Line(const SimRequest& request)
-{
-    return QString(request.method + u' ' + request.path + u' ').toStdString() + request.body.toStdString();
-}
-
 // Stands in for the main window and keeps the records it is sent.
 class NoticeRecorder {
 public:
@@ -129,11 +123,9 @@ protected:
         LUMASLAB_REQUIRE_NETNS();
         ASSERT_TRUE(m_data.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
-        m_veth = std::make_unique<VethPair>(QStringLiteral("lmh0"), QStringList{QStringLiteral("192.168.77.1/24")},
-            QStringLiteral("lmd0"), QStringList{QStringLiteral("192.168.77.10/24")});
-        ASSERT_TRUE(m_veth->ok()) << m_veth->error().toStdString();
-        m_sim = std::make_unique<DisplaySimulator>(kFleet);
-        ASSERT_TRUE(m_sim->ok()) << m_sim->error().toStdString();
+        m_network = std::make_unique<DisplayNetwork>(QStringList{QStringLiteral("192.168.77.10/24")}, kFleet);
+        ASSERT_TRUE(m_network->ok()) << m_network->error().toStdString();
+        m_sim = &m_network->sim();
         m_record.sn = kSerial;
         m_record.ip = kLobby.toStdString();
         m_record.name = "Lobby";
@@ -155,26 +147,14 @@ protected:
     }
 
     // What the display received since the last call, and forgets it.
-    std::vector<std::string> sent()
-    {
-        std::vector<std::string> lines;
-        for (const SimRequest& request : sentRequests())
-            lines.push_back(Line(request));
-        return lines;
-    }
-    QList<SimRequest> sentRequests()
-    {
-        const QList<SimRequest> requests = m_sim->httpRequests();
-        EXPECT_TRUE(m_sim->clearRequests());
-        return requests;
-    }
+    std::vector<std::string> sent() { return m_sim->takeRequestLines(); }
     // Waits for `count` requests, then a little longer so that one too many would show.
     QList<SimRequest> awaitRequests(int count)
     {
         // The panel's pauses run on timers: wait with the event loop running.
         EXPECT_TRUE(WaitUntil([&] { return m_sim->httpRequests().size() >= count; }, 5000));
         QTest::qWait(400);
-        return sentRequests();
+        return m_sim->takeHttpRequests();
     }
 
     template <typename T> T* child(const char* name) const { return ChildOf<T>(*m_panel, name); }
@@ -195,8 +175,8 @@ protected:
 
     std::function<int(QDialog&)> onDialog;
     QTemporaryDir m_data{TestWorkFolder() + QStringLiteral("/data-XXXXXX")};
-    std::unique_ptr<VethPair> m_veth;
-    std::unique_ptr<DisplaySimulator> m_sim;
+    std::unique_ptr<DisplayNetwork> m_network;
+    DisplaySimulator* m_sim = nullptr;
     ScriptedPrompts m_prompts;
     DeviceItem m_record;
     CTerminalInterfaceEx m_terminal;
@@ -289,7 +269,7 @@ TEST_F(DevicePanelTest, SliderSendsOneRequestWhenReleased)
     EXPECT_EQ(label->text(), QStringLiteral("(78%)"));
     const QList<SimRequest> requests = awaitRequests(1);
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(Line(requests[0]), R"(POST /lumaslab_api/api/set-brightness {"percent":78})");
+    EXPECT_EQ(RequestLine(requests[0]), R"(POST /lumaslab_api/api/set-brightness {"percent":78})");
 }
 
 TEST_F(DevicePanelTest, InputSourceAndProgramCommands)
@@ -329,7 +309,7 @@ TEST_F(DevicePanelTest, InputSourceAndProgramCommands)
         const QList<SimRequest> requests = awaitRequests(static_cast<int>(c.expected.size()));
         std::vector<std::string> lines;
         for (const SimRequest& request : requests)
-            lines.push_back(Line(request));
+            lines.push_back(RequestLine(request));
         EXPECT_EQ(lines, c.expected);
         if (c.pausedAfterInput && requests.size() == 2) {
             const qint64 gap = requests[0].time.msecsTo(requests[1].time);
@@ -520,7 +500,7 @@ TEST_F(DevicePanelTest, ResetWorkReportsItsProgressAndSendsTheWallpaperFirst)
                 {240,
                     QStringLiteral("The device has been reset, it will automatically reboot. If you lose connection "
                                    "to the device, re-connect after it restarts.")}}));
-        const QList<SimRequest> requests = sentRequests();
+        const QList<SimRequest> requests = m_sim->takeHttpRequests();
         std::vector<std::string> seen;
         for (const SimRequest& request : requests)
             seen.push_back(QString(request.method + u' ' + request.path).toStdString());
@@ -540,8 +520,8 @@ TEST_F(DevicePanelTest, IdentityShowsNameAndSerialNumberOnTheDisplay)
     ChildOf<QPushButton>(dialog, "showIdentityButton")->click();
     const QList<SimRequest> requests = awaitRequests(3);
     ASSERT_EQ(requests.size(), 3);
-    EXPECT_EQ(Line(requests[0]), kDvi);
-    EXPECT_EQ(Line(requests[1]), R"(POST /lumaslab_api/api/set-offset {"x": 0, "y": 0})");
+    EXPECT_EQ(RequestLine(requests[0]), kDvi);
+    EXPECT_EQ(RequestLine(requests[1]), R"(POST /lumaslab_api/api/set-offset {"x": 0, "y": 0})");
     EXPECT_EQ(requests[2].method, QStringLiteral("POST"));
     EXPECT_EQ(requests[2].path, QStringLiteral("/api/program/%24SYS%24.vsn"));
     Json::Value program;

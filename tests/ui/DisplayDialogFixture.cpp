@@ -2,21 +2,15 @@
 
 const QString DisplayDialogTest::kAddress = QStringLiteral("192.168.77.10");
 
-std::string RequestLine(const SimRequest& request)
-{
-    return QString(request.method + u' ' + request.path + u' ').toStdString() + request.body.toStdString();
-}
-
 void DisplayDialogTest::SetUp()
 {
     LUMASLAB_REQUIRE_NETNS();
-    m_veth = std::make_unique<VethPair>(QStringLiteral("lmh0"), QStringList{QStringLiteral("192.168.77.1/24")},
-        QStringLiteral("lmd0"), QStringList{kAddress + QStringLiteral("/24")});
-    ASSERT_TRUE(m_veth->ok()) << m_veth->error().toStdString();
-    m_sim = std::make_unique<DisplaySimulator>(R"({"displays":[{"ip":"192.168.77.10","sn":"LX31000342",
+    m_network = std::make_unique<DisplayNetwork>(
+        QStringList{kAddress + QStringLiteral("/24")}, R"({"displays":[{"ip":"192.168.77.10","sn":"LX31000342",
         "name":"Shop Window","model":"LX-C1","width":288,"height":972,"colorTemperature":6500,
         "programs":[{"name":"Spring Sale"}],"playing":"Spring Sale"}]})");
-    ASSERT_TRUE(m_sim->ok()) << m_sim->error().toStdString();
+    ASSERT_TRUE(m_network->ok()) << m_network->error().toStdString();
+    m_sim = &m_network->sim();
     m_record.ip = kAddress.toStdString();
     m_record.sn = "LX31000342";
     m_record.name = "Shop Window";
@@ -30,11 +24,7 @@ void DisplayDialogTest::SetUp()
 
 std::vector<std::string> DisplayDialogTest::received()
 {
-    std::vector<std::string> lines;
-    for (const SimRequest& request : m_sim->httpRequests())
-        lines.push_back(RequestLine(request));
-    EXPECT_TRUE(m_sim->clearRequests());
-    return lines;
+    return m_sim->takeRequestLines();
 }
 
 std::vector<std::string> DisplayDialogTest::writes()

@@ -2,9 +2,8 @@
 
 #include "ScriptedPrompts.h"
 
-#include "DisplaySimulator.h"
+#include "DisplayNetwork.h"
 #include "TestEnv.h"
-#include "VethPair.h"
 #include "comm/CTerminalInterfaceEx.h"
 #include "devices/DeviceItem.h"
 
@@ -37,12 +36,9 @@ protected:
         return parent->findChild<T*>(QString::fromLatin1(name));
     }
 
-    std::unique_ptr<VethPair> m_veth;
-    std::unique_ptr<DisplaySimulator> m_sim;
+    std::unique_ptr<DisplayNetwork> m_network;
+    DisplaySimulator* m_sim = nullptr;
     ScriptedPrompts m_prompts;
     DeviceItem m_record;
     CTerminalInterfaceEx m_device;
 };
-
-// "METHOD path body" of one request.
-std::string RequestLine(const SimRequest& request);

@@ -455,6 +455,26 @@ void TraceText(const char* label, const std::string& text)
         LogTrace(label, RedactPasswords(text));
 }
 
+enum class OnFailure { DropBody, KeepBody };
+
+// What the caller gets of a finished exchange, with its Err and Trace records.
+std::string TakeReply(Exchange& exchange, const std::string& url, size_t maxBytes, OnFailure onFailure)
+{
+    std::string result;
+    if (exchange.tooLarge()) {
+        LogTooLarge(url, maxBytes);
+        result = std::move(exchange.body());
+    } else if (exchange.failed()) {
+        LogNetworkError(url, exchange.errorText());
+        if (onFailure == OnFailure::KeepBody)
+            result = std::move(exchange.body());
+    } else if (!exchange.rejected()) {
+        result = std::move(exchange.body());
+    }
+    TraceText("response: ", result);
+    return result;
+}
+
 } // namespace
 
 std::string CHttpClient::GetPageDirect(const QString& url, int timeoutMs, HttpOutcome* outcome) const
@@ -485,19 +505,8 @@ std::string CHttpClient::GetPageDirect(const QString& url, int timeoutMs, HttpOu
         curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
     exchange.perform();
     Report(outcome, OutcomeOf(exchange));
-
-    std::string result;
-    if (exchange.tooLarge()) {
-        LogTooLarge(urlText, m_limits.maxReplyBytes);
-        result = std::move(exchange.body());
-    } else if (exchange.failed()) {
-        LogNetworkError(urlText, exchange.errorText());
-        result = std::move(exchange.body());
-    } else if (!exchange.rejected()) {
-        result = std::move(exchange.body());
-    }
-    TraceText("response: ", result);
-    return result;
+    // What arrived before a failure is what the display managed to say.
+    return TakeReply(exchange, urlText, m_limits.maxReplyBytes, OnFailure::KeepBody);
 }
 
 std::string CHttpClient::SendPostRequest(
@@ -541,18 +550,7 @@ std::string CHttpClient::sendBody(
     exchange.attach();
     exchange.perform();
     Report(outcome, OutcomeOf(exchange));
-
-    std::string result;
-    if (exchange.tooLarge()) {
-        LogTooLarge(urlText, m_limits.maxReplyBytes);
-        result = std::move(exchange.body());
-    } else if (exchange.failed()) {
-        LogNetworkError(urlText, exchange.errorText());
-    } else if (!exchange.rejected()) {
-        result = std::move(exchange.body());
-    }
-    TraceText("response: ", result);
-    return result;
+    return TakeReply(exchange, urlText, m_limits.maxReplyBytes, OnFailure::DropBody);
 }
 
 int CHttpClient::UploadFile(const QString& url, const QString& filePath, const std::string& fileFieldName,
