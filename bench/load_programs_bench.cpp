@@ -9,7 +9,6 @@
 
 #include <json/reader.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -103,12 +102,3 @@ void BM_LoadProgramsVsBareParse(benchmark::State& state)
 BENCHMARK(BM_LoadProgramsVsBareParse)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

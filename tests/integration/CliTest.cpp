@@ -230,7 +230,7 @@ TEST_F(CliTest, DisplayCommandsSendTheirRequests)
         EXPECT_EQ(receivedLines(), QStringList(c.requests)) << Shown(c.arguments, run);
     }
     // Printed interfaces say that a password is set, never which.
-    const CliRun interfaces = RunCli({"get", L, "interfaces"});
+    const CliRun interfaces = RunCli(Argv{"get", L, "interfaces"});
     EXPECT_TRUE(interfaces.out.contains(R"("password":"***")")) << interfaces.out.toStdString();
     EXPECT_FALSE(interfaces.out.contains("12345678")) << interfaces.out.toStdString();
 }

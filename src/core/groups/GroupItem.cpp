@@ -56,7 +56,8 @@ GroupItem NewGroupItem(GroupKind kind, const std::string& name, const QDateTime&
 {
     const bool cascade = kind == RecordCascade;
     GroupItem group;
-    group.sn = (cascade ? "C" : "G") + created.toString(QStringLiteral("yyyyMMdd_HH_mm_ss")).toStdString();
+    const QString stamp = created.toString(QStringLiteral("yyyyMMdd_HH_mm_ss"));
+    group.sn = QString((cascade ? QStringLiteral("C") : QStringLiteral("G")) + stamp).toStdString();
     group.name = name;
     group.model = cascade ? "Cascade" : "Group";
     group.type = cascade ? RecordCascade : RecordGroup;

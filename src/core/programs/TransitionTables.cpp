@@ -60,32 +60,39 @@ constexpr std::array<const char*, kEffectCount> kEffectNames = {
 
 constexpr std::array<const char*, kSpeedCount> kSpeedNames = {"N/A", "Slow", "Normal", "Fast"};
 
+template <std::size_t N> QString NameAt(const std::array<const char*, N>& names, int code)
+{
+    return QString::fromLatin1(names[code >= 0 && code < static_cast<int>(N) ? code : 0]);
+}
+
+template <std::size_t N> QStringList AllNames(const std::array<const char*, N>& names)
+{
+    QStringList all;
+    for (const char* name : names)
+        all.append(QString::fromLatin1(name));
+    return all;
+}
+
 } // namespace
 
 QString EffectName(int code)
 {
-    return QString::fromLatin1(kEffectNames[code >= 0 && code < kEffectCount ? code : 0]);
+    return NameAt(kEffectNames, code);
 }
 
 QStringList EffectNames()
 {
-    QStringList names;
-    for (const char* name : kEffectNames)
-        names.append(QString::fromLatin1(name));
-    return names;
+    return AllNames(kEffectNames);
 }
 
 QString SpeedName(int code)
 {
-    return QString::fromLatin1(kSpeedNames[code >= 0 && code < kSpeedCount ? code : 0]);
+    return NameAt(kSpeedNames, code);
 }
 
 QStringList SpeedNames()
 {
-    QStringList names;
-    for (const char* name : kSpeedNames)
-        names.append(QString::fromLatin1(name));
-    return names;
+    return AllNames(kSpeedNames);
 }
 
 int EffectCodeFromText(const QString& effectText)
