@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(DeviceSettingsTest, RangesOfAdvancedSettings)
+TEST(DeviceCommandsTest, RangesOfAdvancedSettings)
 {
     DeviceInfo record;
     record.width = 288;
@@ -33,7 +33,7 @@ TEST(DeviceSettingsTest, RangesOfAdvancedSettings)
     EXPECT_FALSE(TestPatternFromName("Blue", pattern));
 }
 
-TEST(DeviceSettingsTest, NetworkChoicesAreCheckedAsTheDialogDoes)
+TEST(DeviceCommandsTest, NetworkChoicesAreCheckedAsTheDialogDoes)
 {
     const auto choice = [](int mode, const char* password, const char* gateway = "192.168.1.1") {
         NetworkChoice c;
@@ -67,7 +67,7 @@ TEST(DeviceSettingsTest, NetworkChoicesAreCheckedAsTheDialogDoes)
     EXPECT_EQ(NetworkApplyMessage(NetworkApplyOutcome::Failed), u"Failed to update network setting.");
 }
 
-TEST(DeviceSettingsTest, UploadProgressPercentAndText)
+TEST(DeviceCommandsTest, UploadProgressPercentAndText)
 {
     const struct {
         std::uint64_t total;
