@@ -116,6 +116,13 @@ SimDisplay* Fleet::find(const std::string& address) const
     return nullptr;
 }
 
+SimDisplay* Fleet::ownDisplay(const std::string& address) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto own = m_displays.find(address);
+    return own == m_displays.end() ? nullptr : own->second.get();
+}
+
 Json::Value Fleet::displayJson(const std::string& address) const
 {
     std::lock_guard lock(m_mutex);
@@ -134,12 +141,7 @@ Json::Value Fleet::toJson() const
 
 bool Fleet::setFaults(const std::string& address, const Json::Value& value, std::string& error)
 {
-    SimDisplay* display = nullptr;
-    {
-        std::lock_guard lock(m_mutex);
-        const auto own = m_displays.find(address);
-        display = own == m_displays.end() ? nullptr : own->second.get();
-    }
+    SimDisplay* display = ownDisplay(address);
     if (!display) {
         error = "no display at " + address;
         return false;
@@ -155,12 +157,7 @@ bool Fleet::setFaults(const std::string& address, const Json::Value& value, std:
 
 bool Fleet::mergeState(const std::string& address, const Json::Value& state, std::string& error)
 {
-    SimDisplay* display = nullptr;
-    {
-        std::lock_guard lock(m_mutex);
-        const auto own = m_displays.find(address);
-        display = own == m_displays.end() ? nullptr : own->second.get();
-    }
+    SimDisplay* display = ownDisplay(address);
     if (!display) {
         error = "no display at " + address;
         return false;

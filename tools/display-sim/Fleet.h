@@ -38,6 +38,8 @@ private:
     HttpReply handle(HttpRequest& request);
     std::vector<DiscoveryResponder::Answer> answersFor(const DiscoveryResponder::Datagram& datagram);
     SimDisplay* find(const std::string& address) const;
+    // The display at its own address only, not at an answerFrom alias.
+    SimDisplay* ownDisplay(const std::string& address) const;
     // Serves the display's pages at its answerFrom address too, so the probes that follow an answer
     // from there reach it.
     bool serveAlias(SimDisplay& display, const std::string& alias, std::string& error);
