@@ -5,8 +5,12 @@
 
 #include "TestEnv.h"
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <set>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -94,6 +98,8 @@ protected:
             std::lock_guard lock(m_mutex);
             m_fetched.push_back(url);
             m_timeouts.push_back(timeoutMs);
+            if (m_throwOnce.erase(url) != 0)
+                throw std::runtime_error("probe failed part-way");
             const auto page = m_pages.find(url);
             return page == m_pages.end() ? std::string() : page->second;
         };
@@ -135,8 +141,15 @@ protected:
         m_pages[url] = body;
     }
 
+    void throwOnce(const std::string& url)
+    {
+        std::lock_guard lock(m_mutex);
+        m_throwOnce.insert(url);
+    }
+
     std::mutex m_mutex;
     std::map<std::string, std::string> m_pages;
+    std::set<std::string> m_throwOnce;
     std::vector<std::string> m_fetched;
     std::vector<int> m_timeouts;
     std::vector<DeviceInfo> m_notices;
@@ -265,6 +278,84 @@ TEST_F(DiscoveryRoundTest, SilentDisplayIsCheckedOnceAfterThreeRoundsThenFoundOr
     ASSERT_EQ(back[0].size(), 1u);
     EXPECT_EQ(back[0][0].sn, "LX72");
     EXPECT_EQ(back[0][0].action, ActionFound);
+}
+
+// A probe that fails part-way abandons its round; the display is probed afresh in the next one and
+// never reported under an empty serial number.
+TEST_F(DiscoveryRoundTest, ProbeThatThrowsLeavesNoHalfRecord)
+{
+    const std::string info = "http://127.0.0.73/lumaslab_api/api/get-device-info";
+    setPage(info, InfoPage("LX73"));
+    throwOnce(info);
+    const std::vector<Answer> answer = {{"127.0.0.73", UdpAnswer("SER000073")}};
+    FakeDisplays displays({answer, answer});
+    m_discover->RunRounds(2);
+    std::lock_guard lock(m_mutex);
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_EQ(m_notices[0].sn, "LX73");
+    EXPECT_EQ(m_discover->table().at("SER000073").sn, "LX73");
+}
+
+// A liveness check that fails part-way still ends in one report: lost.
+TEST_F(DiscoveryRoundTest, LivenessCheckThatThrowsReportsTheDisplayLostOnce)
+{
+    const std::string info = "http://127.0.0.74/lumaslab_api/api/get-device-info";
+    setPage(info, InfoPage("LX74"));
+    runRounds({{{"127.0.0.74", UdpAnswer("SER000074")}}});
+    throwOnce(info);
+    const auto silent = runRounds({{}, {}, {}, {}, {}});
+    ASSERT_EQ(silent[2].size(), 1u);
+    EXPECT_EQ(silent[2][0].action, ActionLost);
+    for (int i : {0, 1, 3, 4})
+        EXPECT_TRUE(silent[i].empty()) << "round " << i;
+}
+
+// Answers that keep coming closer together than the silence that ends listening cannot hold a round
+// open: it ends at its deadline, and the answers handled by then are reported.
+TEST_F(DiscoveryRoundTest, StreamOfAnswersCannotKeepTheRoundOpen)
+{
+    setPage("http://127.0.0.75/lumaslab_api/api/get-device-info", InfoPage("LX75"));
+    std::atomic<bool> stop{false};
+    UdpSocket listener;
+    listener.enableBroadcast();
+    ASSERT_TRUE(listener.bind(0, kPort));
+    std::thread chatter([&] {
+        char buffer[256] = {};
+        std::uint32_t from = 0;
+        std::uint16_t fromPort = 0;
+        if (listener.receive(buffer, sizeof buffer, from, 5000, &stop, &fromPort) < 0)
+            return;
+        UdpSocket display;
+        std::uint32_t address = 0;
+        ParseDottedAddress("127.0.0.75", address);
+        display.bind(address, 0);
+        // Long past the deadline, but not forever: a round without one would still end, late.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (!stop && std::chrono::steady_clock::now() < giveUp) {
+            display.sendTo(from, fromPort, UdpAnswer("SER000075"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    DiscoveryServices services;
+    services.getPage = [this](const std::string& url, int) {
+        std::lock_guard lock(m_mutex);
+        return m_pages[url];
+    };
+    services.notify = [this](const DeviceInfo& record) {
+        std::lock_guard lock(m_mutex);
+        m_notices.push_back(record);
+    };
+    services.interfaces = [] { return std::vector<InterfaceAddress>{{0x7f000001u, 0xff000000u, false}}; };
+    DeviceDiscover discover(services, DiscoveryTimings{0, 300, 3000, 500, 1000}, kPort);
+    const auto started = std::chrono::steady_clock::now();
+    discover.DiscoveryRound();
+    const auto took = std::chrono::steady_clock::now() - started;
+    stop = true;
+    chatter.join();
+    EXPECT_LT(took, std::chrono::seconds(5)) << "the answers never stop; only the deadline ends the round";
+    std::lock_guard lock(m_mutex);
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_EQ(m_notices[0].sn, "LX75");
 }
 
 TEST_F(DiscoveryRoundTest, LivenessFallsBackToTheInfoJsonSerial)

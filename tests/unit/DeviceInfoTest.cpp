@@ -2,7 +2,11 @@
 #include "devices/DeviceItem.h"
 #include "devices/JsonUtil.h"
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -53,6 +57,74 @@ TEST(JsonUtilTest, TextIsOneSortedLineWithALineFeed)
     value["a"]["y"].append(1);
     value["a"]["y"].append(2);
     EXPECT_EQ(JsonToText(value), "{\"a\":{\"y\":[1,2],\"z\":\"x\"},\"b\":1}\n");
+}
+
+std::string Repeat(const std::string& piece, size_t count)
+{
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (size_t i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+// Any text: a clear yes or no, never an exception, and an Err record naming the bound that cut.
+TEST(JsonUtilTest, TextsBeyondTheLimitsAreRefusedWithAReason)
+{
+    const JsonLimits small{64, 3, 8};
+    struct Case {
+        const char* name;
+        std::string text;
+        bool parses;
+        const char* reason; // in the Err record; null when none is written
+    };
+    const Case cases[] = {
+        {"within every bound", R"({"a":[1,2,{"b":3}]})", true, nullptr},
+        {"one level too deep", "[[[[1]]]]", false, "nested deeper than 3"},
+        {"too many values", "[1,2,3,4,5,6,7,8,9]", false, "more than 8 values"},
+        {"too many bytes", "[\"" + std::string(70, 'x') + "\"]", false, "74 bytes, more than 64"},
+        {"brackets inside a string count for nothing", R"(["[[[[,,,,,,,,]]]]"])", true, nullptr},
+        {"escaped quote keeps the string open", R"(["\"[[[[,,,,,,,,"])", true, nullptr},
+        {"brackets in comments count for nothing", "/* [[[[ */ [1] // ]]],,,,,,,,", true, nullptr},
+        {"string left open", "[\"abc\\", false, nullptr},
+        {"not JSON", "{nope", false, nullptr},
+        {"empty", "", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        Json::Value value(7);
+        EXPECT_EQ(ParseJson(c.text, value, small), c.parses);
+        if (!c.parses)
+            EXPECT_EQ(value, Json::Value(7)) << "the result is left as it was";
+        const QStringList errors = log.messages(QStringLiteral("Err"));
+        if (c.reason) {
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c.reason))) << errors[0].toStdString();
+        } else {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        }
+    }
+}
+
+// The texts that made the parser throw or take gigabytes: refused at the cost of one pass.
+TEST(JsonUtilTest, HostileRepliesAreRefusedNotParsed)
+{
+    const std::string cases[] = {
+        Repeat("[", 5000) + Repeat("]", 5000),
+        Repeat("{\"a\":", 5000) + "1" + Repeat("}", 5000),
+        Repeat("[", 1000000),
+        "{\"types\":[" + Repeat("{},", 3000000) + "{}]}",
+    };
+    for (const std::string& text : cases) {
+        Json::Value value;
+        EXPECT_FALSE(ParseJson(text, value)) << text.substr(0, 40);
+        EXPECT_FALSE(ParseJson(text, value, kFileJsonLimits)) << text.substr(0, 40);
+    }
+    // What real replies and stores hold passes.
+    Json::Value value;
+    EXPECT_TRUE(ParseJson("{\"data\":[" + Repeat("{\"name\":\"Program\",\"size\":1024},", 3000) + "{}]}", value));
+    EXPECT_EQ(value["data"].size(), 3001u);
 }
 
 TEST(DeviceInfoTest, ReadingRules)

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <limits>
+
 namespace {
 
 TEST(FormatTextTest, SizeTextRoundsUpToGroupedKilobytes)
@@ -18,6 +20,10 @@ TEST(FormatTextTest, SizeTextRoundsUpToGroupedKilobytes)
         {1500000, "1,465 KB"},
         {1024LL * 1000, "1,000 KB"},
         {5LL * 1024 * 1024 * 1024, "5,242,880 KB"},
+        // The largest sizes a store or a display can claim round up without overflowing.
+        {std::numeric_limits<qint64>::max(), "9,007,199,254,740,992 KB"},
+        {std::numeric_limits<qint64>::max() - 1023, "9,007,199,254,740,991 KB"},
+        {-5, "0 KB"},
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(SizeText(bytes).toStdString(), text) << bytes;

@@ -30,7 +30,7 @@ void Fail(httplib::Response& response, int status, const std::string& reason)
 template <typename Change> void WithBody(const httplib::Request& request, httplib::Response& response, Change change)
 {
     Json::Value body;
-    if (!ParseJson(request.body, body)) {
+    if (!ParseJson(request.body, body, kFileJsonLimits)) {
         Fail(response, 400, "the body is not JSON");
         return;
     }

@@ -147,7 +147,7 @@ bool SimOptions::readFleetFile(const std::string& path, std::string& error)
     std::ostringstream text;
     text << file.rdbuf();
     Json::Value fleet;
-    if (!ParseJson(text.str(), fleet)) {
+    if (!ParseJson(text.str(), fleet, kFileJsonLimits)) {
         error = path + " is not JSON";
         return false;
     }

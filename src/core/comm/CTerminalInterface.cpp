@@ -25,11 +25,8 @@ constexpr char kVendorPrefix[] = "/lumaslab_api";
 constexpr std::string_view kAck = "{}\n";
 // The display takes a moment before it can keep a new colour temperature.
 constexpr auto kColorTemperatureSettle = std::chrono::milliseconds(200);
-
-bool Parse(const std::string& reply, Json::Value& value)
-{
-    return !reply.empty() && ParseJson(reply, value);
-}
+// A display configures a handful of interfaces.
+constexpr std::size_t kMostNetworkEntries = 64;
 
 Json::Value NewNetworkEntry(const char* type, int isStatic)
 {
@@ -63,6 +60,21 @@ void CTerminalInterface::SetDevice(DeviceItem* device)
 void CTerminalInterface::count(HttpOutcome outcome, bool emptyReadReply) const
 {
     if (outcome != HttpOutcome::Answered || emptyReadReply)
+        ++m_unanswered;
+}
+
+bool CTerminalInterface::parse(const std::string& reply, Json::Value& value) const
+{
+    if (reply.empty())
+        return false; // counted by the exchange already
+    const bool readable = ParseJson(reply, value);
+    countUnreadable(reply, readable);
+    return readable;
+}
+
+void CTerminalInterface::countUnreadable(const std::string& reply, bool readable) const
+{
+    if (!readable && !reply.empty())
         ++m_unanswered;
 }
 
@@ -150,7 +162,7 @@ bool CTerminalInterface::FitsProgramNameBody(const std::string& name)
 std::string CTerminalInterface::GetName()
 {
     Json::Value value;
-    return Parse(get(Family::Plain, "/api/terminal.json"), value) ? JsonGetString(value, "name", {}) : std::string();
+    return parse(get(Family::Plain, "/api/terminal.json"), value) ? JsonGetString(value, "name", {}) : std::string();
 }
 
 void CTerminalInterface::SetName(const std::string& name)
@@ -179,7 +191,7 @@ void CTerminalInterface::SetRtc(const std::string& time, int, int, int autoTime)
 bool CTerminalInterface::GetBrightness(int& percent)
 {
     Json::Value value;
-    if (!Parse(get(Family::Vendor, "/api/get-brightness"), value))
+    if (!parse(get(Family::Vendor, "/api/get-brightness"), value))
         return false;
     percent = JsonGetInt(value, "percent", 0);
     return true;
@@ -188,7 +200,7 @@ bool CTerminalInterface::GetBrightness(int& percent)
 bool CTerminalInterface::GetColorTemperature(int& kelvin)
 {
     Json::Value value;
-    if (!Parse(get(Family::Plain, "/api/brightnessandcolortemp.json"), value))
+    if (!parse(get(Family::Plain, "/api/brightnessandcolortemp.json"), value))
         return false;
     kelvin = JsonGetInt(value, "colortemperature", 0);
     return true;
@@ -210,7 +222,11 @@ int CTerminalInterface::SetColorTemperature(int kelvin)
 
 std::vector<DeviceProgram> CTerminalInterface::GetProgramList()
 {
-    return ReadProgramList(get(Family::Vendor, "/api/get-program-list"));
+    const std::string reply = get(Family::Vendor, "/api/get-program-list");
+    bool readable = false;
+    std::vector<DeviceProgram> programs = ReadProgramList(reply, &readable);
+    countUnreadable(reply, readable);
+    return programs;
 }
 
 void CTerminalInterface::SetProgram(const std::string& name)
@@ -282,14 +298,18 @@ QString CTerminalInterface::ActivateUsbSource()
 int CTerminalInterface::GetInputMode()
 {
     Json::Value value;
-    if (!Parse(get(Family::Plain, "/api/inputmode.json"), value))
+    if (!parse(get(Family::Plain, "/api/inputmode.json"), value))
         return 0;
     return JsonGetString(value, "inputmode", {}) == "hdmi" ? 2 : 0;
 }
 
 std::vector<NetworkInterface> CTerminalInterface::GetNetworkInterfaces()
 {
-    return ReadNetworkInterfaces(GetIfStatus());
+    const std::string reply = GetIfStatus();
+    bool readable = false;
+    std::vector<NetworkInterface> interfaces = ReadNetworkInterfaces(reply, &readable);
+    countUnreadable(reply, readable);
+    return interfaces;
 }
 
 NetworkInterface CTerminalInterface::GetActiveInterface()
@@ -304,7 +324,7 @@ NetworkInterface CTerminalInterface::GetActiveInterface()
 void CTerminalInterface::GetOffset(int& x, int& y)
 {
     Json::Value value;
-    if (Parse(get(Family::Vendor, "/api/get-offset"), value)) {
+    if (parse(get(Family::Vendor, "/api/get-offset"), value)) {
         x = JsonGetInt(value, "x", 0);
         y = JsonGetInt(value, "y", 0);
     }
@@ -384,7 +404,11 @@ bool CTerminalInterface::SetSchedule(std::vector<ScheduleItem> items)
 
 std::vector<ScheduleItem> CTerminalInterface::GetSchedule()
 {
-    return ReadScheduleReply(get(Family::Plain, "/api/lanschedule.json"));
+    const std::string reply = get(Family::Plain, "/api/lanschedule.json");
+    bool readable = false;
+    std::vector<ScheduleItem> items = ReadScheduleReply(reply, &readable);
+    countUnreadable(reply, readable);
+    return items;
 }
 
 std::string CTerminalInterface::GetIfStatus()
@@ -398,8 +422,11 @@ bool CTerminalInterface::ApplyNetworkEntry(const Json::Value& entry)
     Json::Value document(Json::objectValue);
     Json::Value& types = document["types"] = Json::Value(Json::arrayValue);
     Json::Value current;
-    if (Parse(get(Family::Plain, "/api/network.json"), current)) {
+    if (parse(get(Family::Plain, "/api/network.json"), current)) {
         const Json::Value& entries = JsonMember(current, "types");
+        // Carrying over only a part would leave interfaces on that the new entry means to switch off.
+        if (JsonTooManyEntries(entries, kMostNetworkEntries, "ApplyNetworkEntry"))
+            return false;
         if (entries.isArray() || entries.isObject()) {
             for (const Json::Value& old : entries) {
                 // Only interface entries can be carried over and switched off.

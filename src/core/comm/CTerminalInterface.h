@@ -80,7 +80,8 @@ public:
     DeviceItem* device() const { return m_device; }
 
     // Exchanges since the object was made or last bound that got no answer: no connection, a time-out, a
-    // status of 400 or more, or a read whose reply was empty. Simulated displays make no exchanges. For
+    // status of 400 or more, or a read whose reply was empty or could not be read (not JSON, beyond the
+    // limits of a reply). Simulated displays make no exchanges. For
     // callers that must tell a silent display from an empty result; the operations keep their defaults.
     int unansweredExchanges() const { return m_unanswered; }
 
@@ -111,6 +112,9 @@ private:
         const char* operation, const char* before, const std::string& text, const char* after, std::string& body);
 
     void count(HttpOutcome outcome, bool emptyReadReply) const;
+    // A read's reply as JSON; one that is there but cannot be read counts as unanswered.
+    bool parse(const std::string& reply, Json::Value& value) const;
+    void countUnreadable(const std::string& reply, bool readable) const;
 
     DeviceItem* m_device = nullptr;
     CHttpClient m_client;

@@ -7,6 +7,10 @@
 
 namespace {
 
+// A display has a handful of interfaces and some hundred programs; lists far longer are not real.
+constexpr std::size_t kMostInterfaces = 64;
+constexpr std::size_t kMostPrograms = 5000;
+
 bool IsTrue(const Json::Value& entry, const char* key)
 {
     const Json::Value& member = JsonMember(entry, key);
@@ -49,14 +53,16 @@ NetworkInterface ReadInterface(const Json::Value& element)
 
 } // namespace
 
-std::vector<DeviceProgram> ReadProgramList(std::string_view reply)
+std::vector<DeviceProgram> ReadProgramList(std::string_view reply, bool* readable)
 {
     std::vector<DeviceProgram> programs;
     Json::Value value;
-    if (!ParseJson(reply, value))
-        return programs;
+    const bool parsed = ParseJson(reply, value);
     const Json::Value& data = JsonMember(value, "data");
-    if (!IsWalkable(data))
+    const bool tooMany = JsonTooManyEntries(data, kMostPrograms, "program list");
+    if (readable)
+        *readable = parsed && !tooMany;
+    if (!parsed || tooMany || !IsWalkable(data))
         return programs;
     for (const Json::Value& entry : data) {
         DeviceProgram program;
@@ -74,14 +80,16 @@ std::vector<DeviceProgram> ReadProgramList(std::string_view reply)
     return programs;
 }
 
-std::vector<NetworkInterface> ReadNetworkInterfaces(std::string_view reply)
+std::vector<NetworkInterface> ReadNetworkInterfaces(std::string_view reply, bool* readable)
 {
     std::vector<NetworkInterface> interfaces;
     Json::Value value;
-    if (!ParseJson(reply, value))
-        return interfaces;
+    const bool parsed = ParseJson(reply, value);
     const Json::Value& types = JsonMember(value, "types");
-    if (!IsWalkable(types))
+    const bool tooMany = JsonTooManyEntries(types, kMostInterfaces, "network status");
+    if (readable)
+        *readable = parsed && !tooMany;
+    if (!parsed || tooMany || !IsWalkable(types))
         return interfaces;
     for (const Json::Value& element : types)
         interfaces.push_back(ReadInterface(element));

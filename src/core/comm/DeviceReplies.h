@@ -10,12 +10,12 @@
 // Reading what a display answers, and the few request texts that are not templates.
 
 // The programs of a program list reply, in order; unnamed entries are dropped. Flags count only when
-// they are JSON booleans.
-std::vector<DeviceProgram> ReadProgramList(std::string_view reply);
+// they are JSON booleans. `readable` (when given) says whether the reply was JSON within the limits.
+std::vector<DeviceProgram> ReadProgramList(std::string_view reply, bool* readable = nullptr);
 
 // One interface per element of a network status reply's "types", in order. An unknown type gets mode -1;
-// members that are absent keep the values of an empty record.
-std::vector<NetworkInterface> ReadNetworkInterfaces(std::string_view reply);
+// members that are absent keep the values of an empty record. `readable` as above.
+std::vector<NetworkInterface> ReadNetworkInterfaces(std::string_view reply, bool* readable = nullptr);
 
 // The program name as the upload path carries it: a few characters dropped, letters, digits, '-' and '_'
 // kept, every other byte as %XX ("Spring Sale 2.0" → "Spring%20Sale%2020").

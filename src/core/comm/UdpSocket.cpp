@@ -30,6 +30,12 @@ bool UdpSocket::enableBroadcast()
     return isOpen() && ::setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
 }
 
+void UdpSocket::setReceiveBuffer(int bytes)
+{
+    if (isOpen())
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
 bool UdpSocket::bind(std::uint32_t address, std::uint16_t port)
 {
     if (!isOpen())
@@ -71,19 +77,20 @@ int UdpSocket::receive(char* buffer, int maxBytes, std::uint32_t& fromAddress, i
     if (!isOpen())
         return -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Looks at least once, so a time-out of 0 takes what is already there.
     for (;;) {
         if (stop && stop->load())
             return -1;
-        const auto left
-            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return -1;
+        const long long left = std::max<long long>(0,
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
         pollfd entry{m_fd, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), kStopCheckMs)));
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, kStopCheckMs)));
         if (ready < 0)
             return -1;
         if (ready > 0)
             break;
+        if (left == 0)
+            return -1;
     }
     sockaddr_in sender{};
     socklen_t senderLength = sizeof sender;

@@ -15,13 +15,15 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     bool enableBroadcast();
+    // Asks for room for this many bytes of queued datagrams; the system may give less.
+    void setReceiveBuffer(int bytes);
     // Port 0 picks a free one.
     bool bind(std::uint32_t address, std::uint16_t port);
     std::uint16_t localPort() const;
     bool sendTo(std::uint32_t address, std::uint16_t port, const std::string& payload);
 
-    // Waits up to timeoutMs for one datagram and copies at most maxBytes of it. Returns the number of
-    // bytes copied, or -1 on time-out, error or when stop becomes true while waiting.
+    // Waits up to timeoutMs (0: only what is there) for one datagram and copies at most maxBytes of it.
+    // Returns the number of bytes copied, or -1 on time-out, error or when stop becomes true while waiting.
     int receive(char* buffer, int maxBytes, std::uint32_t& fromAddress, int timeoutMs,
         const std::atomic<bool>* stop = nullptr, std::uint16_t* fromPort = nullptr);
 

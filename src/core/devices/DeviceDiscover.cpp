@@ -11,6 +11,7 @@
 #include <QNetworkInterface>
 
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <exception>
 
@@ -19,6 +20,10 @@ namespace {
 constexpr int kMostInterfaces = 32;
 constexpr int kReplyBufferSize = 256;
 constexpr int kSilentRoundsBeforeCheck = 3;
+// Room for a burst of answers from a large network (the system may grant less).
+constexpr int kReceiveBufferBytes = 1024 * 1024;
+// Answers read off the socket but not handled yet; more than this in one round are dropped.
+constexpr std::size_t kMostWaitingAnswers = 8192;
 // A legacy sn drops the first six characters of the UDP serial.
 constexpr std::size_t kLegacySerialCut = 6;
 
@@ -181,19 +186,44 @@ void DeviceDiscover::DiscoveryRound()
 
     UdpSocket socket;
     socket.enableBroadcast();
+    socket.setReceiveBuffer(kReceiveBufferBytes);
     for (const std::uint32_t broadcast : broadcasts) {
         LogTrace("Sending braodcast message to 0x", HexAddressText(broadcast));
         socket.sendTo(broadcast, m_port, DiscoveryRequest);
     }
 
-    for (;;) {
+    // Answers are taken off the socket as soon as they are there and handled in order of arrival, so a
+    // burst from many displays is not lost while a new one is probed. The round ends after a silence or,
+    // whatever keeps arriving, at its deadline.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timings.maxListenMs);
+    std::deque<std::pair<std::string, std::uint32_t>> waiting;
+    auto takeAnswer = [&](int timeoutMs) {
         char buffer[kReplyBufferSize] = {};
         std::uint32_t sender = 0;
-        const int count = socket.receive(buffer, kReplyBufferSize - 1, sender, m_timings.listenTimeoutMs, &m_stop);
+        const int count = socket.receive(buffer, kReplyBufferSize - 1, sender, timeoutMs, &m_stop);
         if (count <= 0)
-            break;
+            return false;
         // The answer is text: it ends at its first NUL, and never past what was received.
-        const std::string text(buffer, std::char_traits<char>::length(buffer));
+        if (waiting.size() < kMostWaitingAnswers)
+            waiting.emplace_back(std::string(buffer, std::char_traits<char>::length(buffer)), sender);
+        return true;
+    };
+    for (;;) {
+        while (takeAnswer(0)) { }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || m_stop) {
+            if (!waiting.empty())
+                LogDebug("Discovery round ended at its deadline; ", static_cast<unsigned long long>(waiting.size()),
+                    " answers left for the next round");
+            break;
+        }
+        if (waiting.empty() && !takeAnswer(static_cast<int>(std::min<long long>(left, m_timings.listenTimeoutMs))))
+            break;
+        if (waiting.empty())
+            continue; // an empty datagram
+        const auto [text, sender] = std::move(waiting.front());
+        waiting.pop_front();
         const std::string ip = DottedAddress(sender);
         LogTrace("received response from:", ip, ", response:", text);
         handleAnswer(text, ip);
@@ -217,12 +247,13 @@ void DeviceDiscover::handleAnswer(const std::string& text, const std::string& ip
 
     auto found = m_table.find(serial);
     if (found == m_table.end()) {
-        found = m_table.emplace(serial, DeviceInfo()).first;
-        DeviceInfo& record = found->second;
+        // Filled before it joins the table: a probe that fails part-way leaves no half record behind.
+        DeviceInfo record;
         if (!ProbeDeviceInfo(ip, record))
             ProbeLegacyDeviceInfo(ip, serial, record);
         record.ip = ip;
         record.connectionType = connectionType;
+        found = m_table.emplace(serial, std::move(record)).first;
     } else if (connectionType == ConnectionUsb || found->second.action == ActionUpdate) {
         // The first answer of a round wins, except that the USB address always does.
         found->second.ip = ip;
@@ -253,7 +284,14 @@ void DeviceDiscover::FinishRound()
         if (++entry.missingHeartBeatCount != kSilentRoundsBeforeCheck)
             continue;
         LogDebug(serial, " has no heartbeat for 3 cycles, to check if it's still alive");
-        if (CheckAlive(entry.ip, entry.sn)) {
+        // The count is past 3 now and is never checked again: a check that fails in any way means lost.
+        bool alive = false;
+        try {
+            alive = CheckAlive(entry.ip, entry.sn);
+        } catch (const std::exception& error) {
+            LogDebug("checking alive failed: ", error.what());
+        }
+        if (alive) {
             entry.action = ActionFound;
             entry.missingHeartBeatCount = 0;
             LogDebug("Checked alive, Notifing found ", serial, " device SN: ", entry.sn);

@@ -29,6 +29,7 @@ struct DiscoveryTimings {
     int listenTimeoutMs = 2000; // silence that ends the listening phase
     int probeTimeoutMs = 3000; // each info probe
     int aliveTimeoutMs = 500; // the "/api/info.json" liveness probe
+    int maxListenMs = 10000; // the listening phase ends this long after the broadcast at the latest
 };
 
 // Fetches a text with a time-out; empty when nothing usable came back.

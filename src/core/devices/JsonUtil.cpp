@@ -1,8 +1,11 @@
 #include "JsonUtil.h"
 
+#include "shell/Log.h"
+
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <exception>
 #include <memory>
 
 namespace {
@@ -12,6 +15,57 @@ const Json::Value* FindMember(const Json::Value& value, const char* key)
     if (!value.isObject())
         return nullptr;
     return value.find(key, key + std::char_traits<char>::length(key));
+}
+
+// One pass over the text as the parser will read it (strings, comments), without building anything:
+// the deepest nesting and an upper estimate of the values. Stops as soon as a bound is passed.
+bool WithinLimits(std::string_view text, const JsonLimits& limits)
+{
+    int depth = 0;
+    std::size_t values = 1;
+    std::size_t at = 0;
+    const std::size_t size = text.size();
+    while (at < size) {
+        const char c = text[at++];
+        switch (c) {
+        case '"':
+            while (at < size && text[at] != '"')
+                at += text[at] == '\\' ? 2 : 1;
+            ++at;
+            break;
+        case '/':
+            if (at < size && text[at] == '/') {
+                while (at < size && text[at] != '\n')
+                    ++at;
+            } else if (at < size && text[at] == '*') {
+                const std::size_t end = text.find("*/", at + 1);
+                at = end == std::string_view::npos ? size : end + 2;
+            }
+            break;
+        case '[':
+        case '{':
+            if (++depth > limits.maxDepth) {
+                LogErr("JSON text refused: nested deeper than ", limits.maxDepth, " levels");
+                return false;
+            }
+            ++values;
+            break;
+        case ']':
+        case '}':
+            --depth;
+            break;
+        case ',':
+            ++values;
+            break;
+        default:
+            continue;
+        }
+        if (values > limits.maxValues) {
+            LogErr("JSON text refused: more than ", static_cast<unsigned long long>(limits.maxValues), " values");
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -36,14 +90,29 @@ std::string JsonToText(const Json::Value& value)
     return Json::writeString(builder, value) + '\n';
 }
 
-bool ParseJson(std::string_view text, Json::Value& result)
+bool ParseJson(std::string_view text, Json::Value& result, const JsonLimits& limits)
 {
+    if (text.size() > limits.maxBytes) {
+        LogErr("JSON text refused: ", static_cast<unsigned long long>(text.size()), " bytes, more than ",
+            static_cast<unsigned long long>(limits.maxBytes));
+        return false;
+    }
+    if (!WithinLimits(text, limits))
+        return false;
     Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    builder["collectComments"] = false;
+    // The parser's own guard, one above ours: it throws where ours refuses.
+    builder["stackLimit"] = limits.maxDepth + 1;
     Json::Value parsed;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors))
+    try {
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors))
+            return false;
+    } catch (const std::exception& error) {
+        LogErr("JSON text refused: ", error.what());
         return false;
+    }
     result = std::move(parsed);
     return true;
 }

@@ -22,7 +22,7 @@ StoreState ReadStore(Json::Value& data)
     QByteArray bytes;
     Json::Value document;
     if (!ReadWholeFile(path, bytes)
-        || !ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), document)
+        || !ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), document, kFileJsonLimits)
         || !document.isObject() || !document["data"].isArray())
         return StoreState::Corrupt;
     data = document["data"];

@@ -137,7 +137,7 @@ ImportResult CheckProgramFileForImport(const QString& programFile)
     QByteArray bytes;
     Json::Value program;
     if (!ReadWholeFile(programFile, bytes)
-        || !ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), program))
+        || !ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), program, kFileJsonLimits))
         result.outcome = ImportOutcome::NotProgramFile;
     else if (const Json::Value& pages = JsonMember(JsonMember(JsonMember(program, "Programs"), "Program"), "Pages");
              !pages.isArray() || pages.empty())

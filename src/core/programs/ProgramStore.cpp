@@ -30,7 +30,7 @@ IndexState ReadIndex(Json::Value& document)
         return IndexState::Missing;
     QByteArray bytes;
     if (!ReadWholeFile(path, bytes)
-        || !ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), document))
+        || !ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), document, kFileJsonLimits))
         return IndexState::Corrupt;
     // Byte-wise comparison, a shorter prefix being smaller: "10.0" counts as older than "2.0".
     if (JsonGetString(document, "version", "1.0") < kIndexVersion)
@@ -327,7 +327,7 @@ bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
     QByteArray bytes;
     Json::Value program;
     if (ReadWholeFile(programFile, bytes)
-        && ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), program)) {
+        && ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), program, kFileJsonLimits)) {
         const Json::Value& page = JsonArrayMember(JsonMember(JsonMember(program, "Programs"), "Program"), "Pages")[0];
         const Json::Value& region = JsonArrayMember(page, "Regions")[0];
         const Json::Value& rect = JsonMember(region, "Rect");

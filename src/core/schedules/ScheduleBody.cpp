@@ -10,6 +10,8 @@ namespace {
 
 // Monday first, as the display's weekday list runs.
 constexpr WeekdayBit kWeekOrder[] = {Monday, Tuesday, Wednesday, Thursday, Friday, Saturday, Sunday};
+// A week of hourly changes is 168 entries; a reply with far more is not a real schedule.
+constexpr std::size_t kMostEntries = 2000;
 
 void AppendDateLimit(std::string& body, const AutomationDate& first, const AutomationDate& last)
 {
@@ -91,15 +93,17 @@ bool ScheduleAccepted(std::string_view reply)
     return ParseJson(reply, value) && JsonGetInt(value, "code", 0) == 200;
 }
 
-std::vector<ScheduleItem> ReadScheduleReply(std::string_view reply)
+std::vector<ScheduleItem> ReadScheduleReply(std::string_view reply, bool* readable)
 {
     std::vector<ScheduleItem> items;
     Json::Value value;
-    if (!ParseJson(reply, value))
-        return items;
+    const bool parsed = ParseJson(reply, value);
     const Json::Value& list = JsonMember(JsonMember(value, "data"), "contentsSchedule");
+    const bool tooMany = JsonTooManyEntries(list, kMostEntries, "schedule");
+    if (readable)
+        *readable = parsed && !tooMany;
     // An object is walked by its members in key order, which is how jsoncpp keeps them.
-    if (!list.isArray() && !list.isObject())
+    if (!parsed || tooMany || (!list.isArray() && !list.isObject()))
         return items;
     for (const Json::Value& entry : list)
         items.push_back(ReadItem(entry));

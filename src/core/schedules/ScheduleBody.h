@@ -15,5 +15,6 @@ std::string BuildScheduleBody(const std::vector<ScheduleItem>& items);
 bool ScheduleAccepted(std::string_view reply);
 
 // The entries of a schedule reply, in order; empty for a reply that is not JSON. Read back entries carry
-// no repetition: start and end come from their date limit, "until" is the zero date-time.
-std::vector<ScheduleItem> ReadScheduleReply(std::string_view reply);
+// no repetition: start and end come from their date limit, "until" is the zero date-time. `readable` (when
+// given) says whether the reply was JSON within the limits.
+std::vector<ScheduleItem> ReadScheduleReply(std::string_view reply, bool* readable = nullptr);

@@ -118,7 +118,7 @@ ScheduleFileResult ReadScheduleFile(std::string_view text)
 {
     ScheduleFileResult result;
     Json::Value document;
-    if (!ParseJson(text, document) || !document.isArray()) {
+    if (!ParseJson(text, document, kFileJsonLimits) || !document.isArray()) {
         result.error = QStringLiteral("a schedule file holds a JSON array of entries");
         return result;
     }

@@ -19,7 +19,9 @@ QString CountWithUnit(int count, const QString& unit)
 
 QString SizeText(qint64 bytes)
 {
-    return GroupedDigits((bytes + 1023) / 1024) + QStringLiteral(" KB");
+    // Rounded up without adding first: sizes near the 64-bit limit come from files we did not write.
+    const qint64 kilobytes = bytes > 0 ? bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0) : 0;
+    return GroupedDigits(kilobytes) + QStringLiteral(" KB");
 }
 
 QString DurationText(int seconds)
