@@ -25,8 +25,6 @@ constexpr char kVendorPrefix[] = "/lumaslab_api";
 constexpr std::string_view kAck = "{}\n";
 // The display takes a moment before it can keep a new colour temperature.
 constexpr auto kColorTemperatureSettle = std::chrono::milliseconds(200);
-// A display configures a handful of interfaces.
-constexpr std::size_t kMostNetworkEntries = 64;
 
 Json::Value NewNetworkEntry(const char* type, int isStatic)
 {
@@ -418,28 +416,11 @@ std::string CTerminalInterface::GetIfStatus()
 
 bool CTerminalInterface::ApplyNetworkEntry(const Json::Value& entry)
 {
-    const std::string newType = JsonGetString(entry, "type", {});
-    Json::Value document(Json::objectValue);
-    Json::Value& types = document["types"] = Json::Value(Json::arrayValue);
-    Json::Value current;
-    if (parse(get(Family::Plain, "/api/network.json"), current)) {
-        const Json::Value& entries = JsonMember(current, "types");
-        // Carrying over only a part would leave interfaces on that the new entry means to switch off.
-        if (JsonTooManyEntries(entries, kMostNetworkEntries, "ApplyNetworkEntry"))
-            return false;
-        if (entries.isArray() || entries.isObject()) {
-            for (const Json::Value& old : entries) {
-                // Only interface entries can be carried over and switched off.
-                if (!old.isObject() || JsonGetString(old, "type", {}) == newType)
-                    continue;
-                Json::Value kept = old;
-                if (!kept.isMember("ips"))
-                    kept["ips"] = Json::Value(Json::objectValue);
-                kept["enabled"] = 0;
-                types.append(kept);
-            }
-        }
-    }
-    types.append(entry);
+    const std::string reply = get(Family::Plain, "/api/network.json");
+    Json::Value document;
+    bool readable = false;
+    if (!BuildNetworkConfiguration(reply, entry, document, &readable))
+        return false;
+    countUnreadable(reply, readable);
     return post(Family::Plain, "/api/network", JsonToText(document)) == kAck;
 }

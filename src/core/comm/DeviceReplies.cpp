@@ -10,6 +10,7 @@ namespace {
 // A display has a handful of interfaces and some hundred programs; lists far longer are not real.
 constexpr std::size_t kMostInterfaces = 64;
 constexpr std::size_t kMostPrograms = 5000;
+constexpr std::size_t kMostNetworkEntries = 64;
 
 bool IsTrue(const Json::Value& entry, const char* key)
 {
@@ -94,6 +95,36 @@ std::vector<NetworkInterface> ReadNetworkInterfaces(std::string_view reply, bool
     for (const Json::Value& element : types)
         interfaces.push_back(ReadInterface(element));
     return interfaces;
+}
+
+bool BuildNetworkConfiguration(
+    std::string_view currentReply, const Json::Value& entry, Json::Value& document, bool* readable)
+{
+    const std::string newType = JsonGetString(entry, "type", {});
+    document = Json::Value(Json::objectValue);
+    Json::Value& types = document["types"] = Json::Value(Json::arrayValue);
+    Json::Value current;
+    const bool parsed = !currentReply.empty() && ParseJson(currentReply, current);
+    if (readable)
+        *readable = parsed;
+    const Json::Value& entries = JsonMember(current, "types");
+    // Carrying over only a part would leave interfaces on that the new entry means to switch off.
+    if (JsonTooManyEntries(entries, kMostNetworkEntries, "network configuration"))
+        return false;
+    if (IsWalkable(entries)) {
+        for (const Json::Value& old : entries) {
+            // Only interface entries can be carried over and switched off.
+            if (!old.isObject() || JsonGetString(old, "type", {}) == newType)
+                continue;
+            Json::Value kept = old;
+            if (!kept.isMember("ips"))
+                kept["ips"] = Json::Value(Json::objectValue);
+            kept["enabled"] = 0;
+            types.append(kept);
+        }
+    }
+    types.append(entry);
+    return true;
 }
 
 std::string EncodeProgramFileName(std::string_view name)

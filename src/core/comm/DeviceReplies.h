@@ -3,6 +3,8 @@
 #include "DeviceProgram.h"
 #include "NetworkInterface.h"
 
+#include <json/value.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,13 @@ std::vector<DeviceProgram> ReadProgramList(std::string_view reply, bool* readabl
 // One interface per element of a network status reply's "types", in order. An unknown type gets mode -1;
 // members that are absent keep the values of an empty record. `readable` as above.
 std::vector<NetworkInterface> ReadNetworkInterfaces(std::string_view reply, bool* readable = nullptr);
+
+// The network configuration to send: the entries of the display's current configuration reply, each
+// switched off and without the new entry's type, then the new entry. `readable` (when given) says whether
+// the current reply was JSON. False (nothing to send, Err record) when the reply lists more interfaces
+// than any display has.
+bool BuildNetworkConfiguration(
+    std::string_view currentReply, const Json::Value& entry, Json::Value& document, bool* readable = nullptr);
 
 // The program name as the upload path carries it: a few characters dropped, letters, digits, '-' and '_'
 // kept, every other byte as %XX ("Spring Sale 2.0" → "Spring%20Sale%2020").

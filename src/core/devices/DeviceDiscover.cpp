@@ -231,13 +231,22 @@ void DeviceDiscover::DiscoveryRound()
     FinishRound();
 }
 
-void DeviceDiscover::handleAnswer(const std::string& text, const std::string& ip)
+bool ReadDiscoveryAnswer(std::string_view text, std::string& serial, std::string& name)
 {
     Json::Value answer;
     if (!ParseJson(text, answer))
+        return false;
+    serial = JsonGetString(answer, "serial", "");
+    name = JsonGetString(answer, "terminateName", "unknown");
+    return true;
+}
+
+void DeviceDiscover::handleAnswer(const std::string& text, const std::string& ip)
+{
+    std::string serial;
+    std::string name;
+    if (!ReadDiscoveryAnswer(text, serial, name))
         return;
-    const std::string serial = JsonGetString(answer, "serial", "");
-    const std::string name = JsonGetString(answer, "terminateName", "unknown");
     LogDebug("Found device sn:", serial, ", ip:", ip);
     if (serial.size() < kLegacySerialCut) {
         LogDebug("Ignoring the answer of ", ip, ": serial \"", serial, "\" is too short");

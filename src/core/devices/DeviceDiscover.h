@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -51,6 +52,10 @@ std::vector<std::uint32_t> CollectBroadcastAddresses(const std::vector<Interface
 // A host-order address written as the 32-bit value whose lowest byte is the first dotted byte
 // (192.168.1.255 → "ff01a8c0").
 std::string HexAddressText(std::uint32_t address);
+
+// A display's UDP answer: its "serial" (empty when absent) and "terminateName" ("unknown" when absent).
+// False when the text is not JSON.
+bool ReadDiscoveryAnswer(std::string_view text, std::string& serial, std::string& name);
 
 // How a display that answered from this address is reached: USB, hotspot or the shared network.
 int ConnectionTypeForAddress(const std::string& ip);
