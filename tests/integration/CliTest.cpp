@@ -9,6 +9,7 @@
 #include "programs/ProgramFiles.h"
 #include "programs/ProgramStore.h"
 #include "programs/TransitionTables.h"
+#include "shell/Md5.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -445,6 +446,25 @@ TEST_F(CliTest, UploadedProgramIsListedByTheDisplay)
     for (const QByteArray& line : Lines(listed.out))
         names << JsonOf(line).value(u"name").toString();
     EXPECT_TRUE(names.contains(u"Summer Sale")) << listed.out.toStdString();
+}
+
+// Files whose names a store or a drive could not take as they are: each is stored and reaches the display.
+TEST_F(CliTest, EveryFileOfAProgramReachesTheDisplayWhateverItsName)
+{
+    const QString lunch = file(QStringLiteral("12:30 lunch.jpg"), "lunch");
+    const QString what = file(QStringLiteral("what?.png"), "what");
+    const QStringList create = {QStringLiteral("program"), QStringLiteral("create"), QStringLiteral("Menu"),
+        QStringLiteral("--size"), QStringLiteral("288x972"), lunch, what};
+    const CliRun created = RunCli(create);
+    ASSERT_EQ(created.code, 0) << Shown(create, created);
+    const CliRun upload = RunCli({QStringLiteral("upload"), kLobby, QStringLiteral("Menu")});
+    ASSERT_EQ(upload.code, 0) << upload.err.toStdString();
+    const QJsonObject assets = m_sim->display(kLobby).value(u"assets").toObject();
+    // The display keeps each asset under its digest and extension.
+    for (const auto& [bytes, extension] : {std::pair{"lunch", ".jpg"}, std::pair{"what", ".png"}}) {
+        const QString deviceName = QString::fromStdString(Md5OfBuffer(bytes) + extension);
+        EXPECT_EQ(assets.value(deviceName).toObject().value(u"size").toInteger(), qstrlen(bytes)) << bytes;
+    }
 }
 
 TEST_F(CliTest, UploadShowsAProgressBarOnATerminal)

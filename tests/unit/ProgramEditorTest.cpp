@@ -194,3 +194,72 @@ TEST_F(ProgramEditorTest, NameChecksShowTheirMessageAndWriteNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Every chosen file is stored, whatever its name, and every item has its own asset: names outside the
+// safe set, two different files of one name, a stored asset's name taken again.
+TEST_F(ProgramEditorTest, EveryChosenFileIsStoredUnderANameOfItsOwn)
+{
+    const QString lunch = put(QStringLiteral("pictures/12:30 lunch.jpg"), "lunch");
+    const QString what = put(QStringLiteral("pictures/what?.png"), "what");
+    const QString photoA = put(QStringLiteral("pictures/a/photo.jpg"), "first photo");
+    const QString photoB = put(QStringLiteral("pictures/b/photo.jpg"), "second photo");
+    const QString sameAsA = put(QStringLiteral("pictures/c/photo.jpg"), "first photo");
+    ASSERT_EQ(save(QStringLiteral("Promo"),
+                  {NewPictureRow(lunch), NewPictureRow(what), NewPictureRow(photoA), NewPictureRow(photoB),
+                      NewPictureRow(sameAsA), NewPictureRow(photoA)})
+                  .outcome,
+        ProgramEditOutcome::Saved);
+
+    const struct {
+        const char* stored;
+        const char* bytes;
+    } expected[] = {
+        {"12_30_lunch.jpg", "lunch"},
+        {"what_.png", "what"},
+        {"photo.jpg", "first photo"},
+        {"photo_2.jpg", "second photo"},
+        {"photo.jpg", "first photo"}, // the same bytes under the same name are one asset
+        {"photo.jpg", "first photo"},
+    };
+    ProgramRecord record = FindProgram(QStringLiteral("Promo"));
+    ASSERT_EQ(record.items.size(), std::size(expected));
+    for (size_t i = 0; i < record.items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(record.items[i].path, QString::fromUtf8(expected[i].stored));
+        EXPECT_EQ(ReadFile(programsPath(QStringLiteral("Promo/assets/") + record.items[i].path)), expected[i].bytes);
+        EXPECT_EQ(record.items[i].md5, Md5OfBuffer(expected[i].bytes));
+    }
+    EXPECT_EQ(Snapshot(programsPath(QStringLiteral("Promo/assets"))).size(), 4u);
+
+    // Editing: a new file named like a stored asset leaves the stored one alone.
+    std::vector<EditorRow> rows = RowsForStoredProgram(QStringLiteral("Promo"));
+    rows.push_back(NewPictureRow(put(QStringLiteral("pictures/d/what?.png"), "another what")));
+    ASSERT_EQ(save(QStringLiteral("Promo"), rows, QStringLiteral("Promo")).outcome, ProgramEditOutcome::Saved);
+    record = FindProgram(QStringLiteral("Promo"));
+    ASSERT_EQ(record.items.size(), 7u);
+    EXPECT_EQ(ReadFile(programsPath(QStringLiteral("Promo/assets/what_.png"))), "what");
+    EXPECT_EQ(record.items[6].path, u"what__2.png");
+    EXPECT_EQ(ReadFile(programsPath(QStringLiteral("Promo/assets/what__2.png"))), "another what");
+}
+
+// A file that cannot be read is refused with a message naming it; nothing is stored.
+TEST_F(ProgramEditorTest, AFileThatCannotBeStoredSavesNothing)
+{
+    const QString photo = put(QStringLiteral("pictures/p.jpg"), "p");
+    ASSERT_EQ(save(QStringLiteral("Kept"), {NewPictureRow(photo)}).outcome, ProgramEditOutcome::Saved);
+    const auto before = Snapshot(path(QStringLiteral("data")));
+    const QString gone = path(QStringLiteral("pictures/gone.jpg"));
+    for (const char* name : {"New", "Kept"}) {
+        SCOPED_TRACE(name);
+        const ProgramEditResult result
+            = save(QString::fromLatin1(name), {NewPictureRow(photo), NewPictureRow(gone)}, QStringLiteral("Kept"));
+        EXPECT_EQ(result.outcome, ProgramEditOutcome::AssetNotStored);
+        EXPECT_EQ(result.message.toStdString(),
+            "The file \"gone.jpg\" could not be read or copied into the program. The program was not saved.");
+        EXPECT_EQ(Snapshot(path(QStringLiteral("data"))), before);
+    }
+}
+
+} // namespace

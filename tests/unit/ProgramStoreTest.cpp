@@ -241,6 +241,46 @@ TEST_F(ProgramStoreTest, ImportDropsItemsWithUnknownDigests)
     EXPECT_EQ(record.items[0].effect, 0);
 }
 
+// Stored under the name the upload reads, whatever the case of the exported file's ending; every asset
+// kept, also one whose name a store or drive could not take as it is.
+TEST_F(ProgramStoreTest, ImportStoresTheProgramFileWhereTheUploadReadsIt)
+{
+    const QString file = put(QStringLiteral("export/Show.VSN"),
+        R"({"Programs":{"Program":{"Pages":[{"Name":"Show","Regions":[{"Rect":{"Width":"348","Height":"1044"},"Items":[
+            {"Type":"2","FileSource":{"MD5":"0cc175b9c0f1b6a831c399e269772661"}}]}]}]}}})");
+    const QString asset = put(QStringLiteral("export/assets/12:30.jpg"), "a");
+    ASSERT_TRUE(ImportProgram(file, {asset}));
+    EXPECT_EQ(ReadFile(ProgramFilePath(QStringLiteral("Show"))), ReadFile(file));
+    const ProgramRecord record = FindProgram(QStringLiteral("Show"));
+    ASSERT_EQ(record.items.size(), 1u);
+    EXPECT_EQ(record.items[0].path, u"12_30.jpg");
+    EXPECT_EQ(ReadFile(programsPath(QStringLiteral("Show/assets/12_30.jpg"))), "a");
+
+    // A program file that does not parse imports nothing and says so.
+    const auto before = Snapshot(path(QStringLiteral("data")));
+    EXPECT_FALSE(ImportProgram(put(QStringLiteral("export2/Broken.vsn"), "{not json"), {}));
+    EXPECT_EQ(Snapshot(path(QStringLiteral("data"))), before);
+}
+
+// An item whose file is missing or cannot be stored under its name is never listed: the save is refused.
+TEST_F(ProgramStoreTest, ItemsWithoutTheirAssetAreRefused)
+{
+    savedProgram("Promo");
+    const auto before = Snapshot(path(QStringLiteral("data")));
+    const QString outside = put(QStringLiteral("pictures/other/a.jpg"), "not the stored a.jpg");
+    const std::vector<ProgramItem> refused[] = {
+        {{path(QStringLiteral("pictures/missing.jpg")), "x", 5000, 0, 0, ItemPicture}},
+        {{put(QStringLiteral("pictures/12:30.jpg"), "t"), "x", 5000, 0, 0, ItemPicture}},
+        {{QStringLiteral("a.jpg"), "x", 5000, 0, 0, ItemPicture}, {outside, "y", 5000, 0, 0, ItemPicture}},
+    };
+    for (const std::vector<ProgramItem>& items : refused) {
+        ProgramRecord record = FindProgram(QStringLiteral("Promo"));
+        record.items = items;
+        EXPECT_FALSE(SaveProgram(record)) << items.back().path.toStdString();
+        EXPECT_EQ(Snapshot(path(QStringLiteral("data"))), before) << items.back().path.toStdString();
+    }
+}
+
 TEST_F(ProgramStoreTest, UnsafeNamesAreRefusedAndNothingOutsideChanges)
 {
     savedProgram("Promo");

@@ -1,5 +1,6 @@
 #include "CustomWallpaper.h"
 
+#include "AssetCopies.h"
 #include "ProgramEditor.h"
 #include "ProgramStore.h"
 #include "shell/FileUtil.h"
@@ -67,11 +68,17 @@ bool SaveWallpaper(const std::vector<WallpaperRow>& rows, bool enabled)
     record.name = kWallpaperProgramName;
     record.width = kWallpaperWidth;
     record.height = kWallpaperHeight;
+    std::vector<QString> held;
+    for (const WallpaperRow& row : rows)
+        held.push_back(row.fullPath);
+    AssetCopies copies(assets, held);
     for (const WallpaperRow& row : rows) {
         if (row.fullPath.isEmpty())
             continue;
         ProgramItem item;
-        item.path = CopyIntoAssets(assets, row.fullPath);
+        item.path = copies.copy(row.fullPath);
+        if (item.path.isEmpty())
+            return false;
         const bool picture = row.typeText == kImageTypeText;
         item.type = picture ? ItemPicture : ItemVideo;
         item.duration = picture ? kDefaultItemDuration : 0;

@@ -41,5 +41,6 @@ WallpaperState LoadWallpaperState();
 QString OnlyOneWallpaperMessage();
 
 // Copies the rows' files into the wallpaper's assets folder, stores the program (dropping pictures no
-// longer listed) and writes the switch file. False when a store file could not be written.
+// longer listed) and writes the switch file. False when the picture could not be copied or a store file
+// could not be written.
 bool SaveWallpaper(const std::vector<WallpaperRow>& rows, bool enabled);

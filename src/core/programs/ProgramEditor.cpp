@@ -1,5 +1,6 @@
 #include "ProgramEditor.h"
 
+#include "AssetCopies.h"
 #include "DisplayTime.h"
 #include "ProgramStore.h"
 #include "TransitionTables.h"
@@ -58,8 +59,16 @@ QString ProgramEditMessage(ProgramEditOutcome outcome)
         return QStringLiteral("Program Name is already taken, Please use a different name.");
     case ProgramEditOutcome::WriteFailed:
         return QStringLiteral("The program could not be saved.");
+    case ProgramEditOutcome::AssetNotStored:
+        return QStringLiteral("A file could not be read or copied into the program. The program was not saved.");
     }
     return {};
+}
+
+QString AssetNotStoredMessage(const QString& path)
+{
+    return QStringLiteral("The file \"") + AssetFileName(path)
+        + QStringLiteral("\" could not be read or copied into the program. The program was not saved.");
 }
 
 ProgramEditOutcome CheckProgramName(const QString& trimmedName, const QString& editedName)
@@ -77,15 +86,6 @@ ProgramEditOutcome CheckProgramName(const QString& trimmedName, const QString& e
             return ProgramEditOutcome::NameTaken;
     }
     return ProgramEditOutcome::Saved;
-}
-
-QString CopyIntoAssets(const QString& assetsFolder, const QString& fullPath)
-{
-    QString fileName = AssetFileName(fullPath);
-    fileName.replace(u' ', u'_');
-    const QString target = JoinPath(assetsFolder, fileName);
-    CopyFileOver(fullPath, target);
-    return target;
 }
 
 ProgramItem ItemFromRow(const EditorRow& row, const QString& storedPath)
@@ -114,6 +114,8 @@ ProgramEditResult SaveEditedProgram(const ProgramEditRequest& request)
         result.message = ProgramEditMessage(result.outcome);
         return result;
     }
+    const QString folder = ProgramFolder(result.name);
+    const bool newFolder = !IsFolder(folder);
     const QString assets = ProgramAssetsFolder(result.name);
     CreateFolderWithParents(assets);
 
@@ -121,14 +123,27 @@ ProgramEditResult SaveEditedProgram(const ProgramEditRequest& request)
     record.name = ToUtf8(result.name);
     record.width = request.width;
     record.height = request.height;
+    std::vector<QString> held;
+    for (const EditorRow& row : request.rows)
+        held.push_back(row.fullPath);
+    AssetCopies copies(assets, held);
     for (const EditorRow& row : request.rows) {
         if (row.fullPath.isEmpty())
             continue;
-        record.items.push_back(ItemFromRow(row, CopyIntoAssets(assets, row.fullPath)));
+        const QString stored = copies.copy(row.fullPath);
+        if (stored.isEmpty()) {
+            result.outcome = ProgramEditOutcome::AssetNotStored;
+            result.message = AssetNotStoredMessage(row.fullPath);
+            break;
+        }
+        record.items.push_back(ItemFromRow(row, stored));
     }
-    if (!SaveProgram(record)) {
+    if (result.outcome == ProgramEditOutcome::Saved && !SaveProgram(record)) {
         result.outcome = ProgramEditOutcome::WriteFailed;
         result.message = ProgramEditMessage(result.outcome);
     }
+    // A program that was never stored leaves nothing behind.
+    if (result.outcome != ProgramEditOutcome::Saved && newFolder)
+        DeletePath(folder);
     return result;
 }

@@ -19,7 +19,7 @@ struct EditorRow {
     QString fullPath;
 };
 
-enum class ProgramEditOutcome { Saved, EmptyName, UnsafeName, NameTaken, WriteFailed };
+enum class ProgramEditOutcome { Saved, EmptyName, UnsafeName, NameTaken, WriteFailed, AssetNotStored };
 
 struct ProgramEditRequest {
     QString nameText; // as typed; white space around it is dropped
@@ -51,18 +51,17 @@ std::vector<EditorRow> RowsForStoredProgram(const QString& programName);
 
 // The message box text of an outcome; empty for Saved.
 QString ProgramEditMessage(ProgramEditOutcome outcome);
+// The message when a chosen file cannot be stored with the program.
+QString AssetNotStoredMessage(const QString& path);
 
 // The checks on a name before anything is written: empty, not a safe folder name, or (unless it is the
 // edited program's own name) already stored.
 ProgramEditOutcome CheckProgramName(const QString& trimmedName, const QString& editedName);
 
-// Copies a chosen file into an assets folder under its file name with spaces turned to "_", replacing an
-// older copy, unless it is that copy already. The copy's path; a failed copy is not reported.
-QString CopyIntoAssets(const QString& assetsFolder, const QString& fullPath);
-
 // The item a row stands for, once its file is in the assets folder.
 ProgramItem ItemFromRow(const EditorRow& row, const QString& storedPath);
 
-// Saving: checks the name, copies the rows' files into the program's assets folder, builds the items
-// (duration, effect, speed, digest) and stores the program. Nothing is written when a check fails.
+// Saving: checks the name, copies the rows' files into the program's assets folder (AssetCopies), builds
+// the items (duration, effect, speed, digest) and stores the program. Nothing is stored when a check
+// fails or a file cannot be copied.
 ProgramEditResult SaveEditedProgram(const ProgramEditRequest& request);

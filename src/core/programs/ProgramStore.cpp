@@ -1,5 +1,6 @@
 #include "ProgramStore.h"
 
+#include "AssetCopies.h"
 #include "ProgramFiles.h"
 #include "devices/JsonMembers.h"
 #include "devices/JsonUtil.h"
@@ -13,7 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 
 #include <map>
 
@@ -217,35 +218,35 @@ bool SaveProgram(const ProgramRecord& record)
     const QString assets = ProgramAssetsFolder(name);
     CreateFolderWithParents(assets);
 
+    // Every item's file is in the assets folder before anything refers to it: a program never lists an
+    // asset it does not hold.
+    // Checked whole before the first copy, so a refused save changes no file the index refers to.
+    QHash<QString, QString> sourceOfTarget;
+    qint64 total = 0;
+    for (const ProgramItem& item : record.items) {
+        const QString source = ItemSourceFile(assets, item.path);
+        const QString fileName = AssetFileName(item.path);
+        const QString target = JoinPath(assets, fileName);
+        if (!IsSafeFileName(fileName) || sourceOfTarget.value(target, source) != source
+            || !QFileInfo(source).isFile()) {
+            LogErr("SaveProgram: the asset \"", ToUtf8(item.path), "\" is missing or cannot be stored under its "
+                                                                     "name; nothing saved");
+            return false;
+        }
+        sourceOfTarget.insert(target, source);
+        total += FileSize(source);
+    }
+    for (auto copy = sourceOfTarget.cbegin(); copy != sourceOfTarget.cend(); ++copy) {
+        if (!CopyFileOver(copy.value(), copy.key())) {
+            LogErr("SaveProgram: the asset ", ToUtf8(copy.value()), " could not be copied; nothing saved");
+            return false;
+        }
+    }
+
     const std::string programFile = BuildProgramFile(name, record.width, record.height, record.items);
     if (!WriteFileAtomically(ProgramFilePath(name), QByteArray::fromStdString(programFile))) {
         LogErr("Program file could not be written: ", ToUtf8(ProgramFilePath(name)));
         return false;
-    }
-
-    qint64 total = 0;
-    QSet<QString> kept;
-    for (const ProgramItem& item : record.items) {
-        const QString source = ItemSourceFile(assets, item.path);
-        const QString fileName = AssetFileName(item.path);
-        if (!IsSafeFileName(fileName)) {
-            LogErr("SaveProgram: skipped the asset \"", ToUtf8(item.path), "\"");
-            continue;
-        }
-        const QString target = JoinPath(assets, fileName);
-        kept.insert(target);
-        if (!QFileInfo(source).isFile())
-            continue;
-        total += FileSize(source);
-        CopyFileOver(source, target);
-    }
-    // Assets the program no longer uses go; compared with where each item's copy lives, so items given
-    // by their original path keep their copies.
-    const QStringList present = ListFiles(assets, QStringLiteral("*"));
-    for (const QString& file : present) {
-        const QString path = JoinPath(assets, file);
-        if (!kept.contains(path))
-            DeletePath(path);
     }
 
     ProgramRecord stored = record;
@@ -265,7 +266,18 @@ bool SaveProgram(const ProgramRecord& record)
     }
     if (!placed)
         data.append(std::move(entry));
-    return WriteIndex(document);
+    if (!WriteIndex(document))
+        return false;
+
+    // Only once the index no longer lists them: assets the program does not use any more go; compared
+    // with where each item's copy lives, so items given by their original path keep their copies.
+    const QStringList present = ListFiles(assets, QStringLiteral("*"));
+    for (const QString& file : present) {
+        const QString path = JoinPath(assets, file);
+        if (!sourceOfTarget.contains(path))
+            DeletePath(path);
+    }
+    return true;
 }
 
 bool RemoveProgram(const QString& name)
@@ -298,23 +310,39 @@ bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
     const QString name = fileName.left(fileName.size() - 4);
     if (RefuseUnsafeName(name, "ImportProgram"))
         return false;
+    QByteArray bytes;
+    Json::Value program;
+    if (!ReadWholeFile(programFile, bytes)
+        || !ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), program, kFileJsonLimits)) {
+        LogErr("ImportProgram: the program file does not parse: ", ToUtf8(programFile));
+        return false;
+    }
     Json::Value document;
     if (!ReadIndexForChange(document))
         return false;
     const QString folder = ProgramFolder(name);
     const QString assets = ProgramAssetsFolder(name);
+    const bool newFolder = !IsFolder(folder);
     CreateFolderWithParents(assets);
-    CopyFileOver(programFile, JoinPath(folder, fileName));
+    // Whatever the file was called ("Show.VSN"), the store keeps it where the upload reads it.
+    bool stored = CopyFileOver(programFile, ProgramFilePath(name));
 
     qint64 total = 0;
     std::map<std::string, QString> fileOfDigest;
+    AssetCopies copies(assets, {});
     for (const QString& asset : assetFiles) {
-        const QString assetName = AssetFileName(asset);
-        if (!IsSafeFileName(assetName))
-            continue;
+        const QString copy = copies.copy(asset);
+        stored = stored && !copy.isEmpty();
+        if (!stored)
+            break;
         total += FileSize(asset);
-        CopyFileOver(asset, JoinPath(assets, assetName));
-        fileOfDigest[Md5OfFile(asset)] = assetName;
+        fileOfDigest[Md5OfFile(copy)] = AssetFileName(copy);
+    }
+    if (!stored) {
+        LogErr("ImportProgram: ", ToUtf8(programFile), " could not be copied into the store; nothing imported");
+        if (newFolder)
+            DeletePath(folder);
+        return false;
     }
 
     if (!document.isObject()) {
@@ -324,37 +352,34 @@ bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
     if (!document["data"].isArray())
         document["data"] = Json::Value(Json::arrayValue);
 
-    QByteArray bytes;
-    Json::Value program;
-    if (ReadWholeFile(programFile, bytes)
-        && ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), program, kFileJsonLimits)) {
-        const Json::Value& page = JsonArrayMember(JsonMember(JsonMember(program, "Programs"), "Program"), "Pages")[0];
-        const Json::Value& region = JsonArrayMember(page, "Regions")[0];
-        const Json::Value& rect = JsonMember(region, "Rect");
-        const std::string width = JsonGetString(rect, "Width", "0");
-        const std::string height = JsonGetString(rect, "Height", "0");
-        Json::Value entry(Json::objectValue);
-        entry["name"] = ToUtf8(name);
-        entry["resolution"] = width + " x " + height;
-        entry["size"] = std::to_string(total);
-        entry["width"] = LeadingInt(width);
-        entry["height"] = LeadingInt(height);
-        Json::Value& items = entry["items"] = Json::Value(Json::arrayValue);
-        for (const Json::Value& object : JsonArrayMember(region, "Items")) {
-            const std::string digest = JsonGetString(JsonMember(object, "FileSource"), "MD5", std::string());
-            const std::string type = JsonGetString(object, "Type", std::string());
-            const auto found = fileOfDigest.find(digest);
-            if (found == fileOfDigest.end() || type.empty())
-                continue;
-            Json::Value item(Json::objectValue);
-            item["path"] = ToUtf8(found->second);
-            item["md5"] = digest;
-            item["type"] = LeadingInt(type);
-            items.append(std::move(item));
-        }
-        document["data"].append(std::move(entry));
-    } else {
-        LogErr("ImportProgram: the program file does not parse: ", ToUtf8(programFile));
+    const Json::Value& page = JsonArrayMember(JsonMember(JsonMember(program, "Programs"), "Program"), "Pages")[0];
+    const Json::Value& region = JsonArrayMember(page, "Regions")[0];
+    const Json::Value& rect = JsonMember(region, "Rect");
+    const std::string width = JsonGetString(rect, "Width", "0");
+    const std::string height = JsonGetString(rect, "Height", "0");
+    Json::Value entry(Json::objectValue);
+    entry["name"] = ToUtf8(name);
+    entry["resolution"] = width + " x " + height;
+    entry["size"] = std::to_string(total);
+    entry["width"] = LeadingInt(width);
+    entry["height"] = LeadingInt(height);
+    Json::Value& items = entry["items"] = Json::Value(Json::arrayValue);
+    for (const Json::Value& object : JsonArrayMember(region, "Items")) {
+        const std::string digest = JsonGetString(JsonMember(object, "FileSource"), "MD5", std::string());
+        const std::string type = JsonGetString(object, "Type", std::string());
+        const auto found = fileOfDigest.find(digest);
+        if (found == fileOfDigest.end() || type.empty())
+            continue;
+        Json::Value item(Json::objectValue);
+        item["path"] = ToUtf8(found->second);
+        item["md5"] = digest;
+        item["type"] = LeadingInt(type);
+        items.append(std::move(item));
     }
-    return WriteIndex(document);
+    document["data"].append(std::move(entry));
+    if (WriteIndex(document))
+        return true;
+    if (newFolder)
+        DeletePath(folder);
+    return false;
 }
