@@ -81,7 +81,7 @@ TEST_F(AppSmokeTest, ListsTheDisplaysItFindsAndExitsCleanly)
 {
     LUMASLAB_REQUIRE_NETNS();
     VethPair veth(QStringLiteral("lmh0"), {QStringLiteral("192.168.77.1/24")}, QStringLiteral("lmd0"),
-                  {QStringLiteral("192.168.77.10/24"), QStringLiteral("192.168.77.11/24")});
+        {QStringLiteral("192.168.77.10/24"), QStringLiteral("192.168.77.11/24")});
     ASSERT_TRUE(veth.ok()) << veth.error().toStdString();
     DisplaySimulator displays(R"({"displays":[{"ip":"192.168.77.10","sn":"LX10000001","name":"Lobby"},
                                               {"ip":"192.168.77.11","sn":"LX31000002","name":"Window"}]})");
@@ -97,6 +97,34 @@ TEST_F(AppSmokeTest, ListsTheDisplaysItFindsAndExitsCleanly)
     // Each new display's state is read in the background once it is listed.
     ASSERT_TRUE(waitFor([&] { return ReadFile(logPath()).count("<Debug> : finished refreshing device ") >= 2; }))
         << ReadFile(logPath()).toStdString();
+    expectCleanExit();
+}
+
+// A display whose every state reply nests thousands deep, and one whose device information does: both
+// are listed and refreshed, and the application lives on.
+TEST_F(AppSmokeTest, DisplaysAnsweringNonsenseDoNotEndIt)
+{
+    LUMASLAB_REQUIRE_NETNS();
+    VethPair veth(QStringLiteral("lmh0"), {QStringLiteral("192.168.77.1/24")}, QStringLiteral("lmd0"),
+        {QStringLiteral("192.168.77.10/24"), QStringLiteral("192.168.77.11/24")});
+    ASSERT_TRUE(veth.ok()) << veth.error().toStdString();
+    const QByteArray deep = QByteArray(5000, '[') + QByteArray(5000, ']');
+    DisplaySimulator displays(R"({"displays":[
+        {"ip":"192.168.77.10","sn":"LX10000001","faults":{"reply":")"
+        + deep + R"(","paths":[
+            "/lumaslab_api/api/get-offset","/lumaslab_api/api/get-program-list","/lumaslab_api/api/get-brightness",
+            "/api/inputmode.json","/api/rtc.json"]}},
+        {"ip":"192.168.77.11","udpSerial":"GLPD19060AAA","faults":{"reply":")"
+        + deep + R"(","paths":[
+            "/lumaslab_api/api/get-device-info","/device_info.html"]}}]})");
+    ASSERT_TRUE(displays.ok()) << displays.error().toStdString();
+
+    ASSERT_TRUE(start({QStringLiteral("3")}));
+    ASSERT_TRUE(waitFor([&] { return ReadFile(logPath()).count("<Debug> : finished refreshing device ") >= 2; }))
+        << ReadFile(logPath()).toStdString();
+    // A few more discovery rounds with both displays answering, and still running.
+    EXPECT_FALSE(m_app.waitForFinished(6000)) << m_app.output().toStdString();
+    EXPECT_TRUE(ReadFile(logPath()).contains("JSON text refused"));
     expectCleanExit();
 }
 

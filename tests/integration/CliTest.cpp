@@ -338,6 +338,22 @@ TEST_F(CliTest, DisplayThatDoesNotAnswerGivesExitCodeOne)
         const CliRun run = RunCli(arguments);
         EXPECT_EQ(run.code, 1) << Shown(arguments, run);
     }
+    // A display whose replies cannot be read (not JSON, or nested deeper than any reader goes) did not
+    // answer either; nothing of it is printed as if it had.
+    const QByteArray deep = QByteArray(5000, '[') + QByteArray(5000, ']');
+    for (const QByteArray& reply : {QByteArray("garbage"), deep}) {
+        ASSERT_TRUE(m_sim->setFaults(kHall, R"({"reply":")" + reply + R"("})"));
+        for (const char* what : {"name", "rtc", "brightness", "colortemp", "inputmode", "offset", "programs",
+                 "interfaces", "active-interface", "schedule"}) {
+            const QStringList arguments = {QStringLiteral("get"), kHall, QString::fromLatin1(what)};
+            const CliRun run = RunCli(arguments);
+            EXPECT_EQ(run.code, 1) << Shown(arguments, run);
+            EXPECT_TRUE(run.out.isEmpty()) << Shown(arguments, run);
+        }
+        const CliRun info = RunCli({QStringLiteral("info"), kHall});
+        EXPECT_EQ(info.code, 1) << info.err.toStdString();
+    }
+
     // The network and schedule writes fail on their own acknowledgement, with the application's texts.
     ASSERT_TRUE(m_sim->setFaults(kHall, R"({"reply":"{\"code\":500}"})"));
     const struct {

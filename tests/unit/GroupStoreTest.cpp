@@ -139,12 +139,15 @@ TEST_F(GroupStoreTest, ReadingRules)
 
 TEST_F(GroupStoreTest, AStoreThatDoesNotParseIsMovedAside)
 {
-    for (const char* text : {"{\"data\":[", "", "{\"data\":{}}", "[]"}) {
+    // The last one nests deeper than any reader goes: refused, never thrown.
+    const QByteArray deep = "{\"data\":" + QByteArray(5000, '[') + QByteArray(5000, ']') + "}";
+    for (const QByteArray& text :
+        {QByteArray("{\"data\":["), QByteArray(), QByteArray("{\"data\":{}}"), QByteArray("[]"), deep}) {
         putStore(text);
-        EXPECT_TRUE(LoadGroups().empty()) << text;
+        EXPECT_TRUE(LoadGroups().empty()) << text.left(20).toStdString();
         const QStringList aside = EntriesStartingWith(
             path(QStringLiteral("data/Lumaslab/Devices")), QStringLiteral("groups.json.corrupt-"));
-        ASSERT_EQ(aside.size(), 1) << text;
+        ASSERT_EQ(aside.size(), 1) << text.left(20).toStdString();
         EXPECT_EQ(ReadFile(path(QStringLiteral("data/Lumaslab/Devices/")) + aside[0]), text);
         QFile::remove(path(QStringLiteral("data/Lumaslab/Devices/")) + aside[0]);
     }

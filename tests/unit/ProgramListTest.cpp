@@ -75,6 +75,7 @@ TEST_F(ProgramImportExportTest, ImportChecksAndTheirMessages)
 {
     put(QStringLiteral("data/Lumaslab/Programs/Existing/Existing.vsn"), "{}");
     const char* const valid = R"({"Programs":{"Program":{"Pages":[{"Name":"x"}]}}})";
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
     struct Case {
         const char* file;
         const char* content;
@@ -83,6 +84,7 @@ TEST_F(ProgramImportExportTest, ImportChecksAndTheirMessages)
     };
     const Case cases[] = {
         {"a/NotJson.vsn", "<xml/>", ImportOutcome::NotProgramFile, "The selected file is not a program file."},
+        {"a/Deep.vsn", deep.c_str(), ImportOutcome::NotProgramFile, "The selected file is not a program file."},
         {"b/NoPrograms.vsn", "{}", ImportOutcome::EmptyOrInvalid,
             "The selected program file is empty or in invalid format."},
         {"c/NoPages.vsn", R"({"Programs":{"Program":{"Pages":[]}}})", ImportOutcome::EmptyOrInvalid,

@@ -96,17 +96,23 @@ TEST_F(ProgramStoreTest, VersionRule)
 
 TEST_F(ProgramStoreTest, UnparsableIndexIsMovedAsideWithTheErrRecord)
 {
-    savedProgram("Promo");
-    put(QStringLiteral("data/Lumaslab/Programs/defs.json"), "{\"version\":\"2.0\",\"data\":[");
-    const auto before = Snapshot(programs());
+    // Cut short, and nested deeper than any reader goes (refused, never thrown).
+    const QByteArray texts[] = {"{\"version\":\"2.0\",\"data\":[",
+        "{\"version\":\"2.0\",\"data\":" + QByteArray(5000, '[') + QByteArray(5000, ']') + "}"};
+    for (const QByteArray& text : texts) {
+        savedProgram("Promo");
+        put(QStringLiteral("data/Lumaslab/Programs/defs.json"), text);
+        const auto before = Snapshot(programs());
 
-    EXPECT_TRUE(LoadPrograms().empty());
-    EXPECT_FALSE(QFileInfo::exists(programs()));
-    const QStringList aside
-        = EntriesStartingWith(path(QStringLiteral("data/Lumaslab")), QStringLiteral("Programs.corrupt-"));
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(Snapshot(path(QStringLiteral("data/Lumaslab/") + aside[0])), before) << "every file kept as it was";
-    EXPECT_TRUE(logText().contains("<Err> : Program files corrupted, will be deleted so it can be rebuilt.\n"));
+        EXPECT_TRUE(LoadPrograms().empty());
+        EXPECT_FALSE(QFileInfo::exists(programs()));
+        const QStringList aside
+            = EntriesStartingWith(path(QStringLiteral("data/Lumaslab")), QStringLiteral("Programs.corrupt-"));
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(Snapshot(path(QStringLiteral("data/Lumaslab/") + aside[0])), before) << "every file kept as it was";
+        EXPECT_TRUE(logText().contains("<Err> : Program files corrupted, will be deleted so it can be rebuilt.\n"));
+        QDir(path(QStringLiteral("data/Lumaslab/") + aside[0])).removeRecursively();
+    }
 }
 
 TEST_F(ProgramStoreTest, ChangesToAnUnparsableIndexMoveOnlyTheIndexAside)

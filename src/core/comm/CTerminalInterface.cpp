@@ -172,7 +172,11 @@ void CTerminalInterface::SetName(const std::string& name)
 
 std::string CTerminalInterface::GetRtc()
 {
-    return get(Family::Plain, "/api/rtc.json");
+    std::string reply = get(Family::Plain, "/api/rtc.json");
+    // The caller reads the text; whether there is anything to read is counted here like for every read.
+    Json::Value value;
+    parse(reply, value);
+    return reply;
 }
 
 void CTerminalInterface::SetRtc(const std::string& time, int, int, int autoTime)

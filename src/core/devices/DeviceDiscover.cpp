@@ -11,8 +11,8 @@
 #include <QNetworkInterface>
 
 #include <chrono>
-#include <deque>
 #include <cstdio>
+#include <deque>
 #include <exception>
 
 namespace {

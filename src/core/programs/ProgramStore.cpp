@@ -31,7 +31,8 @@ IndexState ReadIndex(Json::Value& document)
         return IndexState::Missing;
     QByteArray bytes;
     if (!ReadWholeFile(path, bytes)
-        || !ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), document, kFileJsonLimits))
+        || !ParseJson(
+            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), document, kFileJsonLimits))
         return IndexState::Corrupt;
     // Byte-wise comparison, a shorter prefix being smaller: "10.0" counts as older than "2.0".
     if (JsonGetString(document, "version", "1.0") < kIndexVersion)
@@ -229,8 +230,7 @@ bool SaveProgram(const ProgramRecord& record)
         const QString target = JoinPath(assets, fileName);
         if (!IsSafeFileName(fileName) || sourceOfTarget.value(target, source) != source
             || !QFileInfo(source).isFile()) {
-            LogErr("SaveProgram: the asset \"", ToUtf8(item.path), "\" is missing or cannot be stored under its "
-                                                                     "name; nothing saved");
+            LogErr("SaveProgram: the asset \"", ToUtf8(item.path), "\" is missing or not storable; nothing saved");
             return false;
         }
         sourceOfTarget.insert(target, source);
@@ -313,7 +313,8 @@ bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
     QByteArray bytes;
     Json::Value program;
     if (!ReadWholeFile(programFile, bytes)
-        || !ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), program, kFileJsonLimits)) {
+        || !ParseJson(
+            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), program, kFileJsonLimits)) {
         LogErr("ImportProgram: the program file does not parse: ", ToUtf8(programFile));
         return false;
     }
