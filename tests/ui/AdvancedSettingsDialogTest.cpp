@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -203,7 +204,7 @@ TEST_F(AdvancedSettingsDialogTest, TestModeShowsTheCheckedPatternAndResumesThePr
     }
 }
 
-TEST_F(AdvancedSettingsDialogTest, ColourTemperatureGoesOnReleaseAndAfterEachKey)
+TEST_F(AdvancedSettingsDialogTest, ColourTemperatureGoesOnReleaseAndOnceTheKeysStop)
 {
     open();
     received();
@@ -219,10 +220,24 @@ TEST_F(AdvancedSettingsDialogTest, ColourTemperatureGoesOnReleaseAndAfterEachKey
     EXPECT_EQ(writes(),
         (std::vector<std::string>{R"(PUT /api/colortemp {"colortemp":6500})", "PUT /api/savebrightnessandcolortemp "}));
 
-    QTest::keyClick(slider, Qt::Key_Right);
-    EXPECT_EQ(group->title(), QStringLiteral("Color Temperature (6600K)"));
+    // A run of keys and wheel steps is one adjustment: one request pair, with the value it ends at.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(slider, Qt::Key_Right);
+    QWheelEvent wheel(QPointF(5, 5), slider->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+    EXPECT_EQ(group->title(), QStringLiteral("Color Temperature (7100K)"));
+    EXPECT_TRUE(writes().empty()) << "nothing while the steps go on";
+    EXPECT_TRUE(WaitUntil([&] { return m_sim->httpRequests().size() >= 2; }, 5000));
+    QTest::qWait(400);
     EXPECT_EQ(writes(),
-        (std::vector<std::string>{R"(PUT /api/colortemp {"colortemp":6600})", "PUT /api/savebrightnessandcolortemp "}));
+        (std::vector<std::string>{R"(PUT /api/colortemp {"colortemp":7100})", "PUT /api/savebrightnessandcolortemp "}));
+
+    // Closing the dialog while a value settles still sends it.
+    QTest::keyClick(slider, Qt::Key_Left);
+    m_dialog->reject();
+    EXPECT_EQ(writes(),
+        (std::vector<std::string>{R"(PUT /api/colortemp {"colortemp":7000})", "PUT /api/savebrightnessandcolortemp "}));
 }
 
 TEST_F(AdvancedSettingsDialogTest, SynchronisingTheClockSwitchesAutomaticTimeBothWays)

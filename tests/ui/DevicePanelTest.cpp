@@ -532,6 +532,23 @@ TEST_F(DevicePanelTest, IdentityShowsNameAndSerialNumberOnTheDisplay)
         EXPECT_GE(requests[i - 1].time.msecsTo(requests[i].time), 180) << "pause before request " << i;
     EXPECT_EQ(ChildOf<QLabel>(dialog, "identityNameLabel")->text(), QStringLiteral("Lobby"));
     EXPECT_EQ(ChildOf<QLabel>(dialog, "identitySerialLabel")->text(), QStringLiteral("LX10000001"));
+
+    // Closed during its pauses, by the button or by Escape: the display still gets the whole identity,
+    // and the dialog closes once it has.
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Close");
+        ChildOf<QPushButton>(dialog, "showIdentityButton")->click();
+        if (byEscape)
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            ChildOf<QPushButton>(dialog, "closeButton")->click();
+        EXPECT_TRUE(dialog.isVisible()) << "kept open until the identity is shown";
+        const QList<SimRequest> closing = awaitRequests(3);
+        ASSERT_EQ(closing.size(), 3);
+        EXPECT_EQ(closing[2].path, QStringLiteral("/api/program/%24SYS%24.vsn"));
+        EXPECT_FALSE(dialog.isVisible());
+        dialog.show();
+    }
 }
 
 // A simulated display needs no network: the panel works on its record.

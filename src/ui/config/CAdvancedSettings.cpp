@@ -7,6 +7,7 @@
 #include "schedules/AutomationDate.h"
 #include "shell/Log.h"
 #include "shell/ScopedWaitCursor.h"
+#include "shell/SliderSettle.h"
 
 #include "ui_CAdvancedSettings.h"
 
@@ -81,7 +82,8 @@ CAdvancedSettings::CAdvancedSettings(
     });
 
     connect(m_ui->colorTemperatureSlider, &QSlider::valueChanged, this, &CAdvancedSettings::colorTemperatureMoved);
-    connect(m_ui->colorTemperatureSlider, &QSlider::sliderReleased, this, &CAdvancedSettings::sendColorTemperature);
+    m_colorTemperatureSettle
+        = new SliderSettle(m_ui->colorTemperatureSlider, [this](int position) { sendColorTemperature(position); });
 
     connect(m_ui->syncClockCheck, &QCheckBox::clicked, this, &CAdvancedSettings::syncClockClicked);
     connect(m_ui->modifyButton, &QPushButton::clicked, this, &CAdvancedSettings::modifyClock);
@@ -98,6 +100,7 @@ void CAdvancedSettings::accept()
 void CAdvancedSettings::reject()
 {
     m_clockTimer.stop();
+    m_colorTemperatureSettle->flush();
     m_record.offsetX = m_x;
     m_record.offsetY = m_y;
     QDialog::reject();
@@ -203,15 +206,12 @@ TestPattern CAdvancedSettings::checkedPattern() const
 void CAdvancedSettings::colorTemperatureMoved(int position)
 {
     m_ui->colorTemperatureGroup->setTitle(ColorTemperatureTitle(ColorTemperatureKelvin(position)));
-    // Keys and clicks beside the handle end their move at once; a drag ends on release.
-    if (!m_ui->colorTemperatureSlider->isSliderDown())
-        sendColorTemperature();
 }
 
-void CAdvancedSettings::sendColorTemperature()
+void CAdvancedSettings::sendColorTemperature(int position)
 {
     const ScopedWaitCursor wait;
-    m_device.SetColorTemperature(ColorTemperatureKelvin(m_ui->colorTemperatureSlider->value()));
+    m_device.SetColorTemperature(ColorTemperatureKelvin(position));
 }
 
 void CAdvancedSettings::syncClockClicked(bool checked)

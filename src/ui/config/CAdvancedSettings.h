@@ -11,6 +11,7 @@
 class CTerminalInterfaceEx;
 class DeviceItem;
 class QLineEdit;
+class SliderSettle;
 class UserPrompts;
 
 namespace Ui {
@@ -50,7 +51,7 @@ private:
     void testModeClicked(bool checked);
     TestPattern checkedPattern() const;
     void colorTemperatureMoved(int position);
-    void sendColorTemperature();
+    void sendColorTemperature(int position);
     void syncClockClicked(bool checked);
     void showDisplayClock(const std::string& reply);
     void modifyClock();
@@ -63,4 +64,5 @@ private:
     int m_x = 0;
     int m_y = 0;
     QTimer m_clockTimer;
+    SliderSettle* m_colorTemperatureSettle = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "devices/DeviceNotice.h"
 #include "shell/CProgressBarDlg.h"
 #include "shell/Log.h"
+#include "shell/SliderSettle.h"
 #include "shell/TaskPool.h"
 #include "shell/TextUtil.h"
 
@@ -28,9 +29,6 @@ namespace {
 
 // The display takes a moment to switch its input before it accepts what follows.
 constexpr int kInputSwitchPauseMs = kInputSettleMs;
-// Keys, the wheel and clicks beside the thumb move the slider step by step; the display gets the value
-// once the steps stop.
-constexpr int kBrightnessSettleMs = 300;
 constexpr int kHdmiPriorityMode = 2;
 
 class WaitCursor final {
@@ -61,21 +59,8 @@ CDeviceConfigDlg::CDeviceConfigDlg(
     m_ui->connectionDetailsButton->hide();
     m_ui->identityButton->hide();
 
-    m_brightnessSettle = new QTimer(this);
-    m_brightnessSettle->setSingleShot(true);
-    m_brightnessSettle->setInterval(kBrightnessSettleMs);
-    connect(m_brightnessSettle, &QTimer::timeout, this, &CDeviceConfigDlg::sendBrightness);
-
-    QSlider* slider = m_ui->brightnessSlider;
-    connect(slider, &QSlider::valueChanged, this, &CDeviceConfigDlg::showBrightness);
-    connect(slider, &QSlider::sliderReleased, this, [this] {
-        m_brightnessSettle->stop();
-        sendBrightness();
-    });
-    connect(slider, &QSlider::actionTriggered, this, [this, slider] {
-        if (!slider->isSliderDown())
-            m_brightnessSettle->start();
-    });
+    m_brightnessSettle = new SliderSettle(m_ui->brightnessSlider, [this](int percent) { sendBrightness(percent); });
+    connect(m_ui->brightnessSlider, &QSlider::valueChanged, this, &CDeviceConfigDlg::showBrightness);
     connect(m_ui->programCombo, &QComboBox::activated, this, &CDeviceConfigDlg::playProgram);
     connect(m_ui->internalMediaRadio, &QRadioButton::clicked, this, &CDeviceConfigDlg::chooseInternalMedia);
     connect(m_ui->usbDriveRadio, &QRadioButton::clicked, this, &CDeviceConfigDlg::chooseUsbDrive);
@@ -122,7 +107,8 @@ void CDeviceConfigDlg::showDevice(DeviceItem* record)
     if (!record)
         return;
     WaitCursor wait;
-    sendPendingBrightness();
+    // A value still settling belongs to the display shown so far.
+    m_brightnessSettle->flush();
     m_record = record;
     m_device.SetDevice(record);
     m_ui->internalMediaRadio->setChecked(true);
@@ -199,19 +185,10 @@ void CDeviceConfigDlg::showConnection()
     m_ui->ipAddressLabel->setText(ToWide(m_record->ip));
 }
 
-void CDeviceConfigDlg::sendBrightness()
+void CDeviceConfigDlg::sendBrightness(int percent)
 {
     if (m_record)
-        m_device.SetBrightness(m_ui->brightnessSlider->value());
-}
-
-// A value still settling belongs to the display shown so far.
-void CDeviceConfigDlg::sendPendingBrightness()
-{
-    if (!m_brightnessSettle->isActive())
-        return;
-    m_brightnessSettle->stop();
-    sendBrightness();
+        m_device.SetBrightness(percent);
 }
 
 void CDeviceConfigDlg::playProgram(int index)

@@ -13,7 +13,7 @@
 
 class CTerminalInterfaceEx;
 class DeviceItem;
-class QTimer;
+class SliderSettle;
 class UserPrompts;
 
 namespace Ui {
@@ -58,8 +58,7 @@ private:
     void showBrightness(int percent);
     void showPrograms();
     void showConnection();
-    void sendBrightness();
-    void sendPendingBrightness();
+    void sendBrightness(int percent);
     void playProgram(int index);
     void chooseInternalMedia();
     void chooseUsbDrive();
@@ -76,5 +75,5 @@ private:
     DeviceItem* m_record = nullptr;
     WindowHandle m_window;
     WindowHandle m_progressWindow;
-    QTimer* m_brightnessSettle = nullptr;
+    SliderSettle* m_brightnessSettle = nullptr;
 };

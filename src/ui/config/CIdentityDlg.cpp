@@ -32,9 +32,20 @@ CIdentityDlg::CIdentityDlg(QWidget* parent, DeviceItem& record, CTerminalInterfa
 
 CIdentityDlg::~CIdentityDlg() = default;
 
-// The pauses run on timers so the window keeps painting; closing the dialog drops what is still to come.
+void CIdentityDlg::done(int result)
+{
+    if (m_showing) {
+        m_closeWith = result;
+        m_ui->closeButton->setEnabled(false);
+        return;
+    }
+    QDialog::done(result);
+}
+
+// The pauses run on timers so the window keeps painting.
 void CIdentityDlg::showIdentity()
 {
+    m_showing = true;
     m_ui->showIdentityButton->setEnabled(false);
     m_device.SetDviInput();
     QTimer::singleShot(kSettleMs, this, [this] {
@@ -49,4 +60,8 @@ void CIdentityDlg::uploadIdentity()
     m_ui->identityNameLabel->setText(ToWide(m_record.name));
     m_ui->identitySerialLabel->setText(ToWide(m_record.sn));
     m_ui->showIdentityButton->setEnabled(true);
+    m_ui->closeButton->setEnabled(true);
+    m_showing = false;
+    if (m_closeWith)
+        QDialog::done(*m_closeWith);
 }

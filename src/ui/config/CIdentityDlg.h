@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 class CTerminalInterfaceEx;
 class DeviceItem;
@@ -21,6 +22,10 @@ public:
     CIdentityDlg(QWidget* parent, DeviceItem& record, CTerminalInterfaceEx& device);
     ~CIdentityDlg() override;
 
+    // Closing while the display is being set up waits for the identity to be shown: stopping half-way
+    // would leave the display on its own content showing nothing.
+    void done(int result) override;
+
 private:
     void showIdentity();
     void uploadIdentity();
@@ -28,4 +33,6 @@ private:
     std::unique_ptr<Ui::CIdentityDlg> m_ui;
     DeviceItem& m_record;
     CTerminalInterfaceEx& m_device;
+    bool m_showing = false;
+    std::optional<int> m_closeWith;
 };
