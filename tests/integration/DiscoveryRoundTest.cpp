@@ -93,6 +93,12 @@ protected:
                           {QStringLiteral("addr"), QStringLiteral("add"), QString::fromLatin1(address),
                               QStringLiteral("dev"), QStringLiteral("lo")}),
                 0);
+        m_discover = std::make_unique<DeviceDiscover>(services(), DiscoveryTimings{0, 300, 3000, 500}, kPort);
+    }
+
+    // Pages from the test's table, notices into the test's list, the loopback interface as the network.
+    DiscoveryServices services()
+    {
         DiscoveryServices services;
         services.getPage = [this](const std::string& url, int timeoutMs) {
             std::lock_guard lock(m_mutex);
@@ -111,7 +117,7 @@ protected:
         services.interfaces = [] {
             return std::vector<InterfaceAddress>{{0x7f000001u, 0xff000000u, true}, {0x7f000001u, 0xff000000u, false}};
         };
-        m_discover = std::make_unique<DeviceDiscover>(services, DiscoveryTimings{0, 300, 3000, 500}, kPort);
+        return services;
     }
 
     // Runs rounds with the displays answering as given, and returns the notices of each round.
@@ -336,17 +342,7 @@ TEST_F(DiscoveryRoundTest, StreamOfAnswersCannotKeepTheRoundOpen)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
-    DiscoveryServices services;
-    services.getPage = [this](const std::string& url, int) {
-        std::lock_guard lock(m_mutex);
-        return m_pages[url];
-    };
-    services.notify = [this](const DeviceInfo& record) {
-        std::lock_guard lock(m_mutex);
-        m_notices.push_back(record);
-    };
-    services.interfaces = [] { return std::vector<InterfaceAddress>{{0x7f000001u, 0xff000000u, false}}; };
-    DeviceDiscover discover(services, DiscoveryTimings{0, 300, 3000, 500, 1000}, kPort);
+    DeviceDiscover discover(services(), DiscoveryTimings{0, 300, 3000, 500, 1000}, kPort);
     const auto started = std::chrono::steady_clock::now();
     discover.DiscoveryRound();
     const auto took = std::chrono::steady_clock::now() - started;

@@ -21,15 +21,6 @@ namespace {
 
 const QString kDisplay = QStringLiteral("192.168.77.10");
 
-std::string Repeat(const std::string& piece, size_t count)
-{
-    std::string text;
-    text.reserve(piece.size() * count);
-    for (size_t i = 0; i < count; ++i)
-        text += piece;
-    return text;
-}
-
 struct Hostile {
     const char* name;
     std::string reply;

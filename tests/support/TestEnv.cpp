@@ -81,3 +81,12 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
     }
     return true;
 }
+
+std::string Repeat(const std::string& piece, size_t count)
+{
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (size_t i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}

@@ -36,3 +36,6 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 bool WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
 qint64 FileSizeOf(const QString& path); // -1 when missing
+
+// The piece `count` times over: large or deeply nested texts for the readers.
+std::string Repeat(const std::string& piece, size_t count);

@@ -3,6 +3,7 @@
 #include "devices/JsonUtil.h"
 
 #include "LogCapture.h"
+#include "TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +58,6 @@ TEST(JsonUtilTest, TextIsOneSortedLineWithALineFeed)
     value["a"]["y"].append(1);
     value["a"]["y"].append(2);
     EXPECT_EQ(JsonToText(value), "{\"a\":{\"y\":[1,2],\"z\":\"x\"},\"b\":1}\n");
-}
-
-std::string Repeat(const std::string& piece, size_t count)
-{
-    std::string text;
-    text.reserve(piece.size() * count);
-    for (size_t i = 0; i < count; ++i)
-        text += piece;
-    return text;
 }
 
 // Any text: a clear yes or no, never an exception, and an Err record naming the bound that cut.
