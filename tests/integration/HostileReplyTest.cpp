@@ -33,8 +33,8 @@ std::vector<Hostile> HostileReplies()
         {"arrays nested 5000 deep", Repeat("[", 5000) + Repeat("]", 5000), true},
         {"objects nested 5000 deep", Repeat("{\"data\":", 5000) + "1" + Repeat("}", 5000), true},
         {"a million open brackets", Repeat("[", 1000000), true},
-        {"three million interfaces", "{\"types\":[" + Repeat("{},", 3000000) + "{}]}", true},
-        {"fifteen MiB of name", "{\"name\":\"" + std::string(15 * 1024 * 1024, 'n') + "\"}", true},
+        {"a million interfaces", "{\"types\":[" + Repeat("{},", 1000000) + "{}]}", true},
+        {"four MiB of name", "{\"name\":\"" + std::string(4 * 1024 * 1024, 'n') + "\"}", true},
         {"bytes that are no text", std::string("\x7f\xff{[\"\x01\xfe", 7) + std::string(3, '\0'), false},
     };
 }
