@@ -41,12 +41,14 @@ printf ']}\n' >>"$work/fleet.json"
 
 make_display_network "$work/fleet.json" "$work" --prefix 22 192.168.76.1/22
 # Room for a burst of a thousand discovery answers: discovery asks for 1 MiB, which the namespace's limit
-# may cut. Only this benchmark's own namespace is changed. LUMASLAB_BENCH_RMEM_MAX sets the limit instead,
-# to see what a tighter one does.
-if [ -n "${LUMASLAB_BENCH_RMEM_MAX:-}" ]; then
-    echo "$LUMASLAB_BENCH_RMEM_MAX" >/proc/sys/net/core/rmem_max
-elif [ "$(cat /proc/sys/net/core/rmem_max)" -lt 1048576 ]; then
-    echo 1048576 >/proc/sys/net/core/rmem_max
+# may cut. Only this benchmark's own namespace is changed, where the kernel lets it (some keep the limit
+# of a new namespace read-only). LUMASLAB_BENCH_RMEM_MAX asks for another limit, to see what it does.
+wanted=${LUMASLAB_BENCH_RMEM_MAX:-}
+if [ -z "$wanted" ] && [ "$(cat /proc/sys/net/core/rmem_max)" -lt 1048576 ]; then
+    wanted=1048576
+fi
+if [ -n "$wanted" ] && ! (echo "$wanted" >/proc/sys/net/core/rmem_max) 2>/dev/null; then
+    echo "net.core.rmem_max cannot be changed in this namespace" >&2
 fi
 echo "net.core.rmem_max $(cat /proc/sys/net/core/rmem_max)"
 

@@ -614,6 +614,7 @@ private:
             late.p99, late.max, late.count, Seconds(m_refreshesDone - m_firstListed.value_or(m_started)));
         std::printf("idle_lateness_ms p50 %.2f p99 %.2f max %.2f p99_ratio %.2f\n", idle[1], idle[2], idle[3],
             Ratio(late.p99, idle[2]));
+        reportLateTicks(m_firstListed.value_or(m_started));
 
         int once = 0;
         int more = 0;
@@ -641,6 +642,24 @@ private:
             && (m_stopped.empty() || m_faults.ok());
         std::printf("lost_once %s\n", lossOk ? "yes" : "no");
         finish(listed && m_laterRequests == 0 && lossOk);
+    }
+
+    // When the ticks later than a whole interval came, seconds after the first row: to tell them apart from
+    // what else this machine runs.
+    void reportLateTicks(Clock::time_point from) const
+    {
+        std::string text;
+        int count = 0;
+        for (const Tick& tick : m_ticks) {
+            if (tick.at < from || tick.at > m_refreshesDone || tick.lateMs < kTickMs)
+                continue;
+            if (++count <= 8)
+                text += QStringLiteral(" %1 ms at %2 s;")
+                            .arg(tick.lateMs, 0, 'f', 0)
+                            .arg(Seconds(tick.at - from), 0, 'f', 1)
+                            .toStdString();
+        }
+        std::printf("ticks_late_by_a_whole_interval %d:%s\n", count, text.c_str());
     }
 
     void finish(bool ok)
