@@ -14,7 +14,6 @@
 #include <deque>
 #include <cstdio>
 #include <exception>
-#include <system_error>
 
 namespace {
 
@@ -70,7 +69,7 @@ std::vector<char> CheckSideBySide(std::size_t count, const std::function<bool(st
     try {
         while (helpers.size() + 1 < std::min(count, kMostChecksAtOnce))
             helpers.emplace_back(work);
-    } catch (const std::system_error& error) {
+    } catch (const std::exception& error) {
         LogDebug("checking with fewer threads: ", error.what()); // the ones there take the rest
     }
     work();
