@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -101,6 +103,8 @@ protected:
     {
         DiscoveryServices services;
         services.getPage = [this](const std::string& url, int timeoutMs) {
+            if (m_beforeFetch)
+                m_beforeFetch();
             std::lock_guard lock(m_mutex);
             m_fetched.push_back(url);
             m_timeouts.push_back(timeoutMs);
@@ -160,6 +164,7 @@ protected:
     std::vector<int> m_timeouts;
     std::vector<DeviceInfo> m_notices;
     std::vector<std::string> m_requests;
+    std::function<void()> m_beforeFetch; // set only while no round runs
     std::unique_ptr<DeviceDiscover> m_discover;
 };
 
@@ -284,6 +289,50 @@ TEST_F(DiscoveryRoundTest, SilentDisplayIsCheckedOnceAfterThreeRoundsThenFoundOr
     ASSERT_EQ(back[0].size(), 1u);
     EXPECT_EQ(back[0][0].sn, "LX72");
     EXPECT_EQ(back[0][0].action, ActionFound);
+}
+
+// Displays that fall silent together are checked side by side: one after the other, a row of displays
+// that are gone would hold back every report for the seconds each check waits. Each still gets exactly
+// its own check, and the reports keep their order.
+TEST_F(DiscoveryRoundTest, SilentDisplaysOfOneRoundAreCheckedSideBySide)
+{
+    constexpr int kDisplays = 4;
+    std::vector<Answer> answers;
+    for (int i = 0; i < kDisplays; ++i) {
+        const std::string number = std::to_string(90 + i);
+        setPage("http://127.0.0." + number + "/lumaslab_api/api/get-device-info", InfoPage("LX" + number));
+        answers.push_back({"127.0.0." + number, UdpAnswer("SER0000" + number)});
+    }
+    runRounds({answers});
+    const size_t probesBefore = fetchCount();
+
+    // Every check's probe waits until all of them are under way, for two seconds at most.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int underWay = 0;
+    int most = 0;
+    bool allThere = false;
+    m_beforeFetch = [&] {
+        std::unique_lock lock(mutex);
+        most = std::max(most, ++underWay);
+        allThere = allThere || underWay == kDisplays;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(2), [&] { return allThere; });
+        --underWay;
+    };
+    const auto silent = runRounds({{}, {}, {}});
+    m_beforeFetch = nullptr;
+
+    EXPECT_EQ(most, kDisplays);
+    ASSERT_EQ(silent[2].size(), static_cast<size_t>(kDisplays));
+    for (int i = 0; i < kDisplays; ++i) {
+        EXPECT_EQ(silent[2][i].sn, "LX" + std::to_string(90 + i));
+        EXPECT_EQ(silent[2][i].action, ActionFound);
+    }
+    std::lock_guard lock(m_mutex);
+    const std::set<std::string> probed(m_fetched.begin() + static_cast<std::ptrdiff_t>(probesBefore), m_fetched.end());
+    EXPECT_EQ(m_fetched.size() - probesBefore, static_cast<size_t>(kDisplays));
+    EXPECT_EQ(probed.size(), static_cast<size_t>(kDisplays)) << "one probe for each display";
 }
 
 // A probe that fails part-way abandons its round; the display is probed afresh in the next one and

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -120,13 +121,16 @@ bool ParseHead(HttpRequest& request)
 
 HttpServer::HttpServer(std::string spoolFolder, Handler handler)
     : m_spoolFolder(std::move(spoolFolder)),
-      m_handler(std::move(handler))
+      m_handler(std::move(handler)),
+      m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
 HttpServer::~HttpServer()
 {
     stop();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
 }
 
 bool HttpServer::listen(const std::string& address, int port, std::string& error)
@@ -138,7 +142,8 @@ bool HttpServer::listen(const std::string& address, int port, std::string& error
         error = "not an IPv4 address: " + address;
         return false;
     }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking, so that the acceptor never waits in accept() for a peer that gave up.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
@@ -150,13 +155,14 @@ bool HttpServer::listen(const std::string& address, int port, std::string& error
         ::close(fd);
         return false;
     }
-    std::lock_guard lock(m_mutex);
-    Listener listener;
-    listener.address = address;
-    listener.port = port;
-    listener.fd = fd;
-    listener.thread = std::thread(&HttpServer::acceptLoop, this, fd);
-    m_listeners.push_back(std::move(listener));
+    {
+        std::lock_guard lock(m_mutex);
+        m_listeners.push_back({address, port, fd});
+        m_listenersChanged = true;
+        if (!m_acceptor.joinable())
+            m_acceptor = std::thread(&HttpServer::acceptLoop, this);
+    }
+    wakeAcceptor();
     return true;
 }
 
@@ -173,6 +179,9 @@ bool HttpServer::isListening(const std::string& address, int port) const
 void HttpServer::stop()
 {
     m_stopping = true;
+    wakeAcceptor();
+    if (m_acceptor.joinable())
+        m_acceptor.join();
     std::vector<Listener> listeners;
     {
         std::lock_guard lock(m_mutex);
@@ -180,26 +189,53 @@ void HttpServer::stop()
         for (int fd : m_connections)
             ::shutdown(fd, SHUT_RDWR);
     }
-    for (Listener& listener : listeners) {
-        if (listener.thread.joinable())
-            listener.thread.join();
+    for (const Listener& listener : listeners)
         ::close(listener.fd);
-    }
     std::unique_lock lock(m_mutex);
     m_idle.wait(lock, [this] { return m_connections.empty(); });
 }
 
-void HttpServer::acceptLoop(int listenFd)
+void HttpServer::wakeAcceptor()
 {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+}
+
+// One thread for every address: a large fleet would otherwise keep a thousand threads waking up.
+void HttpServer::acceptLoop()
+{
+    std::vector<pollfd> entries;
     while (!m_stopping) {
-        pollfd entry{listenFd, POLLIN, 0};
-        if (::poll(&entry, 1, kSliceMs) <= 0)
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_listenersChanged || entries.empty()) {
+                entries.assign(1, pollfd{m_wakeFd, POLLIN, 0});
+                for (const Listener& listener : m_listeners)
+                    entries.push_back({listener.fd, POLLIN, 0});
+                m_listenersChanged = false;
+            }
+        }
+        if (::poll(entries.data(), entries.size(), -1) <= 0)
             continue;
+        if (entries[0].revents != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &count, sizeof count);
+        }
+        for (size_t i = 1; i < entries.size() && !m_stopping; ++i) {
+            if (entries[i].revents != 0)
+                accept(entries[i].fd);
+        }
+    }
+}
+
+void HttpServer::accept(int listenFd)
+{
+    for (;;) {
         sockaddr_in peer{};
         socklen_t peerLength = sizeof peer;
         const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
         if (fd < 0)
-            continue;
+            return; // nothing more waiting (or the peer gave up already)
         sockaddr_in local{};
         socklen_t localLength = sizeof local;
         getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength);
@@ -207,7 +243,7 @@ void HttpServer::acceptLoop(int listenFd)
             std::lock_guard lock(m_mutex);
             if (m_stopping) {
                 ::close(fd);
-                break;
+                return;
             }
             m_connections.insert(fd);
         }

@@ -11,9 +11,10 @@
 #include <thread>
 #include <vector>
 
-// A small HTTP/1.1 server on plain sockets, one thread per connection. Written for a stand-in
-// display rather than taken from a library because it must keep the request head byte for byte,
-// answer late, never or with a reset on demand, and stream uploads of any size to disk.
+// A small HTTP/1.1 server on plain sockets: one thread accepts on every listening address, one thread
+// serves each connection. Written for a stand-in display rather than taken from a library because it
+// must keep the request head byte for byte, answer late, never or with a reset on demand, and stream
+// uploads of any size to disk.
 class HttpServer final {
 public:
     using Handler = std::function<HttpReply(HttpRequest&)>;
@@ -39,10 +40,11 @@ private:
         std::string address;
         int port = 0;
         int fd = -1;
-        std::thread thread;
     };
 
-    void acceptLoop(int listenFd);
+    void acceptLoop();
+    void accept(int listenFd);
+    void wakeAcceptor();
     void serve(int fd, std::string localAddress, std::string peer);
     bool serveOne(int fd, std::string& buffer, const std::string& localAddress, const std::string& peer);
     // Reads more bytes into the buffer; false when the peer closed, the socket failed or we stop.
@@ -58,5 +60,9 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_idle;
     std::vector<Listener> m_listeners;
+    bool m_listenersChanged = false;
+    // Written to when the listeners change or we stop, so the acceptor never polls on a timer.
+    int m_wakeFd = -1;
+    std::thread m_acceptor;
     std::set<int> m_connections;
 };

@@ -26,6 +26,11 @@ constexpr int kReceiveBufferBytes = 1024 * 1024;
 constexpr std::size_t kMostWaitingAnswers = 8192;
 // A legacy sn drops the first six characters of the UDP serial.
 constexpr std::size_t kLegacySerialCut = 6;
+// Liveness checks of one round run side by side, this many at most. Each may wait seconds for a display
+// that is gone, and nothing is reported while they run: one after the other, a hundred of them would keep
+// every display from being reported for minutes, and the main window drops displays it has not heard of
+// for a minute and a half.
+constexpr std::size_t kMostChecksAtOnce = 32;
 
 constexpr char kInfoPath[] = "/lumaslab_api/api/get-device-info";
 constexpr char kOldInfoPath[] = "/device_info.html";
@@ -42,6 +47,35 @@ bool ProbeInfoPage(
         return false;
     LogDebug("got device info. ip:", address, ", SN:", record.sn);
     return true;
+}
+
+// Runs check(0) … check(count - 1) on up to kMostChecksAtOnce threads, the calling one among them, and
+// gives what each returned; one that throws counts as false. Each display still gets exactly the requests
+// of its own check, in their order.
+std::vector<char> CheckSideBySide(std::size_t count, const std::function<bool(std::size_t)>& check)
+{
+    std::vector<char> results(count, 0);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < count;) {
+            try {
+                results[i] = check(i);
+            } catch (const std::exception& error) {
+                LogDebug("checking alive failed: ", error.what());
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        while (helpers.size() + 1 < std::min(count, kMostChecksAtOnce))
+            helpers.emplace_back(work);
+    } catch (const std::exception& error) {
+        LogDebug("checking with fewer threads: ", error.what()); // the ones there take the rest
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return results;
 }
 
 } // namespace
@@ -287,20 +321,22 @@ void DeviceDiscover::FinishRound()
             m_services.notify(entry);
         }
     }
-    for (auto& [serial, entry] : m_table) {
+    std::vector<DiscoveryTable::value_type*> due;
+    for (auto& item : m_table) {
+        auto& [serial, entry] = item;
         if (entry.action != ActionUpdate)
             continue;
         if (++entry.missingHeartBeatCount != kSilentRoundsBeforeCheck)
             continue;
         LogDebug(serial, " has no heartbeat for 3 cycles, to check if it's still alive");
-        // The count is past 3 now and is never checked again: a check that fails in any way means lost.
-        bool alive = false;
-        try {
-            alive = CheckAlive(entry.ip, entry.sn);
-        } catch (const std::exception& error) {
-            LogDebug("checking alive failed: ", error.what());
-        }
-        if (alive) {
+        due.push_back(&item);
+    }
+    // The count is past 3 now and is never checked again: a check that fails in any way means lost.
+    const std::vector<char> alive
+        = CheckSideBySide(due.size(), [&](std::size_t i) { return CheckAlive(due[i]->second.ip, due[i]->second.sn); });
+    for (std::size_t i = 0; i < due.size(); ++i) {
+        auto& [serial, entry] = *due[i];
+        if (alive[i]) {
             entry.action = ActionFound;
             entry.missingHeartBeatCount = 0;
             LogDebug("Checked alive, Notifing found ", serial, " device SN: ", entry.sn);
