@@ -4,7 +4,7 @@
 #
 #   scripts/fuzz.sh --seconds 600 program_list_fuzz   # one campaign of ten minutes
 #   scripts/fuzz.sh --seconds 60                      # every target for a minute
-#   scripts/fuzz.sh --brief                           # every target for a few seconds (CI)
+#   scripts/fuzz.sh --brief                           # every target for 5 s on its corpus alone (CI)
 #   scripts/fuzz.sh --list
 #
 # A campaign starts from tests/fuzz/corpus/<target>; what it finds new goes to
@@ -19,6 +19,7 @@ targets_all="device_info_fuzz discovery_answer_fuzz program_list_fuzz network_re
 program_index_fuzz group_store_fuzz program_import_fuzz sim_request_fuzz"
 build="$root/build-fuzz"
 seconds=""
+brief=0
 merge=0
 targets=""
 
@@ -36,6 +37,7 @@ while [ $# -gt 0 ]; do
         ;;
     --brief)
         seconds=${FUZZ_BRIEF_SECONDS:-5}
+        brief=1
         shift
         ;;
     --merge)
@@ -92,17 +94,24 @@ final_figure() {
 }
 
 work="$build/fuzz-work"
+# A brief run starts from the committed corpus alone and keeps nothing but findings, so it takes the same
+# time anywhere.
+if [ "$brief" = 1 ]; then
+    work=$(mktemp -d "${TMPDIR:-/tmp}/lumaslab-fuzz-brief.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+fi
 failed=""
 passed=0
 printf '%-22s %8s %10s %8s %6s %6s %7s  %s\n' target seconds execs exec/s cov ft corpus result
 for target in $targets; do
     dir="$work/$target"
-    mkdir -p "$dir/corpus" "$dir/artifacts"
+    artifacts="$build/fuzz-work/$target/artifacts"
+    mkdir -p "$dir/corpus" "$artifacts"
     log="$dir/last-run.log"
     set_options "$target"
     started=$(date +%s)
     if "$root/tests/netns-wrap" "$build/tests/fuzz/$target" "${options[@]}" -max_total_time="$seconds" \
-        -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$dir/corpus" "$root/tests/fuzz/corpus/$target" \
+        -print_final_stats=1 -artifact_prefix="$artifacts/" "$dir/corpus" "$root/tests/fuzz/corpus/$target" \
         >"$log" 2>&1; then
         result=ok
         passed=$((passed + 1))
@@ -117,6 +126,9 @@ for target in $targets; do
     printf '%-22s %8s %10s %8s %6s %6s %7s  %s\n' "$target" "$(($(date +%s) - started))" \
         "$(final_figure number_of_executed_units "$log")" "$(final_figure average_exec_per_sec "$log")" \
         "${cov:--}" "${ft:--}" "${corpus:--}" "$result"
+    if [ "$brief" = 1 ] && [ "$result" != ok ]; then
+        cat "$log" >&2
+    fi
     if [ "$merge" = 1 ] && [ "$result" = ok ]; then
         "$root/tests/netns-wrap" "$build/tests/fuzz/$target" "${options[@]}" -merge=1 \
             "$root/tests/fuzz/corpus/$target" "$dir/corpus" >"$dir/merge.log" 2>&1

@@ -30,8 +30,10 @@ void PrepareFuzzProcess()
     const QString data = g_root->path() + QStringLiteral("/data");
     QDir().mkpath(data);
     qputenv("XDG_DATA_HOME", QFile::encodeName(data));
-    // Err records stay on, so their formatting of outside text is exercised too.
+    // Err records stay on, so their formatting of outside text is exercised too. Qt's own warnings (such
+    // as the one for appending to /dev/null) would only flood the campaign's output.
     SetLogFilePath("/dev/null");
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     std::atexit([] { g_root.reset(); });
 }
 
