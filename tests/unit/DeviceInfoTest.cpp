@@ -95,8 +95,9 @@ TEST(JsonUtilTest, TextsBeyondTheLimitsAreRefusedWithAReason)
         LogCapture log;
         Json::Value value(7);
         EXPECT_EQ(ParseJson(c.text, value, small), c.parses);
-        if (!c.parses)
+        if (!c.parses) {
             EXPECT_EQ(value, Json::Value(7)) << "the result is left as it was";
+        }
         const QStringList errors = log.messages(QStringLiteral("Err"));
         if (c.reason) {
             ASSERT_EQ(errors.size(), 1);
