@@ -116,7 +116,7 @@ for target in $targets; do
         result=ok
         passed=$((passed + 1))
     else
-        result="FOUND (see $log)"
+        result="FOUND: inputs in $artifacts"
         failed="$failed $target"
     fi
     done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 || true)
@@ -126,8 +126,12 @@ for target in $targets; do
     printf '%-22s %8s %10s %8s %6s %6s %7s  %s\n' "$target" "$(($(date +%s) - started))" \
         "$(final_figure number_of_executed_units "$log")" "$(final_figure average_exec_per_sec "$log")" \
         "${cov:--}" "${ft:--}" "${corpus:--}" "$result"
-    if [ "$brief" = 1 ] && [ "$result" != ok ]; then
-        cat "$log" >&2
+    if [ "$result" != ok ]; then
+        if [ "$brief" = 1 ]; then
+            cat "$log" >&2
+        else
+            echo "  log: $log" >&2
+        fi
     fi
     if [ "$merge" = 1 ] && [ "$result" = ok ]; then
         "$root/tests/netns-wrap" "$build/tests/fuzz/$target" "${options[@]}" -merge=1 \

@@ -4,9 +4,6 @@
 #include "programs/ProgramList.h"
 #include "programs/ProgramStore.h"
 
-#include <QDir>
-#include <QFile>
-
 namespace {
 
 QString g_programFile;
@@ -18,8 +15,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     PrepareFuzzProcess();
     const QString folder = FuzzRoot() + QStringLiteral("/export/Promo");
     g_programFile = folder + QStringLiteral("/Promo.vsn");
-    // The seeds name these two by their digests (751aec90462331f57d18868f600f5c00, 09c0783ccd4ad662de2bf07467a35056),
-    // so that their items survive the import.
+    // The seeds name these two by their digests, so that their items survive the import:
+    // 751aec90462331f57d18868f600f5c00 and 09c0783ccd4ad662de2bf07467a35056.
     const std::uint8_t picture[] = {'p', 'i', 'c', 't', 'u', 'r', 'e', ' ', 'o', 'n', 'e', '\n'};
     const std::uint8_t video[] = {'v', 'i', 'd', 'e', 'o', ' ', 't', 'w', 'o', '\n'};
     WriteBytes(folder + QStringLiteral("/assets/photo.jpg"), picture, sizeof picture);
