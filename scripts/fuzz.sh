@@ -45,19 +45,22 @@ while [ $# -gt 0 ]; do
         shift
         ;;
     --list)
-        echo $targets_all
+        # shellcheck disable=SC2086
+        printf '%s\n' $targets_all
         exit 0
         ;;
     -h | --help) usage ;;
     -*) usage ;;
     *)
-        case " $(echo $targets_all) " in
-        *" $1 "*) targets="$targets $1" ;;
-        *)
+        known=0
+        for name in $targets_all; do
+            [ "$name" = "$1" ] && known=1
+        done
+        if [ "$known" = 0 ]; then
             echo "fuzz.sh: no target $1 (--list names them)" >&2
             exit 2
-            ;;
-        esac
+        fi
+        targets="$targets $1"
         shift
         ;;
     esac
@@ -102,6 +105,7 @@ if [ "$brief" = 1 ]; then
 fi
 failed=""
 passed=0
+found=0
 printf '%-22s %8s %10s %8s %6s %6s %7s  %s\n' target seconds execs exec/s cov ft corpus result
 for target in $targets; do
     dir="$work/$target"
@@ -118,6 +122,7 @@ for target in $targets; do
     else
         result="FOUND: inputs in $artifacts"
         failed="$failed $target"
+        found=$((found + 1))
     fi
     done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 || true)
     cov=$(echo "$done_line" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
@@ -138,7 +143,6 @@ for target in $targets; do
             "$root/tests/fuzz/corpus/$target" "$dir/corpus" >"$dir/merge.log" 2>&1
     fi
 done
-found=$(echo $failed | wc -w)
 echo "fuzz: $passed passed, $found failed"
 if [ -n "$failed" ]; then
     echo "fuzz.sh: findings in:$failed" >&2
