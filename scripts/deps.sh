@@ -4,6 +4,8 @@
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
 qt6-image-formats-plugins libjsoncpp-dev libcurl4-openssl-dev libcpp-httplib-dev iproute2 ffmpeg"
 TEST_PACKAGES="libgtest-dev libgmock-dev"
+# clang++ and its runtimes (libFuzzer, the address and undefined-behaviour sanitizers) for tests/fuzz.
+FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
 missing_packages() {
     for package in "$@"; do

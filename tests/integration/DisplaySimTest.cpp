@@ -2,11 +2,13 @@
 #include "TestEnv.h"
 #include "VethPair.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkDatagram>
+#include <QTcpSocket>
 #include <QUdpSocket>
 
 #include <vector>
@@ -23,6 +25,23 @@ QByteArray Get(const QString& address, const QByteArray& path)
 QJsonObject JsonOf(const QByteArray& text)
 {
     return QJsonDocument::fromJson(text).object();
+}
+
+// Sends the bytes as they stand and gives everything that comes back until the server closes.
+QByteArray ExchangeBytes(const QString& address, const QByteArray& bytes)
+{
+    QTcpSocket socket;
+    socket.connectToHost(address, 80);
+    if (!socket.waitForConnected(3000))
+        return {};
+    socket.write(bytes);
+    QByteArray answer;
+    const QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired() && socket.state() == QAbstractSocket::ConnectedState) {
+        socket.waitForReadyRead(50);
+        answer += socket.readAll();
+    }
+    return answer + socket.readAll();
 }
 
 // Discovery requests go out through a socket on the test side of the network.
@@ -268,6 +287,45 @@ TEST_F(DisplaySimTest, FaultsSwitchWhileRunning)
 
     EXPECT_FALSE(m_sim->setFaults(kLobby, R"({"noSuchFault":true})"));
     EXPECT_FALSE(m_sim->setFaults(QStringLiteral("192.168.77.99"), "{}"));
+}
+
+// The head is judged before any body is read: its request line, its header lines, then how the body is framed.
+TEST_F(DisplaySimTest, RequestHeadsAreAnsweredByTheirRules)
+{
+    const auto refusal = [](const char* status, const QByteArray& text) -> QByteArray {
+        return "HTTP/1.1 " + QByteArray(status) + "\r\nContent-Type: text/plain\r\nContent-Length: "
+            + QByteArray::number(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
+    };
+    const QByteArray malformed = refusal("400 Bad Request", "malformed request\n");
+    const QByteArray badLength = refusal("400 Bad Request", "bad Content-Length\n");
+    const QByteArray chunked = refusal("501 Not Implemented", "only bodies with a Content-Length are understood\n");
+    struct Case {
+        QByteArray request;
+        QByteArray expected; // the whole answer, or only its status line (ending in CR LF)
+    };
+    const std::vector<Case> cases = {
+        {"GET /api/terminal.json HTTP/2.0\r\n\r\n", malformed},
+        {"GET /api/terminal.json\r\n\r\n", malformed},
+        {"GET  HTTP/1.1\r\n\r\n", malformed},
+        {"GET /api/terminal.json HTTP/1.1\r\nno colon\r\n\r\n", malformed},
+        {"GET /api/terminal.json HTTP/1.1\r\n: no name\r\n\r\n", malformed},
+        {"GET /api/terminal.json HTTP/1.1\r\nno colon\r\nTransfer-Encoding: chunked\r\n\r\n", malformed},
+        {"PUT /api/terminal HTTP/1.1\r\ntransfer-encoding: chunked\r\nContent-Length: x\r\n\r\n", chunked},
+        {"PUT /api/terminal HTTP/1.1\r\nContent-Length: -1\r\n\r\n", badLength},
+        {"PUT /api/terminal HTTP/1.1\r\nContent-Length: 12x\r\n\r\n", badLength},
+        {"PUT /api/terminal HTTP/1.1\r\nContent-Length: \t\r\n\r\n", badLength},
+        {"PUT /api/terminal HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", badLength},
+        {"GET /api/terminal.json?x=1 HTTP/1.0\r\nX-Padding:  \t both sides \t\r\nContent-Length: 0\r\n\r\n",
+            "HTTP/1.1 200 OK\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.toStdString());
+        const QByteArray answer = ExchangeBytes(kLobby, c.request);
+        if (c.expected.endsWith("\r\n"))
+            EXPECT_TRUE(answer.startsWith(c.expected)) << answer.toStdString();
+        else
+            EXPECT_EQ(answer, c.expected);
+    }
 }
 
 TEST_F(DisplaySimTest, DisplaysCanBeAddedWhileRunning)

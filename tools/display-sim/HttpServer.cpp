@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 
 #include "MultipartReceiver.h"
+#include "RequestHead.h"
 
 #include <QCryptographicHash>
 
@@ -28,15 +29,6 @@ std::string AddressText(const sockaddr_in& address)
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
     return text;
-}
-
-std::string Trimmed(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
 }
 
 bool ContainsToken(const std::string* value, const char* token)
@@ -81,40 +73,6 @@ const char* ReasonOf(int status)
     default:
         return "Status";
     }
-}
-
-// Request line and header lines; false when the head is not HTTP/1.x.
-bool ParseHead(HttpRequest& request)
-{
-    const std::string& head = request.head;
-    size_t lineEnd = head.find("\r\n");
-    const std::string line = head.substr(0, lineEnd);
-    const size_t firstSpace = line.find(' ');
-    const size_t lastSpace = line.rfind(' ');
-    if (firstSpace == std::string::npos || firstSpace == lastSpace)
-        return false;
-    request.method = line.substr(0, firstSpace);
-    request.target = line.substr(firstSpace + 1, lastSpace - firstSpace - 1);
-    request.version = line.substr(lastSpace + 1);
-    if (request.method.empty() || request.target.empty() || request.version.rfind("HTTP/1.", 0) != 0)
-        return false;
-    const size_t question = request.target.find('?');
-    request.path = request.target.substr(0, question);
-    request.query = question == std::string::npos ? std::string() : request.target.substr(question + 1);
-
-    size_t at = lineEnd + 2;
-    while (at < head.size()) {
-        lineEnd = head.find("\r\n", at);
-        if (lineEnd == at)
-            break; // the empty line
-        const std::string field = head.substr(at, lineEnd - at);
-        at = lineEnd + 2;
-        const size_t colon = field.find(':');
-        if (colon == std::string::npos || colon == 0)
-            return false;
-        request.headers.push_back({field.substr(0, colon), Trimmed(field.substr(colon + 1))});
-    }
-    return true;
 }
 
 } // namespace
@@ -279,26 +237,22 @@ bool HttpServer::serveOne(int fd, std::string& buffer, const std::string& localA
     buffer.erase(0, headEnd + 4);
     request.localAddress = localAddress;
     request.peer = peer;
-    if (!ParseHead(request)) {
+    std::uint64_t length = 0;
+    switch (ParseRequestHead(request, length)) {
+    case HeadVerdict::Malformed:
         sendResponse(fd, {400, "text/plain", "malformed request\n"}, false);
         return false;
+    case HeadVerdict::ChunkedBody:
+        sendResponse(fd, {501, "text/plain", "only bodies with a Content-Length are understood\n"}, false);
+        return false;
+    case HeadVerdict::BadContentLength:
+        sendResponse(fd, {400, "text/plain", "bad Content-Length\n"}, false);
+        return false;
+    case HeadVerdict::Accepted:
+        break;
     }
     const bool keepAlive = request.version == "HTTP/1.1" ? !ContainsToken(request.header("Connection"), "close")
                                                          : ContainsToken(request.header("Connection"), "keep-alive");
-    if (request.header("Transfer-Encoding")) {
-        sendResponse(fd, {501, "text/plain", "only bodies with a Content-Length are understood\n"}, false);
-        return false;
-    }
-    std::uint64_t length = 0;
-    if (const std::string* value = request.header("Content-Length")) {
-        char* end = nullptr;
-        errno = 0;
-        length = std::strtoull(value->c_str(), &end, 10);
-        if (value->empty() || *end != '\0' || errno != 0 || value->front() == '-') {
-            sendResponse(fd, {400, "text/plain", "bad Content-Length\n"}, false);
-            return false;
-        }
-    }
     const std::string boundary = MultipartReceiver::BoundaryOf(
         request.header("Content-Type") ? *request.header("Content-Type") : std::string());
     request.multipart = !boundary.empty() && length > 0;
