@@ -18,7 +18,7 @@ if [ "${1:-}" = "--sanitize" ]; then
     sanitize=1
     build=build-asan
     options=(-DLUMASLAB_SANITIZE=ON)
-    # Every finding fails its test; leaks in the libraries we use are theirs, listed in tests/lsan.supp.
+    # Every finding fails its test; a leak inside a library we use, not ours, goes into tests/lsan.supp.
     export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}"
