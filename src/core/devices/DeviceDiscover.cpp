@@ -254,8 +254,6 @@ void DeviceDiscover::DiscoveryRound()
         }
         if (waiting.empty() && !takeAnswer(static_cast<int>(std::min<long long>(left, m_timings.listenTimeoutMs))))
             break;
-        if (waiting.empty())
-            continue; // an empty datagram
         const auto [text, sender] = std::move(waiting.front());
         waiting.pop_front();
         const std::string ip = DottedAddress(sender);

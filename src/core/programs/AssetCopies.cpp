@@ -11,8 +11,6 @@
 
 namespace {
 
-// What no store, drive or display takes in a file name.
-constexpr QStringView kUnsafeCharacters = u"\\/:*?\"<>|";
 // Far more than one program holds files of one name.
 constexpr int kMostNameVariants = 10000;
 
@@ -23,19 +21,21 @@ QString NameVariant(const QString& name, int number)
     return name.left(stemEnd) + u'_' + QString::number(number) + name.mid(stemEnd);
 }
 
-} // namespace
-
+// The name a chosen file is stored under before any clash: spaces, as the store always did, and the
+// characters no store, drive or display takes become "_".
 QString StoredAssetName(const QString& fileName)
 {
     QString name = fileName;
     for (QChar& c : name) {
-        if (c == u' ' || c.category() == QChar::Other_Control || kUnsafeCharacters.contains(c))
+        if (c == u' ' || IsUnsafeFileNameCharacter(c))
             c = u'_';
     }
     if (name.isEmpty() || name == u"." || name == u"..")
         name = QStringLiteral("asset");
     return name;
 }
+
+} // namespace
 
 AssetCopies::AssetCopies(QString assetsFolder, const std::vector<QString>& heldPaths)
     : m_assets(std::move(assetsFolder))
@@ -59,13 +59,16 @@ QString AssetCopies::copy(const QString& source)
         return source;
     }
     const QString base = StoredAssetName(AssetFileName(source));
-    const std::string digest = Md5OfFile(source);
+    // Digests only when names clash: a file is hashed once more by whoever builds its item.
+    std::string digest;
     QString name = base;
     for (int number = 2; m_taken.contains(name); ++number) {
         // The same bytes under the same name are one asset.
         std::string& held = m_taken[name];
         if (held.empty())
             held = Md5OfFile(JoinPath(m_assets, name));
+        if (digest.empty())
+            digest = Md5OfFile(source);
         if (held == digest)
             break;
         if (number > kMostNameVariants) {

@@ -20,10 +20,6 @@ public:
 
 private:
     QString m_assets;
-    QHash<QString, std::string> m_taken; // stored name → digest, computed when a clash asks for it
+    QHash<QString, std::string> m_taken; // stored name → digest, empty until a clash asks for it
     QHash<QString, QString> m_copied; // source path → its copy
 };
-
-// The name a chosen file is stored under before any clash: spaces and the characters no store, drive or
-// display takes become "_".
-QString StoredAssetName(const QString& fileName);

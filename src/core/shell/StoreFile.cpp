@@ -6,29 +6,18 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
+bool IsUnsafeFileNameCharacter(QChar c)
+{
+    return c.category() == QChar::Other_Control || QStringView(u"/\\:*?\"<>|").contains(c);
+}
+
 bool IsSafeFileName(const QString& name)
 {
     if (name.isEmpty() || name == u"." || name == u"..")
         return false;
-    for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control)
-            return false;
-        switch (c.unicode()) {
-        case u'/':
-        case u'\\':
-        case u':':
-        case u'*':
-        case u'?':
-        case u'"':
-        case u'<':
-        case u'>':
-        case u'|':
-            return false;
-        default:
-            break;
-        }
-    }
-    return true;
+    return std::none_of(name.begin(), name.end(), IsUnsafeFileNameCharacter);
 }
 
 bool ReadWholeFile(const QString& path, QByteArray& bytes)

@@ -6,6 +6,8 @@
 // A name that may become one file or folder name inside a store folder: not empty, not "." or "..", and
 // none of / \ : * ? " < > | or control characters. Anything else could reach outside its folder.
 bool IsSafeFileName(const QString& name);
+// One of the characters such a name must not hold.
+bool IsUnsafeFileNameCharacter(QChar c);
 
 // The whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const QString& path, QByteArray& bytes);
