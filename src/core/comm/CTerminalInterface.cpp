@@ -53,12 +53,15 @@ void CTerminalInterface::SetDevice(DeviceItem* device)
 {
     m_device = device;
     m_unanswered = 0;
+    m_noAnswer = 0;
 }
 
 void CTerminalInterface::count(HttpOutcome outcome, bool emptyReadReply) const
 {
     if (outcome != HttpOutcome::Answered || emptyReadReply)
         ++m_unanswered;
+    if (outcome == HttpOutcome::NoAnswer)
+        ++m_noAnswer;
 }
 
 bool CTerminalInterface::parse(const std::string& reply, Json::Value& value) const

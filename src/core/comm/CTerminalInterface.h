@@ -84,6 +84,9 @@ public:
     // limits of a reply). Simulated displays make no exchanges. For
     // callers that must tell a silent display from an empty result; the operations keep their defaults.
     int unansweredExchanges() const { return m_unanswered; }
+    // Of those, the ones the display never answered at all (no connection, a time-out), as opposed to
+    // refused or unreadable answers.
+    int silentExchanges() const { return m_noAnswer; }
 
     // Whether a text fits its request body once JSON-escaped: the display name of SetName (93 bytes) and
     // the program or colour name of the one-name bodies (116 bytes). A text that does not is refused.
@@ -119,4 +122,5 @@ private:
     DeviceItem* m_device = nullptr;
     CHttpClient m_client;
     mutable int m_unanswered = 0;
+    mutable int m_noAnswer = 0;
 };

@@ -1,0 +1,178 @@
+#include "DeviceQueue.h"
+
+#include "CTerminalInterfaceEx.h"
+#include "devices/DeviceItem.h"
+#include "devices/VirtualDevice.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// The queue's own thread, taking one piece of work at a time. It is never joined: it may be waiting on a
+// display when the queue goes, and then ends after that exchange.
+struct DeviceQueue::Worker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::function<void()> task;
+    bool stopping = false;
+
+    static void loop(const std::shared_ptr<Worker>& self)
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(self->mutex);
+                self->wake.wait(lock, [&] { return self->stopping || self->task; });
+                if (self->stopping)
+                    return;
+                task = std::move(self->task);
+                self->task = nullptr;
+            }
+            task();
+        }
+    }
+
+    void start(std::function<void()> work)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            task = std::move(work);
+        }
+        wake.notify_one();
+    }
+
+    void stop()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+    }
+};
+
+DeviceQueue::DeviceQueue(DeviceItem& record, QObject* parent) : QObject(parent), m_record(record) { }
+
+DeviceQueue::~DeviceQueue()
+{
+    if (m_worker)
+        m_worker->stop();
+}
+
+void DeviceQueue::add(Job job)
+{
+    const Options& options = job.options;
+    if (!options.key.empty() && options.same != Same::Queue) {
+        const bool runningSame = m_running && m_runningKey == options.key;
+        for (Job& queued : m_jobs) {
+            if (queued.options.key != options.key)
+                continue;
+            if (options.same == Same::Skip)
+                return;
+            queued = std::move(job);
+            return;
+        }
+        if (runningSame && options.same == Same::Skip)
+            return;
+    }
+    m_jobs.push_back(std::move(job));
+    setBusy(true);
+    // Taken from the event loop, so that a caller's own widgets are set before any answer comes.
+    if (!m_running)
+        QTimer::singleShot(0, this, &DeviceQueue::next);
+}
+
+void DeviceQueue::pause(int ms)
+{
+    Job job;
+    job.pauseMs = ms;
+    add(std::move(job));
+}
+
+void DeviceQueue::next()
+{
+    if (m_running)
+        return;
+    while (!m_jobs.empty() && m_jobs.front().run && m_jobs.front().options.read && !m_jobs.front().owner)
+        m_jobs.pop_front();
+    if (m_jobs.empty()) {
+        setBusy(false);
+        return;
+    }
+    Job job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    m_running = true;
+    m_runningKey = job.options.key;
+
+    if (!job.run) {
+        QTimer::singleShot(job.pauseMs, this, [this] {
+            m_running = false;
+            m_runningKey.clear();
+            next();
+        });
+        return;
+    }
+    if (IsSimulatedAddress(m_record.ip) && !job.options.anyThread) {
+        CTerminalInterfaceEx device(&m_record);
+        job.run(device);
+        finished(job.finish, job.owner, device.unansweredExchanges() == 0, false);
+        return;
+    }
+    if (!m_worker) {
+        m_worker = std::make_shared<Worker>();
+        std::thread(&Worker::loop, m_worker).detach();
+    }
+    // The worker gets the record as it is now and its own access object; the answer comes back through the
+    // application object, which outlives every queue, and finds this queue only if it still exists.
+    auto copy = std::make_shared<DeviceItem>(m_record);
+    m_worker->start([self = QPointer<DeviceQueue>(this), run = std::move(job.run), finish = std::move(job.finish),
+                        owner = job.owner, copy]() mutable {
+        CTerminalInterfaceEx device(copy.get());
+        run(device);
+        run = nullptr;
+        const bool answered = device.unansweredExchanges() == 0;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [self, finish = std::move(finish), owner, answered] {
+                if (self)
+                    self->finished(finish, owner, answered, true);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DeviceQueue::finished(
+    const std::function<void(bool)>& finish, const QPointer<QObject>& owner, bool answered, bool talked)
+{
+    m_running = false;
+    m_runningKey.clear();
+    if (talked && m_silent == answered) {
+        m_silent = !answered;
+        Q_EMIT silentChanged(m_silent);
+    }
+    if (owner && finish)
+        finish(answered);
+    next();
+}
+
+void DeviceQueue::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged(busy);
+}
+
+DeviceQueue& DeviceQueues::of(DeviceItem& record)
+{
+    std::unique_ptr<DeviceQueue>& queue = m_queues[record.sn];
+    if (!queue || &queue->record() != &record)
+        queue = std::make_unique<DeviceQueue>(record);
+    return *queue;
+}
