@@ -20,6 +20,12 @@ void DisplayDialogTest::SetUp()
     m_record.max_width = 1920;
     m_record.max_height = 1080;
     m_device.SetDevice(&m_record);
+    m_queue = std::make_unique<DeviceQueue>(m_record);
+}
+
+bool DisplayDialogTest::settle(int timeoutMs)
+{
+    return WaitUntil([&] { return !m_queue->busy(); }, timeoutMs);
 }
 
 std::vector<std::string> DisplayDialogTest::received()

@@ -5,6 +5,7 @@
 #include "DisplayNetwork.h"
 #include "TestEnv.h"
 #include "comm/CTerminalInterfaceEx.h"
+#include "comm/DeviceQueue.h"
 #include "devices/DeviceItem.h"
 
 #include <QDateTime>
@@ -28,6 +29,8 @@ protected:
     std::vector<std::string> writes();
     void setState(const QByteArray& state);
     void setFaults(const QByteArray& faults);
+    // Lets the event loop run until the display's queue has nothing left to do.
+    bool settle(int timeoutMs = 15000);
     // Sets the display's clock as if it had been told this local time just now.
     void setDisplayClock(const QDateTime& time, bool automatic);
 
@@ -41,4 +44,5 @@ protected:
     ScriptedPrompts m_prompts;
     DeviceItem m_record;
     CTerminalInterfaceEx m_device;
+    std::unique_ptr<DeviceQueue> m_queue; // the record's, as a panel would hand it on
 };
