@@ -1,5 +1,6 @@
 #include "ScriptedPrompts.h"
 #include "comm/CTerminalInterfaceEx.h"
+#include "comm/DeviceQueue.h"
 #include "comm/RefreshDevice.h"
 #include "config/CDeviceConfigDlg.h"
 #include "config/CDeviceRenameDlg.h"
@@ -11,6 +12,7 @@
 #include "devices/JsonUtil.h"
 #include "programs/CustomWallpaper.h"
 #include "shell/CProgressBarDlg.h"
+#include "shell/DisplayStatus.h"
 
 #include "DisplayNetwork.h"
 #include "TestEnv.h"
@@ -25,6 +27,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -135,14 +138,21 @@ protected:
         m_record.max_width = 1920;
         m_record.max_height = 1080;
         m_record.connectionType = ConnectionNetwork;
-        m_panel = std::make_unique<CDeviceConfigDlg>(nullptr, m_prompts, m_terminal,
+        m_panel = std::make_unique<CDeviceConfigDlg>(nullptr, m_prompts, m_queues,
             [this](QDialog& dialog) { return onDialog ? onDialog(dialog) : int(QDialog::Rejected); });
     }
 
-    // Shows the display and forgets the requests that took.
+    // Lets the event loop run until the display's queue is done.
+    void settle(DeviceItem* record = nullptr)
+    {
+        DeviceQueue& queue = m_queues.of(record ? *record : m_record);
+        ASSERT_TRUE(WaitUntil([&] { return !queue.busy(); }, 15000));
+    }
+    // Shows the display, waits for what it reads and forgets the requests that took.
     void load()
     {
         m_panel->showDevice(&m_record);
+        settle();
         m_sim->clearRequests();
     }
 
@@ -179,13 +189,14 @@ protected:
     DisplaySimulator* m_sim = nullptr;
     ScriptedPrompts m_prompts;
     DeviceItem m_record;
-    CTerminalInterfaceEx m_terminal;
+    DeviceQueues m_queues;
     std::unique_ptr<CDeviceConfigDlg> m_panel;
 };
 
 TEST_F(DevicePanelTest, LoadingReadsBrightnessInputModeAndPrograms)
 {
     m_panel->showDevice(&m_record);
+    settle();
     EXPECT_EQ(sent(),
         (std::vector<std::string>{"GET /lumaslab_api/api/get-brightness ", "GET /api/inputmode.json ",
             "GET /lumaslab_api/api/get-program-list "}));
@@ -234,18 +245,63 @@ TEST_F(DevicePanelTest, ProgramComboAndUsbStateFollowTheStoredPrograms)
     }
 }
 
+// What the panel shows of a display that does not answer is what that display last said, and the panel
+// says it does not answer; nothing it failed to read is written into the record.
 TEST_F(DevicePanelTest, DisplayThatDoesNotAnswerShowsNothingOfAnotherDisplay)
 {
     load();
+    EXPECT_TRUE(child<QLabel>("statusLabel")->isHidden());
     DeviceItem silent = m_record;
     silent.sn = "LX31000999";
     silent.brightness = 65; // what its first refresh read
+    silent.inputMode = 0;
+    silent.programs = {{"lan", "Menu", "Menu", 0, {}, true, false}};
     ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"status":500})"));
     m_panel->showDevice(&silent);
+    settle(&silent);
     EXPECT_EQ(child<QSlider>("brightnessSlider")->value(), 65);
     EXPECT_FALSE(child<QCheckBox>("hdmiPriorityCheck")->isChecked());
-    EXPECT_TRUE(comboItems().isEmpty());
+    EXPECT_EQ(comboItems(), QStringList{QStringLiteral("Menu")});
     EXPECT_FALSE(child<QRadioButton>("usbDriveRadio")->isEnabled());
+    EXPECT_EQ(child<QLabel>("statusLabel")->text(), DisplayStatus::NoAnswerText());
+    EXPECT_FALSE(child<QLabel>("statusLabel")->isHidden());
+    EXPECT_EQ(silent.brightness, 65);
+    EXPECT_EQ(silent.programs.size(), 1u);
+
+    // Back to a display that answers: the message goes with the first answer.
+    ASSERT_TRUE(m_sim->setFaults(kLobby, "{}"));
+    m_panel->showDevice(&m_record);
+    settle();
+    EXPECT_TRUE(child<QLabel>("statusLabel")->isHidden());
+    EXPECT_EQ(child<QSlider>("brightnessSlider")->value(), 40);
+}
+
+// A display that answers after two seconds: the panel shows its record at once, the window goes on, and
+// what the display says replaces the record's values when it comes.
+TEST_F(DevicePanelTest, SlowDisplayKeepsTheWindowResponsive)
+{
+    m_record.brightness = 10;
+    m_record.programs = {};
+    ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"delayMs":2000})"));
+    bool eventRan = false;
+    bool answeredBefore = true;
+    m_panel->showDevice(&m_record);
+    QTimer::singleShot(0, [&] {
+        eventRan = true;
+        answeredBefore = child<QSlider>("brightnessSlider")->value() != 10;
+    });
+    EXPECT_EQ(child<QSlider>("brightnessSlider")->value(), 10) << "the record's value until the display answers";
+    EXPECT_EQ(child<QLabel>("nameLabel")->text(), QStringLiteral("Lobby"));
+    ASSERT_TRUE(WaitUntil([&] { return child<QLabel>("statusLabel")->text() == DisplayStatus::WaitingText(); }));
+    settle();
+    EXPECT_TRUE(eventRan);
+    EXPECT_FALSE(answeredBefore) << "an event posted after the request ran before the answer";
+    EXPECT_EQ(child<QSlider>("brightnessSlider")->value(), 40);
+    EXPECT_EQ(comboItems(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_TRUE(child<QLabel>("statusLabel")->isHidden());
+    EXPECT_EQ(sent(),
+        (std::vector<std::string>{"GET /lumaslab_api/api/get-brightness ", "GET /api/inputmode.json ",
+            "GET /lumaslab_api/api/get-program-list "}));
 }
 
 TEST_F(DevicePanelTest, SliderSendsOneRequestWhenReleased)
@@ -260,6 +316,7 @@ TEST_F(DevicePanelTest, SliderSendsOneRequestWhenReleased)
     QTest::qWait(400);
     EXPECT_TRUE(sent().empty()) << "nothing while dragging";
     slider->setSliderDown(false);
+    settle();
     EXPECT_EQ(sent(), std::vector<std::string>{R"(POST /lumaslab_api/api/set-brightness {"percent":75})"});
     EXPECT_EQ(m_sim->display(kLobby).value(u"brightness").toInt(), 75);
 
@@ -405,6 +462,7 @@ TEST_F(DevicePanelTest, RenameSendsTheEditedNameOrNothing)
             return dialog.result();
         };
         child<QToolButton>("renameButton")->click();
+        settle();
         EXPECT_EQ(sent(), c.expected);
         EXPECT_EQ(nameLabel->text(), c.ok ? c.typed.back() : before);
         ASSERT_EQ(static_cast<int>(m_prompts.shown().size()), c.messages);
@@ -460,6 +518,15 @@ TEST_F(DevicePanelTest, FactoryResetRunsBehindTheProgressDialogAndReportsTheRest
     ASSERT_EQ(mainWindow.records.size(), 1u);
     EXPECT_EQ(mainWindow.records[0].sn, kSerial);
     EXPECT_EQ(mainWindow.records[0].action, ActionLost);
+
+    // A display that refuses every request was not reset: the dialog says so and its row stays.
+    ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"status":503})"));
+    closeShown = false;
+    child<QPushButton>("factoryResetButton")->click();
+    EXPECT_TRUE(closeShown);
+    EXPECT_EQ(finalText, ResetOutcomeText(ResetOutcome::NotReset));
+    EXPECT_NE(finalText, ResetFinishedText());
+    EXPECT_EQ(mainWindow.records.size(), 1u) << "no restart reported";
 }
 
 TEST_F(DevicePanelTest, ResetWorkReportsItsProgressAndSendsTheWallpaperFirst)
@@ -514,8 +581,7 @@ TEST_F(DevicePanelTest, IdentityShowsNameAndSerialNumberOnTheDisplay)
 {
     m_record.name = "Lobby";
     m_record.sn = "LX10000001";
-    CIdentityDlg dialog(nullptr, m_record, m_terminal);
-    m_terminal.SetDevice(&m_record);
+    CIdentityDlg dialog(nullptr, m_queues.of(m_record));
     dialog.show();
     ChildOf<QPushButton>(dialog, "showIdentityButton")->click();
     const QList<SimRequest> requests = awaitRequests(3);
@@ -533,8 +599,8 @@ TEST_F(DevicePanelTest, IdentityShowsNameAndSerialNumberOnTheDisplay)
     EXPECT_EQ(ChildOf<QLabel>(dialog, "identityNameLabel")->text(), QStringLiteral("Lobby"));
     EXPECT_EQ(ChildOf<QLabel>(dialog, "identitySerialLabel")->text(), QStringLiteral("LX10000001"));
 
-    // Closed during its pauses, by the button or by Escape: the display still gets the whole identity,
-    // and the dialog closes once it has.
+    // Closed during its pauses, by the button or by Escape: the dialog closes at once and the display still
+    // gets the whole identity, never only its own content.
     for (const bool byEscape : {false, true}) {
         SCOPED_TRACE(byEscape ? "Escape" : "Close");
         ChildOf<QPushButton>(dialog, "showIdentityButton")->click();
@@ -542,13 +608,19 @@ TEST_F(DevicePanelTest, IdentityShowsNameAndSerialNumberOnTheDisplay)
             QTest::keyClick(&dialog, Qt::Key_Escape);
         else
             ChildOf<QPushButton>(dialog, "closeButton")->click();
-        EXPECT_TRUE(dialog.isVisible()) << "kept open until the identity is shown";
+        EXPECT_FALSE(dialog.isVisible());
         const QList<SimRequest> closing = awaitRequests(3);
         ASSERT_EQ(closing.size(), 3);
         EXPECT_EQ(closing[2].path, QStringLiteral("/api/program/%24SYS%24.vsn"));
-        EXPECT_FALSE(dialog.isVisible());
         dialog.show();
     }
+
+    // Nothing is claimed for a display that did not take it.
+    ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"status":503})"));
+    ChildOf<QPushButton>(dialog, "showIdentityButton")->click();
+    settle();
+    EXPECT_EQ(ChildOf<QLabel>(dialog, "identityNameLabel")->text(), DisplayStatus::NoAnswerText());
+    EXPECT_TRUE(ChildOf<QLabel>(dialog, "identitySerialLabel")->text().isEmpty());
 }
 
 // A simulated display needs no network: the panel works on its record.
@@ -556,10 +628,11 @@ TEST(DevicePanelSimulatedTest, SimulatedDisplayIsServedFromItsRecord)
 {
     NoticeRecorder mainWindow;
     ScriptedPrompts prompts;
-    CTerminalInterfaceEx terminal;
-    std::function<int(QDialog&)> onDialog;
-    CDeviceConfigDlg panel(nullptr, prompts, terminal, [&](QDialog& dialog) { return onDialog(dialog); });
     DeviceItem record;
+    DeviceQueues queues;
+    std::function<int(QDialog&)> onDialog;
+    CDeviceConfigDlg panel(nullptr, prompts, queues, [&](QDialog& dialog) { return onDialog(dialog); });
+    const auto settle = [&] { ASSERT_TRUE(WaitUntil([&] { return !queues.of(record).busy(); })); };
     record.sn = "LX31000001";
     record.ip = "127.0.0.1";
     record.name = "Dummy Device";
@@ -568,12 +641,14 @@ TEST(DevicePanelSimulatedTest, SimulatedDisplayIsServedFromItsRecord)
     record.brightness = 50;
     record.programs = {{"lan", "Wallpaper", "Wallpaper", 100, {}, true, false}};
     panel.showDevice(&record);
+    settle();
     EXPECT_EQ(ChildOf<QSlider>(panel, "brightnessSlider")->value(), 50);
     EXPECT_EQ(ChildOf<QComboBox>(panel, "programCombo")->currentText(), QStringLiteral("Wallpaper"));
-    EXPECT_EQ(ChildOf<QLabel>(panel, "connectionTypeLabel")->text(), QStringLiteral("LAN"));
+    EXPECT_EQ(ChildOf<QLabel>(panel, "connectionTypeLabel")->text(), QStringLiteral("Virtual"));
     EXPECT_EQ(ChildOf<QLabel>(panel, "ipAddressLabel")->text(), QStringLiteral("127.0.0.1"));
 
     Drag(ChildOf<QSlider>(panel, "brightnessSlider"), {60, 70});
+    settle();
     EXPECT_EQ(record.brightness, 70);
 
     onDialog = [](QDialog& dialog) {
@@ -582,6 +657,7 @@ TEST(DevicePanelSimulatedTest, SimulatedDisplayIsServedFromItsRecord)
         return dialog.result();
     };
     ChildOf<QToolButton>(panel, "renameButton")->click();
+    settle();
     EXPECT_EQ(record.name, "Hall");
     ASSERT_EQ(mainWindow.records.size(), 1u);
     EXPECT_EQ(mainWindow.records[0].name, "Hall");

@@ -54,11 +54,11 @@ TEST_F(DialogScreenshotTest, DeviceDialogs)
     setState(R"({"network":{"types":[{"type":"wifi ap","SSID":"Lumaslab-0342","pass":"12345678","channel":6,
         "enabled":0},{"type":"wifi","SSID":"Office","pass":"secret12","enabled":1},{"type":"lan","enabled":0}]}})");
     {
-        CNetworkDlg network(nullptr, m_prompts, m_device);
+        CNetworkDlg network(nullptr, m_prompts, *m_queue);
         shoot(network, "network");
     }
     {
-        CConnectionDetails details(nullptr, m_device);
+        CConnectionDetails details(nullptr, *m_queue);
         shoot(details, "connection-details");
     }
     CWifiSearchDlg search(nullptr);

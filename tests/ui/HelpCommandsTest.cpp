@@ -59,8 +59,16 @@ TEST(HelpCommandsTest, NewerVersionOpensTheDownloadPageOnYes)
     EXPECT_EQ(prompts.shown().front().buttons, UserPrompts::Buttons::YesNo);
     EXPECT_EQ(desktop.urls, std::vector<QString>{QStringLiteral("http://127.0.0.1:2/download/")});
 
-    OpenUserManual(desktop);
+    prompts.clear();
+    OpenUserManual(nullptr, prompts, desktop);
     EXPECT_EQ(desktop.urls.back(), QStringLiteral("http://127.0.0.1:2/manual/v3.2/"));
+    EXPECT_TRUE(prompts.shown().empty());
+    // Without a browser the address is shown, to be opened elsewhere.
+    desktop.opens = false;
+    OpenUserManual(nullptr, prompts, desktop);
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_TRUE(prompts.lastText().endsWith(QStringLiteral("\n\nhttp://127.0.0.1:2/manual/v3.2/")))
+        << prompts.lastText().toStdString();
     qunsetenv("LUMASLAB_SITE_URL");
 }
 
@@ -69,8 +77,9 @@ TEST(HelpCommandsTest, VideoConverterMustBeAProgramBesideTheApplication)
     QTemporaryDir folder(TestWorkFolder() + QStringLiteral("/app-XXXXXX"));
     const QString converter = folder.filePath(QStringLiteral("VideoConverter"));
     const QString missing = QStringLiteral(
-        "Video Format Converter is not installed.\n\nPlease install it from the Video Converter setup, which places "
-        "VideoConverter.exe alongside Lumaslab.exe.");
+        "Video Format Converter is not installed.\n\nPlease install the Video Converter so that the program "
+        "VideoConverter is here:\n")
+        + converter;
 
     ScriptedPrompts prompts;
     RecordingDesktop desktop;

@@ -7,6 +7,7 @@
 
 #include "TestEnv.h"
 
+#include <QTest>
 #include <QTreeWidget>
 
 #include <future>
@@ -170,6 +171,61 @@ TEST_F(MainWindowTest, LosingTheSelectedDisplayShowsTheStartScreen)
     NotifyMainWindow(Display("LX1", "Lobby"));
     EXPECT_EQ(rows().size(), 1) << "listed again by a later notice";
     EXPECT_EQ(m_refreshed.size(), 2u);
+}
+
+// The chosen display is followed by serial number: rows that come and go above or below it, and clicks
+// below the rows, never change what is highlighted or shown; when it leaves, its panel closes.
+TEST_F(MainWindowTest, SelectionFollowsTheDisplayNotTheRow)
+{
+    m_window->resize(900, 600);
+    m_window->show();
+    for (const char* sn : {"LX1", "LX2", "LX3", "LX4", "LX5"})
+        NotifyMainWindow(Display(sn, sn));
+    auto* panel = m_window->findChild<CDeviceConfigDlg*>(QStringLiteral("devicePanel"));
+    ASSERT_NE(panel, nullptr);
+    Q_EMIT m_list->itemClicked(m_list->topLevelItem(2), 0);
+    const auto shownAndHighlighted = [&](const char* sn) {
+        const QTreeWidgetItem* current = m_list->currentItem();
+        EXPECT_EQ(m_window->selectedSn(), QString::fromLatin1(sn));
+        EXPECT_EQ(m_window->visiblePanel(), CWinLumaslabDlg::Panel::Device);
+        ASSERT_NE(panel->shownDevice(), nullptr);
+        EXPECT_EQ(panel->shownDevice()->sn, sn);
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->text(2).toStdString(), sn);
+        EXPECT_TRUE(current->isSelected());
+        EXPECT_EQ(m_list->selectedItems().size(), 1);
+    };
+    const auto leave = [&](const char* sn) {
+        DeviceInfo lost = Display(sn, sn);
+        lost.action = ActionLost;
+        NotifyMainWindow(lost);
+    };
+    const auto clickBelowTheRows = [&] {
+        const QRect last = m_list->visualItemRect(m_list->topLevelItem(m_list->topLevelItemCount() - 1));
+        QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, QPoint(10, last.bottom() + 20));
+    };
+    shownAndHighlighted("LX3");
+
+    leave("LX1");
+    shownAndHighlighted("LX3");
+    clickBelowTheRows();
+    shownAndHighlighted("LX3");
+    leave("LX5");
+    shownAndHighlighted("LX3");
+    // A group taking other displays leaves the shown one alone.
+    m_groups = {{"G1", Group("G1", "Hall", {"LX2", "LX4"}, ActionFound)}};
+    NotifyMainWindow(m_groups["G1"]);
+    EXPECT_EQ(rows().size(), 2) << rows().join(u' ').toStdString();
+    shownAndHighlighted("LX3");
+
+    leave("LX3");
+    EXPECT_EQ(m_window->visiblePanel(), CWinLumaslabDlg::Panel::StartScreen);
+    EXPECT_EQ(panel->shownDevice(), nullptr) << "the panel lets go of a display that left";
+    EXPECT_TRUE(m_window->selectedSn().isEmpty());
+    EXPECT_TRUE(m_list->selectedItems().isEmpty());
+    clickBelowTheRows();
+    EXPECT_TRUE(m_list->selectedItems().isEmpty()) << "a click below the rows chooses nothing";
+    EXPECT_EQ(m_window->visiblePanel(), CWinLumaslabDlg::Panel::StartScreen);
 }
 
 TEST_F(MainWindowTest, WindowTitleAndCommands)

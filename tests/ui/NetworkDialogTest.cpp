@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <array>
@@ -28,7 +30,8 @@ protected:
     void open()
     {
         ASSERT_TRUE(m_sim->clearRequests());
-        m_dialog = std::make_unique<CNetworkDlg>(nullptr, m_prompts, m_device);
+        m_dialog = std::make_unique<CNetworkDlg>(nullptr, m_prompts, *m_queue);
+        ASSERT_TRUE(settle());
     }
     template <typename T> T* find(const char* name) const { return child<T>(m_dialog.get(), name); }
     void type(const char* edit, const char* text) { find<QLineEdit>(edit)->setText(QString::fromUtf8(text)); }
@@ -37,6 +40,7 @@ protected:
     {
         m_prompts.clear();
         find<QPushButton>("applyButton")->click();
+        EXPECT_TRUE(settle());
         std::string posted;
         for (const std::string& line : writes())
             posted += line.substr(line.find('{'));
@@ -167,10 +171,48 @@ TEST_F(NetworkDialogTest, ApplyChecksTheInputThenWritesTheCheckedMode)
                                  "\n"))
         << posted;
 
+    // What went wrong is said: refused, or no answer at all.
     setFaults(R"({"status":500,"paths":["/api/network"]})");
     std::tie(message, posted) = apply();
-    EXPECT_EQ(message, "Failed to update network setting.");
+    EXPECT_EQ(message, "Failed to update network setting. The display refused it.");
+    setFaults(R"({"reset":true,"paths":["/api/network"]})");
+    std::tie(message, posted) = apply();
+    EXPECT_EQ(message, NetworkApplyMessage(NetworkApplyOutcome::NoAnswer).toStdString());
+    EXPECT_TRUE(message.starts_with("Failed to update network setting. The display did not answer"));
     EXPECT_TRUE(m_dialog->isVisible()) << "the dialog stays open after every Apply";
+}
+
+// An address field keeps what was typed, and what is not an address is refused with a message.
+TEST_F(NetworkDialogTest, AddressThatIsNoAddressIsRefusedAsTyped)
+{
+    open();
+    received();
+    find<QRadioButton>("lanRadio")->click();
+    find<QRadioButton>("lanStaticRadio")->click();
+    for (const char* edit : {"ipEdit", "maskEdit", "gatewayEdit"})
+        QTest::keyClicks(find<QLineEdit>(edit), QStringLiteral("1.2.3.4"));
+    find<QLineEdit>("gatewayEdit")->clear();
+    QTest::keyClicks(find<QLineEdit>("gatewayEdit"), QStringLiteral("999.1.2.3"));
+    EXPECT_EQ(find<QLineEdit>("gatewayEdit")->text(), QStringLiteral("999.1.2.3")) << "nothing dropped";
+    EXPECT_EQ(apply(), std::make_pair(NetworkApplyMessage(NetworkApplyOutcome::InvalidAddress).toStdString(),
+                           std::string()));
+}
+
+// Closed while the display has not answered yet: nothing more is sent and nothing comes back to it.
+TEST_F(NetworkDialogTest, ClosedBeforeTheDisplayAnswersSendsNothingMore)
+{
+    setFaults(R"({"delayMs":2000})");
+    ASSERT_TRUE(m_sim->clearRequests());
+    auto dialog = std::make_unique<CNetworkDlg>(nullptr, m_prompts, *m_queue);
+    dialog->show();
+    EXPECT_FALSE(child<QPushButton>(dialog.get(), "applyButton")->isEnabled()) << "waits for the display";
+    ASSERT_TRUE(WaitUntil([&] { return m_sim->httpRequests().size() >= 1; }));
+    QElapsedTimer closing;
+    closing.start();
+    dialog.reset();
+    EXPECT_LT(closing.elapsed(), 500);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(received(), std::vector<std::string>{"GET /api/ifstatus.json "});
 }
 
 TEST_F(NetworkDialogTest, NothingCheckedIsAFailureAndAnAddressingChoiceChoosesTheLan)
@@ -178,7 +220,8 @@ TEST_F(NetworkDialogTest, NothingCheckedIsAFailureAndAnAddressingChoiceChoosesTh
     setState(R"({"network":{"types":[{"type":"lan","enabled":0}]}})");
     open();
     received();
-    EXPECT_EQ(apply(), std::make_pair(std::string("Failed to update network setting."), std::string()));
+    EXPECT_EQ(apply(), std::make_pair(NetworkApplyMessage(NetworkApplyOutcome::NothingChosen).toStdString(),
+                           std::string()));
 
     find<QRadioButton>("lanDhcpRadio")->click();
     EXPECT_TRUE(find<QRadioButton>("lanRadio")->isChecked());
@@ -194,7 +237,8 @@ TEST_F(NetworkDialogTest, ConnectionDetailsShowTheEnabledInterface)
     ASSERT_FALSE(active.mac.empty());
     ASSERT_TRUE(m_sim->clearRequests());
     {
-        CConnectionDetails details(nullptr, m_device);
+        CConnectionDetails details(nullptr, *m_queue);
+        ASSERT_TRUE(settle());
         EXPECT_EQ(received(), std::vector<std::string>{"GET /api/ifstatus.json "});
         const std::pair<const char*, std::string> shown[]
             = {{"connectionTypeLabel", "wifi"}, {"statusLabel", "up"}, {"ipLabel", "192.168.77.10"},
@@ -205,7 +249,8 @@ TEST_F(NetworkDialogTest, ConnectionDetailsShowTheEnabledInterface)
 
     // Nothing enabled: not connected, rather than the form's sample addresses.
     setState(R"({"network":{"types":[{"type":"lan","enabled":0}]}})");
-    CConnectionDetails none(nullptr, m_device);
+    CConnectionDetails none(nullptr, *m_queue);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(child<QLabel>(&none, "statusLabel")->text(), QStringLiteral("Not Connected"));
     EXPECT_EQ(child<QLabel>(&none, "ipLabel")->text(), QString());
 
@@ -243,15 +288,19 @@ TEST(SimulatedNetworkDialogTest, WorksOnTheRecord)
     lan.ip = record.ip;
     lan.mask = "255.255.255.0";
     record.interfaces = {lan};
-    CTerminalInterfaceEx device(&record);
+    DeviceQueue queue(record);
+    const auto settle = [&] { ASSERT_TRUE(WaitUntil([&] { return !queue.busy(); })); };
     ScriptedPrompts prompts;
-    CNetworkDlg dialog(nullptr, prompts, device);
+    CNetworkDlg dialog(nullptr, prompts, queue);
+    settle();
     EXPECT_TRUE(dialog.findChild<QRadioButton*>(QStringLiteral("lanRadio"))->isChecked());
     EXPECT_TRUE(dialog.findChild<QRadioButton*>(QStringLiteral("lanDhcpRadio"))->isChecked());
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    settle();
     EXPECT_EQ(prompts.lastText(), QString::fromLatin1(kUpdated));
 
-    CConnectionDetails details(nullptr, device);
+    CConnectionDetails details(nullptr, queue);
+    settle();
     EXPECT_EQ(details.findChild<QLabel*>(QStringLiteral("ipLabel"))->text(), QStringLiteral("127.0.0.4"));
     EXPECT_EQ(details.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(), QStringLiteral("up"));
 }

@@ -42,11 +42,18 @@ private:
 // Records what would be handed to the desktop.
 class RecordingDesktop final : public DesktopActions {
 public:
-    void openUrl(const QString& url) override { urls.push_back(url); }
-    void startProgram(const QString& program, const QString& workingFolder) override
+    bool openUrl(const QString& url) override
+    {
+        urls.push_back(url);
+        return opens;
+    }
+    bool startProgram(const QString& program, const QString& workingFolder) override
     {
         programs.push_back({program, workingFolder});
+        return opens;
     }
+
+    bool opens = true; // false: as a desktop without a browser
 
     std::vector<QString> urls;
     std::vector<std::pair<QString, QString>> programs;

@@ -64,7 +64,6 @@ TEST(DeviceCommandsTest, NetworkChoicesAreCheckedAsTheDialogDoes)
         NetworkApplyMessage(NetworkApplyOutcome::IncompleteAddress), u"Please input complete address information.");
     EXPECT_EQ(NetworkApplyMessage(NetworkApplyOutcome::Updated),
         u"Network setting has been updated. You may need to re-connect to the device.");
-    EXPECT_EQ(NetworkApplyMessage(NetworkApplyOutcome::Failed), u"Failed to update network setting.");
 }
 
 TEST(DeviceCommandsTest, UploadProgressPercentAndText)

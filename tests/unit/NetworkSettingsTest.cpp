@@ -130,7 +130,11 @@ TEST(NetworkSettingsTest, ApplyChecksFirstAndWritesOnlyWhatPasses)
         {"blank gateway", lan(NetworkLanStatic, "192.168.77.50", "255.255.255.0", "0.0.0.0"),
             Outcome::IncompleteAddress, {}},
         {"empty mask", lan(NetworkLanStatic, "192.168.77.50", "", "192.168.77.1"), Outcome::IncompleteAddress, {}},
-        {"nothing checked", NetworkChoice{}, Outcome::Failed, {}},
+        {"not an address", lan(NetworkLanStatic, "192.168.77.50", "255.255.255.0", "999.1.2.3"),
+            Outcome::InvalidAddress, {}},
+        {"not an address beside a blank one", lan(NetworkLanStatic, "", "255.255.255.0", "1.2.3"),
+            Outcome::InvalidAddress, {}},
+        {"nothing checked", NetworkChoice{}, Outcome::NothingChosen, {}},
     };
     for (const Case& c : cases) {
         RecordingTerminal device;
@@ -147,7 +151,7 @@ TEST(NetworkSettingsTest, EveryOutcomeHasItsMessage)
 {
     const std::pair<NetworkApplyOutcome, const char*> cases[] = {
         {NetworkApplyOutcome::Updated, "Network setting has been updated. You may need to re-connect to the device."},
-        {NetworkApplyOutcome::Failed, "Failed to update network setting."},
+        {NetworkApplyOutcome::Failed, "Failed to update network setting. The display refused it."},
         {NetworkApplyOutcome::MissingSsid, "Please enter SSID and Password"},
         {NetworkApplyOutcome::ShortPassword, "WiFi password needs at least 8 characters"},
         {NetworkApplyOutcome::IncompleteAddress, "Please input complete address information."},

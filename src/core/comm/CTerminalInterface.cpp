@@ -389,12 +389,14 @@ void CTerminalInterface::UploadCustomWallpaper()
         {{"path", "wallpaper/1.png"}}, nullptr, nullptr);
 }
 
-void CTerminalInterface::Reset(bool keepNetwork, bool useCustomWallpaper)
+bool CTerminalInterface::Reset(bool keepNetwork, bool useCustomWallpaper)
 {
     // After the reset the display still follows the PC's clock and has no schedule left over.
     CTerminalInterface::SetRtc(LocalTimeText(), 0, 0, 1);
     CTerminalInterface::SetSchedule({});
+    const int unansweredBefore = m_unanswered;
     post(Family::Vendor, "/api/reset", ResetBody(keepNetwork, useCustomWallpaper));
+    return m_unanswered == unansweredBefore;
 }
 
 void CTerminalInterface::Reboot()

@@ -66,8 +66,9 @@ public:
     virtual int UploadAssets(const QString& programName, UploadProgressCallback callback, UploadProgress* progress);
     virtual int UploadProgramFile(const std::string& name, const std::string& text); // returns 0
     virtual void UploadCustomWallpaper(); // only when the wallpaper is switched on and present
-    // Writes the PC's clock and an empty schedule first, so the display keeps following the PC.
-    virtual void Reset(bool keepNetwork, bool useCustomWallpaper);
+    // Writes the PC's clock and an empty schedule first, so the display keeps following the PC. True when
+    // the display answered the reset request itself.
+    virtual bool Reset(bool keepNetwork, bool useCustomWallpaper);
     virtual void Reboot();
     virtual bool SetSchedule(std::vector<ScheduleItem> items); // true when the display answered code 200
     virtual std::vector<ScheduleItem> GetSchedule(); // empty without a JSON reply

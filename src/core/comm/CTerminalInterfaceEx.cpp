@@ -210,11 +210,12 @@ void CTerminalInterfaceEx::UploadCustomWallpaper()
         CTerminalInterface::UploadCustomWallpaper();
 }
 
-void CTerminalInterfaceEx::Reset(bool keepNetwork, bool useCustomWallpaper)
+bool CTerminalInterfaceEx::Reset(bool keepNetwork, bool useCustomWallpaper)
 {
     if (!isSimulated())
         return CTerminalInterface::Reset(keepNetwork, useCustomWallpaper);
     std::this_thread::sleep_for(kSimulatedReset);
+    return true;
 }
 
 void CTerminalInterfaceEx::Reboot()

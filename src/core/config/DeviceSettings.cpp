@@ -31,6 +31,11 @@ QString ConnectionTypeText(int connectionType)
     }
 }
 
+QString VirtualConnectionText()
+{
+    return QStringLiteral("Virtual");
+}
+
 ProgramChoices ChooseProgramEntries(const std::vector<DeviceProgram>& programs)
 {
     ProgramChoices choices;
@@ -84,17 +89,40 @@ QString ResetFinishedText()
                           "device, re-connect after it restarts.");
 }
 
-void FactoryReset(CTerminalInterface& device, const ResetChoices& choices)
+QString ResetOutcomeText(ResetOutcome outcome)
 {
-    if (choices.customWallpaper)
-        device.UploadCustomWallpaper();
-    device.Reset(choices.keepNetwork, choices.customWallpaper);
+    switch (outcome) {
+    case ResetOutcome::Reset:
+        break;
+    case ResetOutcome::ResetWithoutWallpaper:
+        return ResetFinishedText() + QStringLiteral(" The custom wallpaper could not be sent to it.");
+    case ResetOutcome::NotReset:
+        return QStringLiteral("The device was not reset: it did not answer the reset request or refused it.");
+    }
+    return ResetFinishedText();
 }
 
-void RunFactoryReset(CTerminalInterface& device, const ResetChoices& choices, const WindowHandle& progressWindow)
+ResetOutcome FactoryReset(CTerminalInterface& device, const ResetChoices& choices)
+{
+    bool wallpaperSent = true;
+    if (choices.customWallpaper) {
+        const int unansweredBefore = device.unansweredExchanges();
+        device.UploadCustomWallpaper();
+        wallpaperSent = device.unansweredExchanges() == unansweredBefore;
+    }
+    if (!device.Reset(choices.keepNetwork, choices.customWallpaper))
+        return ResetOutcome::NotReset;
+    return wallpaperSent ? ResetOutcome::Reset : ResetOutcome::ResetWithoutWallpaper;
+}
+
+ResetOutcome RunFactoryReset(CTerminalInterface& device, const ResetChoices& choices,
+    const WindowHandle& progressWindow, const std::function<void(ResetOutcome)>& decided)
 {
     SendProgress(progressWindow, kResetStartedPercent, ResettingText());
-    FactoryReset(device, choices);
+    const ResetOutcome outcome = FactoryReset(device, choices);
     SendProgress(progressWindow, kResetDonePercent, ResettingText());
-    SendProgress(progressWindow, kProgressFinishedWithMessage, ResetFinishedText());
+    if (decided)
+        decided(outcome);
+    SendProgress(progressWindow, kProgressFinishedWithMessage, ResetOutcomeText(outcome));
+    return outcome;
 }

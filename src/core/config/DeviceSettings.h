@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ class DeviceInfo;
 
 // How a display is reached, as the device panel words it.
 QString ConnectionTypeText(int connectionType);
+// A simulated display's, whatever its record says.
+QString VirtualConnectionText();
 
 // What the program combo and the input radios show for the programs stored on a display. The display's
 // own reserved programs are left out; programs on its USB drive are not offered by name.
@@ -45,11 +48,21 @@ struct ResetChoices {
     bool customWallpaper = true;
 };
 
+enum class ResetOutcome {
+    Reset,
+    ResetWithoutWallpaper, // reset, but the custom wallpaper did not arrive first
+    NotReset, // the display did not answer the reset request or refused it
+};
+
 // The factory reset's requests: the custom wallpaper first when chosen, then the reset (which sets the
 // clock and clears the schedule first).
-void FactoryReset(CTerminalInterface& device, const ResetChoices& choices);
+ResetOutcome FactoryReset(CTerminalInterface& device, const ResetChoices& choices);
 // The factory reset behind the progress dialog: the custom wallpaper first when chosen, then the reset,
-// reported to the dialog as 40 %, 100 % and the closing text (code 240) on every path.
-void RunFactoryReset(CTerminalInterface& device, const ResetChoices& choices, const WindowHandle& progressWindow);
+// reported to the dialog as 40 %, 100 % and the closing text of the outcome (code 240) on every path.
+// `decided` hears the outcome before the closing text goes, so it is known once the dialog can close.
+ResetOutcome RunFactoryReset(CTerminalInterface& device, const ResetChoices& choices,
+    const WindowHandle& progressWindow, const std::function<void(ResetOutcome)>& decided = {});
 QString ResettingText();
 QString ResetFinishedText();
+// What the progress dialog closes with.
+QString ResetOutcomeText(ResetOutcome outcome);

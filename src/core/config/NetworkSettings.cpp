@@ -83,13 +83,20 @@ NetworkApplyOutcome CheckNetworkChoice(const NetworkChoice& choice)
         return NetworkApplyOutcome::Updated;
     case NetworkLanDhcp:
         return NetworkApplyOutcome::Updated;
-    case NetworkLanStatic:
-        if (CompleteIpv4Address(choice.ip).isEmpty() || CompleteIpv4Address(choice.mask).isEmpty()
-            || CompleteIpv4Address(choice.gateway).isEmpty())
-            return NetworkApplyOutcome::IncompleteAddress;
-        return NetworkApplyOutcome::Updated;
+    case NetworkLanStatic: {
+        const QString fields[] = {choice.ip, choice.mask, choice.gateway};
+        bool blank = false;
+        for (const QString& field : fields) {
+            const QString text = field.trimmed();
+            const bool empty = text.isEmpty() || text == QStringLiteral("0.0.0.0");
+            if (!empty && CompleteIpv4Address(text).isEmpty())
+                return NetworkApplyOutcome::InvalidAddress;
+            blank = blank || empty;
+        }
+        return blank ? NetworkApplyOutcome::IncompleteAddress : NetworkApplyOutcome::Updated;
+    }
     default:
-        return NetworkApplyOutcome::Failed;
+        return NetworkApplyOutcome::NothingChosen;
     }
 }
 
@@ -98,6 +105,7 @@ NetworkApplyOutcome ApplyNetworkChoice(CTerminalInterface& device, const Network
     const NetworkApplyOutcome checked = CheckNetworkChoice(choice);
     if (checked != NetworkApplyOutcome::Updated)
         return checked;
+    const int silentBefore = device.silentExchanges();
     bool written = false;
     switch (choice.mode) {
     case NetworkHotspot:
@@ -112,7 +120,9 @@ NetworkApplyOutcome ApplyNetworkChoice(CTerminalInterface& device, const Network
             CompleteIpv4Address(choice.mask).toStdString(), CompleteIpv4Address(choice.gateway).toStdString());
         break;
     }
-    return written ? NetworkApplyOutcome::Updated : NetworkApplyOutcome::Failed;
+    if (written)
+        return NetworkApplyOutcome::Updated;
+    return device.silentExchanges() > silentBefore ? NetworkApplyOutcome::NoAnswer : NetworkApplyOutcome::Failed;
 }
 
 QString NetworkApplyMessage(NetworkApplyOutcome outcome)
@@ -121,7 +131,15 @@ QString NetworkApplyMessage(NetworkApplyOutcome outcome)
     case NetworkApplyOutcome::Updated:
         return QStringLiteral("Network setting has been updated. You may need to re-connect to the device.");
     case NetworkApplyOutcome::Failed:
-        break;
+        return QStringLiteral("Failed to update network setting. The display refused it.");
+    case NetworkApplyOutcome::NoAnswer:
+        return QStringLiteral("Failed to update network setting. The display did not answer; if it has switched "
+                              "networks already, re-connect to it and check its setting.");
+    case NetworkApplyOutcome::NothingChosen:
+        return QStringLiteral("Please choose WiFi Hotspot, WiFi or Local Area Network, and for a Local Area "
+                              "Network how it gets its address.");
+    case NetworkApplyOutcome::InvalidAddress:
+        return QStringLiteral("Please input valid addresses: four numbers from 0 to 255 separated by dots.");
     case NetworkApplyOutcome::MissingSsid:
         return QStringLiteral("Please enter SSID and Password");
     case NetworkApplyOutcome::ShortPassword:

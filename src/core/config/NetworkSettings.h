@@ -60,9 +60,18 @@ struct NetworkChoice {
     QString gateway;
 };
 
-enum class NetworkApplyOutcome { Updated, Failed, MissingSsid, ShortPassword, IncompleteAddress };
+enum class NetworkApplyOutcome {
+    Updated,
+    Failed, // the display refused the setting (or answered something else)
+    NoAnswer, // the display did not answer; it may have switched networks all the same
+    NothingChosen, // no mode, or the LAN with neither kind of addressing
+    MissingSsid,
+    ShortPassword,
+    IncompleteAddress,
+    InvalidAddress, // an address field holds something that is not an address
+};
 
-// The checks before anything is sent; Updated when the choice may be applied (Failed for no mode).
+// The checks before anything is sent; Updated when the choice may be applied.
 NetworkApplyOutcome CheckNetworkChoice(const NetworkChoice& choice);
 // Checks the choice and writes it to the display; nothing is sent when a check fails. Wi-Fi passwords
 // need at least 8 characters, static addressing three complete addresses.

@@ -7,12 +7,15 @@
 #include "CNetworkDlg.h"
 #include "CResetOptionsDlg.h"
 #include "comm/CTerminalInterfaceEx.h"
+#include "comm/DeviceQueue.h"
 #include "comm/RefreshDevice.h"
 #include "config/DeviceCommands.h"
 #include "config/DeviceSettings.h"
 #include "devices/DeviceItem.h"
 #include "devices/DeviceNotice.h"
+#include "devices/VirtualDevice.h"
 #include "shell/CProgressBarDlg.h"
+#include "shell/DisplayStatus.h"
 #include "shell/Log.h"
 #include "shell/SliderSettle.h"
 #include "shell/TaskPool.h"
@@ -20,10 +23,8 @@
 
 #include "ui_CDeviceConfigDlg.h"
 
-#include <QGuiApplication>
-#include <QTimer>
-
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -31,25 +32,51 @@ namespace {
 constexpr int kInputSwitchPauseMs = kInputSettleMs;
 constexpr int kHdmiPriorityMode = 2;
 
-class WaitCursor final {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
+// What loading a display read; a part without an answer leaves the record as it was.
+struct PanelReading {
+    std::optional<int> brightness;
+    std::optional<int> inputMode;
+    std::optional<std::vector<DeviceProgram>> programs;
 };
+
+PanelReading ReadPanel(CTerminalInterfaceEx& device)
+{
+    PanelReading reading;
+    int unanswered = device.unansweredExchanges();
+    const auto answered = [&] {
+        const bool ok = device.unansweredExchanges() == unanswered;
+        unanswered = device.unansweredExchanges();
+        return ok;
+    };
+    int percent = 0;
+    if (device.GetBrightness(percent) && answered())
+        reading.brightness = percent;
+    answered();
+    const int mode = device.GetInputMode();
+    if (answered())
+        reading.inputMode = mode;
+    std::vector<DeviceProgram> programs = device.GetProgramList();
+    if (answered())
+        reading.programs = std::move(programs);
+    return reading;
+}
 
 } // namespace
 
 CDeviceConfigDlg::CDeviceConfigDlg(
-    QWidget* parent, UserPrompts& prompts, CTerminalInterfaceEx& device, DialogRunner runDialog)
+    QWidget* parent, UserPrompts& prompts, DeviceQueues& queues, DialogRunner runDialog)
     : QWidget(parent),
       m_ui(std::make_unique<Ui::CDeviceConfigDlg>()),
       m_prompts(prompts),
-      m_device(device),
+      m_queues(queues),
       m_runDialog(std::move(runDialog))
 {
     m_ui->setupUi(this);
+    // The controls that show what the display says wait with it.
+    m_status = new DisplayStatus(m_ui->statusLabel,
+        {m_ui->brightnessSlider, m_ui->programCombo, m_ui->internalMediaRadio, m_ui->usbDriveRadio,
+            m_ui->hdmiPriorityCheck},
+        this);
     setUpHeadings();
     m_ui->brightnessSlider->setRange(0, 100);
     // Not offered yet: brightness by schedule, connection details, the identity page.
@@ -61,6 +88,7 @@ CDeviceConfigDlg::CDeviceConfigDlg(
 
     m_brightnessSettle = new SliderSettle(m_ui->brightnessSlider, [this](int percent) { sendBrightness(percent); });
     connect(m_ui->brightnessSlider, &QSlider::valueChanged, this, &CDeviceConfigDlg::showBrightness);
+    connect(m_ui->brightnessSlider, &QSlider::actionTriggered, this, [this] { m_brightnessTouched = true; });
     connect(m_ui->programCombo, &QComboBox::activated, this, &CDeviceConfigDlg::playProgram);
     connect(m_ui->internalMediaRadio, &QRadioButton::clicked, this, &CDeviceConfigDlg::chooseInternalMedia);
     connect(m_ui->usbDriveRadio, &QRadioButton::clicked, this, &CDeviceConfigDlg::chooseUsbDrive);
@@ -106,29 +134,60 @@ void CDeviceConfigDlg::showDevice(DeviceItem* record)
 {
     if (!record)
         return;
-    WaitCursor wait;
     // A value still settling belongs to the display shown so far.
     m_brightnessSettle->flush();
     m_record = record;
-    m_device.SetDevice(record);
+    m_queue = &m_queues.of(*record);
+    m_status->bind(m_queue);
+    m_brightnessTouched = false;
     m_ui->internalMediaRadio->setChecked(true);
     m_ui->nameLabel->setText(ToWide(record->name));
     m_ui->serialNumberLabel->setText(ToWide(record->sn));
     m_ui->modelLabel->setText(ToWide(record->model));
     m_ui->resolutionLabel->setText(QStringLiteral("%1 x %2").arg(record->width).arg(record->height));
     showConnection();
-
-    // Without an answer the slider shows what the display last said, never another display's value.
-    int percent = record->brightness;
-    if (m_device.GetBrightness(percent))
-        record->brightness = percent;
-    m_ui->brightnessSlider->setValue(record->brightness);
+    // What the display last said, until it says more; never another display's values.
+    {
+        const QSignalBlocker quiet(m_ui->brightnessSlider);
+        m_ui->brightnessSlider->setValue(record->brightness);
+    }
     showBrightness(m_ui->brightnessSlider->value());
-
-    record->inputMode = m_device.GetInputMode();
     m_ui->hdmiPriorityCheck->setChecked(record->inputMode == kHdmiPriorityMode);
-    record->programs = m_device.GetProgramList();
     showPrograms();
+    readDisplay();
+}
+
+void CDeviceConfigDlg::clear()
+{
+    m_brightnessSettle->flush();
+    m_record = nullptr;
+    m_queue = nullptr;
+    m_status->bind(nullptr);
+}
+
+void CDeviceConfigDlg::readDisplay()
+{
+    DeviceItem* const record = m_record;
+    m_queue->post(this, ReadPanel, [this, record](PanelReading reading, bool) {
+        // The record learns what its display said, also when another display is shown by now.
+        if (reading.brightness)
+            record->brightness = *reading.brightness;
+        if (reading.inputMode)
+            record->inputMode = *reading.inputMode;
+        if (reading.programs)
+            record->programs = std::move(*reading.programs);
+        if (record != m_record)
+            return;
+        if (reading.brightness && !m_brightnessTouched) {
+            const QSignalBlocker quiet(m_ui->brightnessSlider);
+            m_ui->brightnessSlider->setValue(record->brightness);
+            showBrightness(record->brightness);
+        }
+        if (reading.inputMode)
+            m_ui->hdmiPriorityCheck->setChecked(record->inputMode == kHdmiPriorityMode);
+        if (reading.programs)
+            showPrograms();
+    }, DeviceQueue::Read());
 }
 
 std::intptr_t CDeviceConfigDlg::handleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
@@ -181,20 +240,30 @@ void CDeviceConfigDlg::showPrograms()
 
 void CDeviceConfigDlg::showConnection()
 {
-    m_ui->connectionTypeLabel->setText(ConnectionTypeText(m_record->connectionType));
+    m_ui->connectionTypeLabel->setText(
+        IsSimulatedAddress(m_record->ip) ? VirtualConnectionText() : ConnectionTypeText(m_record->connectionType));
     m_ui->ipAddressLabel->setText(ToWide(m_record->ip));
+}
+
+void CDeviceConfigDlg::send(std::function<void(CTerminalInterfaceEx& device)> work)
+{
+    if (m_queue)
+        m_queue->post(this, std::move(work));
 }
 
 void CDeviceConfigDlg::sendBrightness(int percent)
 {
-    if (m_record)
-        m_device.SetBrightness(percent);
+    if (m_queue)
+        m_queue->post(this, [percent](CTerminalInterfaceEx& device) { device.SetBrightness(percent); },
+            DeviceQueue::Setting("brightness"));
 }
 
 void CDeviceConfigDlg::playProgram(int index)
 {
-    if (m_record && index >= 0)
-        m_device.SetProgram(ToUtf8(m_ui->programCombo->itemText(index)));
+    if (!m_record || index < 0)
+        return;
+    const std::string name = ToUtf8(m_ui->programCombo->itemText(index));
+    send([name](CTerminalInterfaceEx& device) { device.SetProgram(name); });
 }
 
 void CDeviceConfigDlg::chooseInternalMedia()
@@ -203,7 +272,7 @@ void CDeviceConfigDlg::chooseInternalMedia()
         return;
     const int index = m_ui->programCombo->currentIndex();
     if (index < 0) {
-        m_device.SetDviInput();
+        send([](CTerminalInterfaceEx& device) { device.SetDviInput(); });
         return;
     }
     const std::string name = ToUtf8(m_ui->programCombo->itemText(index));
@@ -216,18 +285,12 @@ void CDeviceConfigDlg::chooseUsbDrive()
         switchInputThen([](CTerminalInterfaceEx& device) { device.ActivateUsbSource(); });
 }
 
-// The pause runs on a timer so the window keeps painting. Should the user pick another display meanwhile,
-// the second step still goes to the display the first one went to.
+// The display's own queue keeps the pause and the second step with it, whichever display is shown later.
 void CDeviceConfigDlg::switchInputThen(std::function<void(CTerminalInterfaceEx& device)> next)
 {
-    m_device.SetDviInput();
-    DeviceItem* const record = m_record;
-    QTimer::singleShot(kInputSwitchPauseMs, this, [this, record, next = std::move(next)] {
-        if (record == m_record)
-            return next(m_device);
-        CTerminalInterfaceEx earlier(record);
-        next(earlier);
-    });
+    send([](CTerminalInterfaceEx& device) { device.SetDviInput(); });
+    m_queue->pause(kInputSwitchPauseMs);
+    send(std::move(next));
 }
 
 void CDeviceConfigDlg::setHdmiPriority(bool checked)
@@ -235,9 +298,9 @@ void CDeviceConfigDlg::setHdmiPriority(bool checked)
     if (!m_record)
         return;
     if (checked)
-        m_device.SetHdmiInput();
+        send([](CTerminalInterfaceEx& device) { device.SetHdmiInput(); });
     else
-        m_device.SetDviInput();
+        send([](CTerminalInterfaceEx& device) { device.SetDviInput(); });
 }
 
 void CDeviceConfigDlg::rename()
@@ -249,7 +312,8 @@ void CDeviceConfigDlg::rename()
         return;
     m_ui->nameLabel->setText(dialog.name());
     // A simulated display keeps the name in its record and tells the main window itself.
-    m_device.SetName(ToUtf8(dialog.name()));
+    const std::string name = ToUtf8(dialog.name());
+    send([name](CTerminalInterfaceEx& device) { device.SetName(name); });
 }
 
 void CDeviceConfigDlg::factoryReset()
@@ -261,11 +325,15 @@ void CDeviceConfigDlg::factoryReset()
     if (RunDialog(m_runDialog, options) != QDialog::Accepted)
         return;
     ResetChoices choices = options.choices();
+    m_resetOutcome = std::make_shared<std::atomic<int>>(-1);
     {
         CProgressBarDlg progress(this, *this, &choices);
         RunDialog(m_runDialog, progress);
     }
-    // The display restarts: its row goes until discovery finds it again.
+    // The display restarts: its row goes until discovery finds it again. One that refused stays.
+    const int outcome = m_resetOutcome->load();
+    if (outcome < 0 || ResetOutcome(outcome) == ResetOutcome::NotReset)
+        return;
     record->action = ActionLost;
     NotifyMainWindow(*record);
 }
@@ -278,25 +346,29 @@ void CDeviceConfigDlg::SetProgressWindow(WindowHandle window)
 void CDeviceConfigDlg::StartTask(void* argument)
 {
     const WindowHandle window = m_progressWindow;
-    if (!m_record || !argument) {
+    if (!m_queue || !argument) {
         SubmitTask([window] { SendProgress(window, kProgressFinished, {}); });
         return;
     }
     const ResetChoices choices = *static_cast<const ResetChoices*>(argument);
-    // The worker gets a copy taken here: the record itself belongs to this thread.
-    auto copy = std::make_shared<const DeviceItem>(*m_record);
-    SubmitTask([window, choices, copy] {
-        DeviceItem record = *copy;
-        CTerminalInterfaceEx device(&record);
-        RunFactoryReset(device, choices, window);
-    });
+    // After whatever the display was asked before. The outcome is stored before the closing text is sent,
+    // so it is there once the dialog can be closed.
+    auto outcome = m_resetOutcome ? m_resetOutcome : std::make_shared<std::atomic<int>>(-1);
+    DeviceQueue::Options options;
+    options.anyThread = true;
+    m_queue->post(
+        this,
+        [window, choices, outcome](CTerminalInterfaceEx& device) {
+            RunFactoryReset(device, choices, window, [&](ResetOutcome result) { outcome->store(int(result)); });
+        },
+        options);
 }
 
 void CDeviceConfigDlg::openNetworkDialog()
 {
     if (!m_record)
         return;
-    CNetworkDlg dialog(this, m_prompts, m_device);
+    CNetworkDlg dialog(this, m_prompts, *m_queue);
     RunDialog(m_runDialog, dialog);
 }
 
@@ -304,7 +376,7 @@ void CDeviceConfigDlg::openConnectionDetails()
 {
     if (!m_record)
         return;
-    CConnectionDetails dialog(this, m_device);
+    CConnectionDetails dialog(this, *m_queue);
     RunDialog(m_runDialog, dialog);
 }
 
@@ -312,18 +384,23 @@ void CDeviceConfigDlg::openAdvancedSettings()
 {
     if (!m_record)
         return;
+    DeviceQueue& queue = *m_queue;
     {
-        CAdvancedSettings dialog(this, m_prompts, m_device, *m_record, m_ui->programCombo->currentText());
+        CTerminalInterfaceEx device(&queue.record()); // TEMP until the dialog takes the queue
+        CAdvancedSettings dialog(this, m_prompts, device, queue.record(), m_ui->programCombo->currentText());
         RunDialog(m_runDialog, dialog);
     }
-    // Test patterns change what the display plays: read its programs again.
-    QueueRefreshDevice(m_record, ChangeProgramCount, m_window, 0);
+    // Test patterns change what the display plays: read its programs again once the dialog's last writes
+    // have gone. The refresh itself runs with the others, not in this display's queue.
+    DeviceItem* const record = &queue.record();
+    const WindowHandle window = m_window;
+    queue.post(this, [record, window](CTerminalInterfaceEx&) { QueueRefreshDevice(record, ChangeProgramCount, window, 0); });
 }
 
 void CDeviceConfigDlg::openIdentity()
 {
     if (!m_record)
         return;
-    CIdentityDlg dialog(this, *m_record, m_device);
+    CIdentityDlg dialog(this, *m_queue);
     RunDialog(m_runDialog, dialog);
 }

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,9 @@
 
 class CTerminalInterfaceEx;
 class DeviceItem;
+class DeviceQueue;
+class DeviceQueues;
+class DisplayStatus;
 class SliderSettle;
 class UserPrompts;
 
@@ -21,21 +25,23 @@ class CDeviceConfigDlg;
 }
 
 // The device panel beside the main window's device list: one display's identity, brightness, input source
-// and program, its network summary, and the way into its dialogs. It talks to the display through the
-// device access object the main window made for it, rebound on every selection. Runs the factory reset
-// behind the progress dialog.
+// and program, its network summary, and the way into its dialogs. It talks to the display only through
+// the display's request queue, so the window never waits on it; what it reads shows up when it comes.
+// Runs the factory reset behind the progress dialog.
 class CDeviceConfigDlg final : public QWidget, public CProgressBarHandler {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CDeviceConfigDlg)
 
 public:
-    CDeviceConfigDlg(QWidget* parent, UserPrompts& prompts, CTerminalInterfaceEx& device, DialogRunner runDialog = {});
+    CDeviceConfigDlg(QWidget* parent, UserPrompts& prompts, DeviceQueues& queues, DialogRunner runDialog = {});
     ~CDeviceConfigDlg() override;
 
-    // Loads the display into the panel, reading its brightness, input mode and programs. The record stays
-    // the main window's; the panel keeps pointing at it until the next call.
+    // Shows the display from its record at once, then reads its brightness, input mode and programs. The
+    // record stays the main window's; the panel keeps pointing at it until the next call or clear().
     void showDevice(DeviceItem* record);
     DeviceItem* shownDevice() const { return m_record; }
+    // The shown display left: the panel lets go of it (a value still settling is sent first).
+    void clear();
 
     // Receives WM_DEVICE_UPDATED from the refreshes the panel queues.
     const WindowHandle& messageTarget() const { return m_window; }
@@ -55,6 +61,7 @@ private:
     std::intptr_t handleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t handleDeviceUpdated(unsigned changes, const std::string& sn);
     void setUpHeadings();
+    void readDisplay();
     void showBrightness(int percent);
     void showPrograms();
     void showConnection();
@@ -63,6 +70,7 @@ private:
     void chooseInternalMedia();
     void chooseUsbDrive();
     void switchInputThen(std::function<void(CTerminalInterfaceEx& device)> next);
+    void send(std::function<void(CTerminalInterfaceEx& device)> work);
     void setHdmiPriority(bool checked);
     void rename();
     void factoryReset();
@@ -70,9 +78,13 @@ private:
 
     std::unique_ptr<Ui::CDeviceConfigDlg> m_ui;
     UserPrompts& m_prompts;
-    CTerminalInterfaceEx& m_device;
+    DeviceQueues& m_queues;
     DialogRunner m_runDialog;
     DeviceItem* m_record = nullptr;
+    DeviceQueue* m_queue = nullptr; // the shown display's
+    DisplayStatus* m_status = nullptr;
+    bool m_brightnessTouched = false; // moved by the user since the display was shown
+    std::shared_ptr<std::atomic<int>> m_resetOutcome; // a ResetOutcome once the last reset has one
     WindowHandle m_window;
     WindowHandle m_progressWindow;
     SliderSettle* m_brightnessSettle = nullptr;

@@ -1,27 +1,19 @@
 #include "CIdentityDlg.h"
 
 #include "comm/CTerminalInterfaceEx.h"
+#include "comm/DeviceQueue.h"
 #include "config/DeviceCommands.h"
 #include "config/DeviceSettings.h"
 #include "devices/DeviceItem.h"
+#include "shell/DisplayStatus.h"
 #include "shell/TextUtil.h"
 
 #include "ui_CIdentityDlg.h"
 
-#include <QTimer>
-
-namespace {
-
-// The display needs a moment after an input or offset change before it takes the next request.
-constexpr int kSettleMs = kInputSettleMs;
-
-} // namespace
-
-CIdentityDlg::CIdentityDlg(QWidget* parent, DeviceItem& record, CTerminalInterfaceEx& device)
+CIdentityDlg::CIdentityDlg(QWidget* parent, DeviceQueue& queue)
     : QDialog(parent),
       m_ui(std::make_unique<Ui::CIdentityDlg>()),
-      m_record(record),
-      m_device(device)
+      m_queue(queue)
 {
     m_ui->setupUi(this);
     m_ui->identityNameLabel->clear();
@@ -32,36 +24,27 @@ CIdentityDlg::CIdentityDlg(QWidget* parent, DeviceItem& record, CTerminalInterfa
 
 CIdentityDlg::~CIdentityDlg() = default;
 
-void CIdentityDlg::done(int result)
-{
-    if (m_showing) {
-        m_closeWith = result;
-        m_ui->closeButton->setEnabled(false);
-        return;
-    }
-    QDialog::done(result);
-}
-
-// The pauses run on timers so the window keeps painting.
+// Queued as a whole: closing the dialog half-way still leaves the display showing its identity, never
+// its own content with nothing on it.
 void CIdentityDlg::showIdentity()
 {
-    m_showing = true;
+    const DeviceItem& record = m_queue.record();
+    const std::string name = record.name;
+    const std::string sn = record.sn;
     m_ui->showIdentityButton->setEnabled(false);
-    m_device.SetDviInput();
-    QTimer::singleShot(kSettleMs, this, [this] {
-        m_device.SetOffset(0, 0);
-        QTimer::singleShot(kSettleMs, this, &CIdentityDlg::uploadIdentity);
-    });
-}
-
-void CIdentityDlg::uploadIdentity()
-{
-    m_device.UploadProgramFile(kIdentityProgramName, IdentityProgram(m_record.name, m_record.sn));
-    m_ui->identityNameLabel->setText(ToWide(m_record.name));
-    m_ui->identitySerialLabel->setText(ToWide(m_record.sn));
-    m_ui->showIdentityButton->setEnabled(true);
-    m_ui->closeButton->setEnabled(true);
-    m_showing = false;
-    if (m_closeWith)
-        QDialog::done(*m_closeWith);
+    m_queue.post(this, [](CTerminalInterfaceEx& device) { device.SetDviInput(); });
+    m_queue.pause(kInputSettleMs);
+    m_queue.post(this, [](CTerminalInterfaceEx& device) { device.SetOffset(0, 0); });
+    m_queue.pause(kInputSettleMs);
+    m_queue.post(
+        this,
+        [name, sn](CTerminalInterfaceEx& device) {
+            device.UploadProgramFile(kIdentityProgramName, IdentityProgram(name, sn));
+        },
+        [this, name, sn](bool answered) {
+            // Shown only when the display has them too.
+            m_ui->identityNameLabel->setText(answered ? ToWide(name) : DisplayStatus::NoAnswerText());
+            m_ui->identitySerialLabel->setText(answered ? ToWide(sn) : QString());
+            m_ui->showIdentityButton->setEnabled(true);
+        });
 }

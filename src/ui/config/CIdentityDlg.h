@@ -3,10 +3,8 @@
 #include <QDialog>
 
 #include <memory>
-#include <optional>
 
-class CTerminalInterfaceEx;
-class DeviceItem;
+class DeviceQueue;
 
 namespace Ui {
 class CIdentityDlg;
@@ -19,20 +17,12 @@ class CIdentityDlg final : public QDialog {
     Q_DISABLE_COPY_MOVE(CIdentityDlg)
 
 public:
-    CIdentityDlg(QWidget* parent, DeviceItem& record, CTerminalInterfaceEx& device);
+    CIdentityDlg(QWidget* parent, DeviceQueue& queue);
     ~CIdentityDlg() override;
-
-    // Closing while the display is being set up waits for the identity to be shown: stopping half-way
-    // would leave the display on its own content showing nothing.
-    void done(int result) override;
 
 private:
     void showIdentity();
-    void uploadIdentity();
 
     std::unique_ptr<Ui::CIdentityDlg> m_ui;
-    DeviceItem& m_record;
-    CTerminalInterfaceEx& m_device;
-    bool m_showing = false;
-    std::optional<int> m_closeWith;
+    DeviceQueue& m_queue;
 };

@@ -5,9 +5,9 @@
 
 CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QLineEdit(parent)
 {
-    // Partial input stays allowed while typing; whether the address is complete is checked on use.
-    static const QRegularExpression address(
-        QStringLiteral(R"((?:(?:25[0-5]|2[0-4]\d|[01]?\d?\d)\.){3}(?:25[0-5]|2[0-4]\d|[01]?\d?\d))"));
+    // Digits and dots only; whether they make an address is checked on use, with a message, so nothing the
+    // user typed is silently dropped or changed.
+    static const QRegularExpression address(QStringLiteral(R"([0-9.]{0,15})"));
     setValidator(new QRegularExpressionValidator(address, this));
     setMaxLength(15);
 }

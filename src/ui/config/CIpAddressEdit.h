@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-// An edit for a dotted IPv4 address: only numbers up to 255 and dots can be typed, four numbers at most.
+// An edit for a dotted IPv4 address: digits and dots only, at most 15 characters.
 class CIpAddressEdit final : public QLineEdit {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CIpAddressEdit)

@@ -3,24 +3,37 @@
 #include "CConnectionDetails.h"
 #include "CWifiSearchDlg.h"
 #include "comm/CTerminalInterfaceEx.h"
-#include "shell/ScopedWaitCursor.h"
+#include "comm/DeviceQueue.h"
+#include "shell/DisplayStatus.h"
 #include "shell/UserPrompts.h"
 
 #include "ui_CNetworkDlg.h"
 
 #include <QRandomGenerator>
 
-CNetworkDlg::CNetworkDlg(QWidget* parent, UserPrompts& prompts, CTerminalInterfaceEx& device)
+CNetworkDlg::CNetworkDlg(QWidget* parent, UserPrompts& prompts, DeviceQueue& queue)
     : QDialog(parent),
       m_ui(std::make_unique<Ui::CNetworkDlg>()),
       m_prompts(prompts),
-      m_device(device)
+      m_queue(queue)
 {
     m_ui->setupUi(this);
+    m_status = new DisplayStatus(m_ui->statusLabel, {this}, this);
+    m_status->bind(&m_queue);
     m_ui->band24Radio->setChecked(true);
     fillChannels(HotspotBand::Band24G);
     m_ui->channelCombo->setCurrentIndex(-1);
-    loadInterfaces();
+    // What the display reports fills the controls when it comes; "Apply" waits for it, so that it cannot
+    // overwrite what the user has typed meanwhile or write a choice made from the blank form too soon.
+    m_ui->applyButton->setEnabled(false);
+    m_queue.post(
+        this, [](CTerminalInterfaceEx& device) { return device.GetNetworkInterfaces(); },
+        [this](const std::vector<NetworkInterface>& interfaces, bool answered) {
+            if (answered)
+                loadInterfaces(interfaces);
+            m_ui->applyButton->setEnabled(true);
+        },
+        DeviceQueue::Read());
 
     connect(m_ui->hotspotRadio, &QRadioButton::clicked, this, [this] { enableFor(NetworkHotspot); });
     connect(m_ui->wifiClientRadio, &QRadioButton::clicked, this, [this] { enableFor(NetworkWifiClient); });
@@ -48,10 +61,9 @@ CNetworkDlg::CNetworkDlg(QWidget* parent, UserPrompts& prompts, CTerminalInterfa
 
 CNetworkDlg::~CNetworkDlg() = default;
 
-void CNetworkDlg::loadInterfaces()
+void CNetworkDlg::loadInterfaces(const std::vector<NetworkInterface>& interfaces)
 {
-    const ScopedWaitCursor wait;
-    const NetworkDialogState state = NetworkDialogStateFrom(m_device.GetNetworkInterfaces());
+    const NetworkDialogState state = NetworkDialogStateFrom(interfaces);
     m_ui->hotspotSsidEdit->setText(state.hotspotSsid);
     m_ui->hotspotPasswordEdit->setText(state.hotspotPassword);
     const int channel = m_ui->channelCombo->findText(QString::number(state.hotspotChannel), Qt::MatchExactly);
@@ -132,17 +144,27 @@ NetworkChoice CNetworkDlg::choice() const
 
 void CNetworkDlg::apply()
 {
-    NetworkApplyOutcome outcome;
-    {
-        const ScopedWaitCursor wait;
-        outcome = ApplyNetworkChoice(m_device, choice());
-    }
+    const NetworkChoice chosen = choice();
+    const NetworkApplyOutcome checked = CheckNetworkChoice(chosen);
+    if (checked != NetworkApplyOutcome::Updated)
+        return showOutcome(checked);
+    m_ui->applyButton->setEnabled(false);
+    m_queue.post(
+        this, [chosen](CTerminalInterfaceEx& device) { return ApplyNetworkChoice(device, chosen); },
+        [this](NetworkApplyOutcome outcome, bool) {
+            m_ui->applyButton->setEnabled(true);
+            showOutcome(outcome);
+        });
+}
+
+void CNetworkDlg::showOutcome(NetworkApplyOutcome outcome)
+{
     m_prompts.message(this, QStringLiteral("Lumaslab"), NetworkApplyMessage(outcome), UserPrompts::Buttons::Ok,
         outcome == NetworkApplyOutcome::Updated ? UserPrompts::Icon::Information : UserPrompts::Icon::Warning);
 }
 
 void CNetworkDlg::showDetails()
 {
-    CConnectionDetails details(this, m_device);
+    CConnectionDetails details(this, m_queue);
     details.exec();
 }

@@ -5,7 +5,6 @@
 #include "DesktopActions.h"
 #include "ListColumns.h"
 #include "UserPrompts.h"
-#include "comm/CTerminalInterfaceEx.h"
 #include "config/CDeviceConfigDlg.h"
 #include "config/CNetworkResetDrive.h"
 #include "devices/DeviceNotice.h"
@@ -136,7 +135,7 @@ void CWinLumaslabDlg::setUpCommands()
         CAboutDlg dialog(this, m_services.desktop);
         dialog.exec();
     });
-    connect(m_ui->userManualAction, &QAction::triggered, this, [this] { OpenUserManual(m_services.desktop); });
+    connect(m_ui->userManualAction, &QAction::triggered, this, [this] { OpenUserManual(this, m_services.prompts, m_services.desktop); });
     connect(m_ui->checkUpdateAction, &QAction::triggered, this,
         [this] { RunUpdateCheck(this, m_services.prompts, m_services.desktop, m_services.fetchPage); });
     connect(m_ui->videoConverterAction, &QAction::triggered, this,
@@ -153,14 +152,12 @@ void CWinLumaslabDlg::setUpStartScreen()
     m_ui->siteLinkLabel->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(site.toHtmlEscaped()));
     m_ui->siteLinkLabel->setToolTip(QStringLiteral("Norvane"));
     connect(m_ui->siteLinkLabel, &QLabel::linkActivated, this,
-        [this](const QString& url) { m_services.desktop.openUrl(url); });
+        [this](const QString& url) { OpenAddress(this, m_services.prompts, m_services.desktop, url); });
 }
 
 void CWinLumaslabDlg::setUpDevicePanel()
 {
-    m_devicePanelTerminal = std::make_unique<CTerminalInterfaceEx>();
-    m_devicePanel
-        = std::make_unique<CDeviceConfigDlg>(m_ui->devicePanelPage, m_services.prompts, *m_devicePanelTerminal);
+    m_devicePanel = std::make_unique<CDeviceConfigDlg>(m_ui->devicePanelPage, m_services.prompts, m_queues);
     m_devicePanel->setObjectName(QStringLiteral("devicePanel"));
     m_ui->devicePanelLayout->addWidget(m_devicePanel.get());
     connect(this, &CWinLumaslabDlg::deviceActivated, m_devicePanel.get(), &CDeviceConfigDlg::showDevice);
@@ -218,6 +215,35 @@ int CWinLumaslabDlg::findRow(const QString& key) const
     return -1;
 }
 
+// The chosen row goes with it: its panel closes, as nothing is left to act on.
+void CWinLumaslabDlg::removeRow(int row)
+{
+    QTreeWidgetItem* item = m_ui->deviceList->topLevelItem(row);
+    if (!item)
+        return;
+    const bool chosen = !m_selectedSn.isEmpty() && item->text(kSnColumn) == m_selectedSn;
+    delete m_ui->deviceList->takeTopLevelItem(row);
+    if (chosen) {
+        m_selectedSn.clear();
+        m_devicePanel->clear();
+        showPanel(Panel::StartScreen);
+    }
+    showSelection();
+}
+
+// The list highlights the chosen row, wherever it is now, or none.
+void CWinLumaslabDlg::showSelection()
+{
+    QTreeWidget* list = m_ui->deviceList;
+    const int row = m_selectedSn.isEmpty() ? -1 : findRow(m_selectedSn);
+    if (row < 0) {
+        list->clearSelection();
+        list->setCurrentItem(nullptr);
+        return;
+    }
+    list->setCurrentItem(list->topLevelItem(row));
+}
+
 void CWinLumaslabDlg::addRow(int index, const QString& key, int recordType)
 {
     auto* item = new QTreeWidgetItem();
@@ -266,9 +292,7 @@ void CWinLumaslabDlg::handleDeviceNotice(const std::string& text)
         item->setText(kSnColumn, key);
     } else if (existing >= 0) {
         LogDebug(sn, " has lost connection, removing from the device list");
-        delete m_ui->deviceList->takeTopLevelItem(existing);
-        if (existing == m_selectedRow)
-            showPanel(Panel::StartScreen);
+        removeRow(existing);
     }
 }
 
@@ -283,7 +307,7 @@ void CWinLumaslabDlg::releaseGroupMembers()
         if (group == m_groupMembership.end())
             continue;
         LogDebug(sn, " is part of group ", group->second, ", remove from device list");
-        delete m_ui->deviceList->takeTopLevelItem(row);
+        removeRow(row);
     }
     // Copies: the nested notices below change the table's records.
     std::vector<DeviceItem> released;
@@ -294,7 +318,6 @@ void CWinLumaslabDlg::releaseGroupMembers()
     }
     for (const DeviceItem& record : released)
         NotifyMainWindow(record);
-    showPanel(Panel::StartScreen);
 }
 
 void CWinLumaslabDlg::checkHeartbeats()
@@ -323,11 +346,11 @@ void CWinLumaslabDlg::activateRow(QTreeWidgetItem* item)
     QTreeWidget* list = m_ui->deviceList;
     if (!item || list->selectedItems().size() >= 2)
         return;
-    list->setCurrentItem(item);
-    m_selectedRow = list->indexOfTopLevelItem(item);
     const QString sn = item->text(kSnColumn);
     const QString model = item->text(kModelColumn);
     if (model == u"Group" || model == u"Cascade") {
+        m_selectedSn = sn;
+        showSelection();
         showPanel(Panel::Group);
         Q_EMIT groupActivated(&m_devices, sn);
         return;
@@ -336,8 +359,12 @@ void CWinLumaslabDlg::activateRow(QTreeWidgetItem* item)
     if (!record.model.starts_with("LX")) {
         m_services.prompts.warning(
             this, QStringLiteral("warning"), QStringLiteral("Glowpad is not supported by this version of software."));
+        // The panel still shows the display chosen before, and so does the list.
+        showSelection();
         return;
     }
+    m_selectedSn = sn;
+    showSelection();
     showPanel(Panel::Device);
     LogDebug("to load device: ", record.sn, " ", record.ip);
     Q_EMIT deviceActivated(&record);
@@ -345,12 +372,11 @@ void CWinLumaslabDlg::activateRow(QTreeWidgetItem* item)
 
 bool CWinLumaslabDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    // A click below the rows keeps the remembered selection instead of clearing it.
+    // A click below the rows keeps the chosen display highlighted instead of clearing or moving it.
     if (watched == m_ui->deviceList->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* click = static_cast<QMouseEvent*>(event);
-        if (!m_ui->deviceList->itemAt(click->position().toPoint()) && m_selectedRow >= 0
-            && m_selectedRow < m_ui->deviceList->topLevelItemCount()) {
-            m_ui->deviceList->setCurrentItem(m_ui->deviceList->topLevelItem(m_selectedRow));
+        if (!m_ui->deviceList->itemAt(click->position().toPoint())) {
+            showSelection();
             return true;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HelpCommands.h"
+#include "comm/DeviceQueue.h"
 #include "devices/DeviceTables.h"
 #include "shell/WindowMessage.h"
 
@@ -14,7 +15,6 @@
 #include <vector>
 
 class CDeviceConfigDlg;
-class CTerminalInterfaceEx;
 class DesktopActions;
 class GroupItem;
 class QTreeWidgetItem;
@@ -66,6 +66,8 @@ public:
 
     enum class Panel { StartScreen, Device, Group };
     Panel visiblePanel() const;
+    // The serial number of the display, group or cascade chosen in the list; empty when none is.
+    const QString& selectedSn() const { return m_selectedSn; }
 
 Q_SIGNALS:
     // The device panel is to show this record (a pointer into the device table).
@@ -79,6 +81,8 @@ private:
     void releaseGroupMembers();
     void rebuildGroupMembership();
     int findRow(const QString& key) const;
+    void removeRow(int row);
+    void showSelection();
     void addRow(int index, const QString& key, int recordType);
     void activateRow(QTreeWidgetItem* item);
     void showPanel(Panel panel);
@@ -92,9 +96,10 @@ private:
     MainWindowServices m_services;
     DeviceTable m_devices;
     std::map<std::string, std::string> m_groupMembership; // member sn → group sn
-    int m_selectedRow = -1;
+    // Kept by serial number: rows that come and go never change what is chosen or shown.
+    QString m_selectedSn;
     WindowHandle m_messageTarget;
-    // The device panel's own device access object; the panel goes first.
-    std::unique_ptr<CTerminalInterfaceEx> m_devicePanelTerminal;
+    // Every display's request queue; the records above outlive them, and they outlive the panel.
+    DeviceQueues m_queues;
     std::unique_ptr<CDeviceConfigDlg> m_devicePanel;
 };

@@ -4,12 +4,12 @@
 #include <QProcess>
 #include <QUrl>
 
-void SystemDesktopActions::openUrl(const QString& url)
+bool SystemDesktopActions::openUrl(const QString& url)
 {
-    QDesktopServices::openUrl(QUrl(url));
+    return QDesktopServices::openUrl(QUrl(url));
 }
 
-void SystemDesktopActions::startProgram(const QString& program, const QString& workingFolder)
+bool SystemDesktopActions::startProgram(const QString& program, const QString& workingFolder)
 {
-    QProcess::startDetached(program, {}, workingFolder);
+    return QProcess::startDetached(program, {}, workingFolder);
 }

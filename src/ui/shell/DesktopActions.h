@@ -2,16 +2,17 @@
 
 #include <QString>
 
-// Handing addresses and programs to the desktop; replaceable in tests.
+// Handing addresses and programs to the desktop; replaceable in tests. False when the desktop could not
+// (no browser, a program that does not start).
 class DesktopActions {
 public:
     virtual ~DesktopActions() = default;
-    virtual void openUrl(const QString& url) = 0;
-    virtual void startProgram(const QString& program, const QString& workingFolder) = 0;
+    virtual bool openUrl(const QString& url) = 0;
+    virtual bool startProgram(const QString& program, const QString& workingFolder) = 0;
 };
 
 class SystemDesktopActions final : public DesktopActions {
 public:
-    void openUrl(const QString& url) override;
-    void startProgram(const QString& program, const QString& workingFolder) override;
+    bool openUrl(const QString& url) override;
+    bool startProgram(const QString& program, const QString& workingFolder) override;
 };

@@ -7,6 +7,8 @@
 #include "shell/SiteLinks.h"
 #include "shell/UpdateCheck.h"
 
+#include <QFileInfo>
+
 void RunUpdateCheck(QWidget* parent, UserPrompts& prompts, DesktopActions& desktop, const PageFetcher& fetch)
 {
     const UpdateResult result = JudgeUpdateReply(fetch(UpdateQueryUrl(), kUpdateQueryTimeoutMs), kVersionText);
@@ -23,15 +25,30 @@ void RunUpdateCheck(QWidget* parent, UserPrompts& prompts, DesktopActions& deskt
             + QString::fromStdString(result.latestVersion)
             + QStringLiteral(" , would you like to navigate to Norvane website to download the latest version?");
         if (prompts.askYesNo(parent, QStringLiteral("Info"), text))
-            desktop.openUrl(DownloadUrl());
+            OpenAddress(parent, prompts, desktop, DownloadUrl());
         return;
     }
     }
 }
 
-void OpenUserManual(DesktopActions& desktop)
+void OpenAddress(QWidget* parent, UserPrompts& prompts, DesktopActions& desktop, const QString& url)
 {
-    desktop.openUrl(ManualUrl());
+    if (desktop.openUrl(url))
+        return;
+    prompts.info(parent, QStringLiteral("Lumaslab"),
+        QStringLiteral("No web browser could be opened. Please open this address in a browser:\n\n") + url);
+}
+
+void OpenUserManual(QWidget* parent, UserPrompts& prompts, DesktopActions& desktop)
+{
+    OpenAddress(parent, prompts, desktop, ManualUrl());
+}
+
+QString VideoConverterMissingText(const QString& converterPath)
+{
+    return QStringLiteral("Video Format Converter is not installed.\n\nPlease install the Video Converter so that "
+                          "the program %1 is here:\n%2")
+        .arg(QFileInfo(converterPath).fileName(), converterPath);
 }
 
 void LaunchVideoConverter(
@@ -39,10 +56,10 @@ void LaunchVideoConverter(
 {
     const QString converter = VideoConverterPath(applicationFolder);
     if (!IsProgramFile(converter)) {
-        prompts.warning(parent, QStringLiteral("Lumaslab"),
-            QStringLiteral("Video Format Converter is not installed.\n\nPlease install it from the Video "
-                           "Converter setup, which places VideoConverter.exe alongside Lumaslab.exe."));
+        prompts.warning(parent, QStringLiteral("Lumaslab"), VideoConverterMissingText(converter));
         return;
     }
-    desktop.startProgram(converter, applicationFolder);
+    if (!desktop.startProgram(converter, applicationFolder))
+        prompts.warning(
+            parent, QStringLiteral("Lumaslab"), QStringLiteral("The Video Format Converter could not be started:\n\n") + converter);
 }
