@@ -7,6 +7,7 @@
 #include "CNetworkDlg.h"
 #include "CResetOptionsDlg.h"
 #include "comm/CTerminalInterfaceEx.h"
+#include "comm/DeviceQueue.h"
 #include "comm/RefreshDevice.h"
 #include "config/DeviceCommands.h"
 #include "config/DeviceSettings.h"
@@ -313,7 +314,8 @@ void CDeviceConfigDlg::openAdvancedSettings()
     if (!m_record)
         return;
     {
-        CAdvancedSettings dialog(this, m_prompts, m_device, *m_record, m_ui->programCombo->currentText());
+        DeviceQueue queue(*m_record);
+        CAdvancedSettings dialog(this, m_prompts, queue, m_ui->programCombo->currentText());
         RunDialog(m_runDialog, dialog);
     }
     // Test patterns change what the display plays: read its programs again.
