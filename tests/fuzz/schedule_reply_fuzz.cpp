@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BuildScheduleBody(ReadScheduleReply(reply, &readable));
 
     const DisplayClock clock = ReadDisplayClock(reply);
-    DisplayClockLabel(DisplayClockTime(clock.time));
+    const QDateTime time = DisplayClockTime(clock.time);
+    if (time.isValid())
+        DisplayClockLabel(time);
     return 0;
 }

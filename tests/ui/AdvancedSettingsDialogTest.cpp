@@ -4,9 +4,12 @@
 #include "config/CDateTimeDlg.h"
 #include "config/COffsetMiniature.h"
 #include "config/CSpinArrows.h"
+#include "shell/DisplayStatus.h"
+#include "shell/SliderSettle.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,19 +22,49 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace {
 
 const std::string kSetOffset = "POST /lumaslab_api/api/set-offset ";
+const std::string kReadClock = "GET /api/rtc.json ";
+const std::vector<std::string> kOpeningReads = {"GET /api/brightnessandcolortemp.json ",
+    "GET /lumaslab_api/api/get-offset ", "GET /api/brightnessandcolortemp.json ", kReadClock};
+
+std::string ColourTemperatureLine(int kelvin)
+{
+    return R"(PUT /api/colortemp {"colortemp":)" + std::to_string(kelvin) + "}";
+}
+const std::string kSaveColourTemperature = "PUT /api/savebrightnessandcolortemp ";
 
 class AdvancedSettingsDialogTest : public DisplayDialogTest {
 protected:
-    // Opens the dialog as the panel does, on a display at x 300, y 100 that keeps its own clock.
+    // Opens the dialog as the panel does, on a display at x 300, y 100 that keeps its own clock, and lets
+    // it read what it shows.
     void open(const QString& programText = {})
     {
         setState(R"({"offsetX":300,"offsetY":100})");
         setDisplayClock(QDateTime(QDate(2024, 3, 1), QTime(8, 5, 9)), false);
         ASSERT_TRUE(m_sim->clearRequests());
-        m_dialog = std::make_unique<CAdvancedSettings>(nullptr, m_prompts, m_device, m_record, programText);
+        create(programText);
+        ASSERT_TRUE(settle());
+    }
+    void create(const QString& programText = {})
+    {
+        m_dialog = std::make_unique<CAdvancedSettings>(nullptr, m_prompts, *m_queue, programText);
+    }
+    // The writes the display got once the queue is done; the clock's reads left out.
+    std::vector<std::string> sent()
+    {
+        EXPECT_TRUE(settle());
+        return writes();
+    }
+    QList<SimRequest> sentRequests()
+    {
+        EXPECT_TRUE(settle());
+        QList<SimRequest> requests = m_sim->takeHttpRequests();
+        requests.removeIf([](const SimRequest& request) { return request.method == u"GET"; });
+        return requests;
     }
     template <typename T> T* find(const char* name) const { return child<T>(m_dialog.get(), name); }
     void clickArrow(const char* spin, const char* arrow)
@@ -44,20 +77,48 @@ protected:
         QMouseEvent event(type, point, widget->mapToGlobal(point), button, held, Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
     }
+    // Every text the dialog shows, for what must never be among them.
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        for (const QLabel* label : m_dialog->findChildren<QLabel*>())
+            texts << label->text();
+        for (const QGroupBox* group : m_dialog->findChildren<QGroupBox*>())
+            texts << group->title();
+        return texts;
+    }
+    void expectNoValueMadeUp() const
+    {
+        for (const QString& text : shownTexts()) {
+            EXPECT_FALSE(text.contains(QStringLiteral("1899"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("(0K)"))) << text.toStdString();
+        }
+    }
 
     std::unique_ptr<CAdvancedSettings> m_dialog;
 };
 
 TEST_F(AdvancedSettingsDialogTest, OpensWithTheDisplaysOffsetColourAndClock)
 {
-    open();
-    EXPECT_EQ(received(),
-        (std::vector<std::string>{"GET /api/brightnessandcolortemp.json ", "GET /lumaslab_api/api/get-offset ",
-            "GET /api/brightnessandcolortemp.json ", "GET /api/rtc.json "}));
+    setState(R"({"offsetX":300,"offsetY":100})");
+    setDisplayClock(QDateTime(QDate(2024, 3, 1), QTime(8, 5, 9)), false);
+    ASSERT_TRUE(m_sim->clearRequests());
+    create();
+    // Until the display has told them, its values are not shown and cannot be changed.
+    EXPECT_FALSE(find<QSlider>("colorTemperatureSlider")->isEnabled());
+    EXPECT_EQ(find<QGroupBox>("colorTemperatureGroup")->title(), QStringLiteral("Color Temperature"));
+    EXPECT_FALSE(find<QCheckBox>("syncClockCheck")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("modifyButton")->isEnabled());
+    EXPECT_FALSE(find<QGroupBox>("offsetGroup")->isEnabled());
+    EXPECT_TRUE(find<QLabel>("clockLabel")->text().isEmpty());
+    ASSERT_TRUE(settle());
+
+    EXPECT_EQ(received(), kOpeningReads);
     EXPECT_EQ(m_record.offsetX, 300);
     EXPECT_EQ(m_record.offsetY, 100);
     EXPECT_EQ(m_record.colorTemp, 6500);
 
+    EXPECT_TRUE(find<QGroupBox>("offsetGroup")->isEnabled());
     EXPECT_EQ(find<QLineEdit>("offsetXEdit")->text(), QStringLiteral("300"));
     EXPECT_EQ(find<QLineEdit>("offsetYEdit")->text(), QStringLiteral("100"));
     EXPECT_EQ(find<QLabel>("offsetXRangeLabel")->text(), QStringLiteral("Range: [0, 1632]"));
@@ -67,6 +128,7 @@ TEST_F(AdvancedSettingsDialogTest, OpensWithTheDisplaysOffsetColourAndClock)
     EXPECT_EQ(miniature.canvas.size(), QSize(160, 90));
     EXPECT_EQ(miniature.frame.topLeft() - miniature.canvas.topLeft(), QPoint(25, 8)) << "x 300, y 100 of 288 × 972";
 
+    EXPECT_TRUE(find<QSlider>("colorTemperatureSlider")->isEnabled());
     EXPECT_EQ(find<QSlider>("colorTemperatureSlider")->value(), 65);
     EXPECT_EQ(find<QGroupBox>("colorTemperatureGroup")->title(), QStringLiteral("Color Temperature (6500K)"));
     EXPECT_FALSE(find<QCheckBox>("testModeCheck")->isChecked());
@@ -75,10 +137,129 @@ TEST_F(AdvancedSettingsDialogTest, OpensWithTheDisplaysOffsetColourAndClock)
         EXPECT_FALSE(find<QRadioButton>(radio)->isEnabled()) << radio;
     EXPECT_TRUE(find<QPushButton>("agingButton")->isHidden());
 
+    EXPECT_TRUE(find<QCheckBox>("syncClockCheck")->isEnabled());
     EXPECT_FALSE(find<QCheckBox>("syncClockCheck")->isChecked());
     EXPECT_TRUE(find<QPushButton>("modifyButton")->isEnabled());
     EXPECT_TRUE(find<QLabel>("clockLabel")->text().startsWith(QStringLiteral("Friday, 03/01/2024 08:05:")))
         << find<QLabel>("clockLabel")->text().toStdString();
+    EXPECT_TRUE(find<QLabel>("statusLabel")->isHidden());
+}
+
+// A display that takes its time holds nothing up: the window goes on, says it waits, and the display
+// still gets the same reads in the same order.
+TEST_F(AdvancedSettingsDialogTest, SlowDisplayNeverHoldsTheWindowAndGetsTheSameReads)
+{
+    setFaults(R"({"delayMs":2000})");
+    ASSERT_TRUE(m_sim->clearRequests());
+    QElapsedTimer clock;
+    clock.start();
+    create();
+    EXPECT_LT(clock.elapsed(), 1000) << "the dialog is there at once";
+    bool eventRan = false;
+    bool eventRanFirst = false;
+    QTimer::singleShot(0, [&] {
+        eventRan = true;
+        eventRanFirst = find<QGroupBox>("colorTemperatureGroup")->title() == QStringLiteral("Color Temperature");
+    });
+    auto* status = find<QLabel>("statusLabel");
+    EXPECT_TRUE(WaitUntil([&] { return status->text() == DisplayStatus::WaitingText(); }, 3000))
+        << status->text().toStdString();
+    EXPECT_TRUE(status->isVisibleTo(m_dialog.get()));
+    EXPECT_TRUE(eventRan);
+    EXPECT_TRUE(eventRanFirst) << "an event posted after opening ran before the display's answer";
+
+    ASSERT_TRUE(settle(20000));
+    EXPECT_EQ(received(), kOpeningReads);
+    EXPECT_EQ(find<QGroupBox>("colorTemperatureGroup")->title(), QStringLiteral("Color Temperature (6500K)"));
+    EXPECT_TRUE(status->text().isEmpty());
+}
+
+// The clock is read every second, but never again while a read is still waiting for its answer: a slow
+// display gets no backlog of reads, and none arrive in a burst once it is quick again.
+TEST_F(AdvancedSettingsDialogTest, ClockReadsNeverPileUpOnASlowDisplay)
+{
+    open();
+    ASSERT_TRUE(m_sim->clearRequests());
+    constexpr int kDelayMs = 2500;
+    setFaults(QByteArray(R"({"delayMs":)") + QByteArray::number(kDelayMs) + "}");
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(5500);
+    const qint64 slowMs = clock.elapsed();
+    const int slowReads = int(m_sim->httpRequests().size());
+    EXPECT_LE(slowReads, slowMs / kDelayMs + 1);
+    setFaults("{}");
+    QTest::qWait(4000);
+
+    const QList<SimRequest> requests = m_sim->takeHttpRequests();
+    ASSERT_GE(requests.size(), 3);
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(RequestLine(requests[i]), kReadClock);
+        if (i > 0) {
+            EXPECT_GE(requests[i - 1].time.msecsTo(requests[i].time), 500) << "read " << i << " came in a burst";
+        }
+    }
+}
+
+TEST_F(AdvancedSettingsDialogTest, ClosedDialogReadsNoMoreButSendsTheColourStillSettling)
+{
+    open();
+    setFaults(R"({"delayMs":1000})");
+    ASSERT_TRUE(m_sim->clearRequests());
+    auto* slider = find<QSlider>("colorTemperatureSlider");
+    slider->setSliderDown(true);
+    slider->setValue(70);
+    slider->setSliderDown(false);
+    ASSERT_TRUE(WaitUntil([&] {
+        const QList<SimRequest> requests = m_sim->httpRequests();
+        return std::any_of(requests.begin(), requests.end(),
+            [](const SimRequest& request) { return RequestLine(request) == ColourTemperatureLine(7000); });
+    }));
+    // The colour takes the display two answers: meanwhile the clock asks again, and waits its turn.
+    QTest::qWait(1100);
+    QTest::keyClick(slider, Qt::Key_Left);
+    m_dialog->reject();
+    ASSERT_TRUE(settle());
+    QTest::qWait(1500);
+
+    std::vector<std::string> lines = received();
+    const auto first = std::find(lines.begin(), lines.end(), ColourTemperatureLine(7000));
+    ASSERT_NE(first, lines.end());
+    EXPECT_EQ(std::vector<std::string>(first, lines.end()),
+        (std::vector<std::string>{
+            ColourTemperatureLine(7000), kSaveColourTemperature, ColourTemperatureLine(6900), kSaveColourTemperature}))
+        << "no clock read after closing";
+}
+
+TEST_F(AdvancedSettingsDialogTest, SilentDisplayShowsNoMadeUpValuesAndSaysItDoesNotAnswer)
+{
+    setFaults(R"({"status":503})");
+    m_record.offsetX = 40;
+    m_record.offsetY = 10;
+    m_record.colorTemp = 5000;
+    create();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(m_record.colorTemp, 5000) << "kept, as nothing was read";
+    EXPECT_EQ(find<QLineEdit>("offsetXEdit")->text(), QStringLiteral("40")) << "the record's offset, still usable";
+    EXPECT_EQ(find<QLineEdit>("offsetYEdit")->text(), QStringLiteral("10"));
+    EXPECT_TRUE(find<QGroupBox>("offsetGroup")->isEnabled());
+    EXPECT_FALSE(find<QSlider>("colorTemperatureSlider")->isEnabled());
+    EXPECT_EQ(find<QGroupBox>("colorTemperatureGroup")->title(), QStringLiteral("Color Temperature"));
+    EXPECT_EQ(find<QLabel>("clockLabel")->text(), QStringLiteral("Unknown"));
+    EXPECT_FALSE(find<QCheckBox>("syncClockCheck")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("modifyButton")->isEnabled());
+    EXPECT_EQ(find<QLabel>("statusLabel")->text(), DisplayStatus::NoAnswerText());
+    EXPECT_TRUE(find<QLabel>("statusLabel")->isVisibleTo(m_dialog.get()));
+    expectNoValueMadeUp();
+
+    // Once it answers again its clock shows, and the clock's controls with it.
+    setDisplayClock(QDateTime(QDate(2031, 7, 4), QTime(21, 0, 0)), true);
+    setFaults("{}");
+    EXPECT_TRUE(WaitUntil([&] { return find<QCheckBox>("syncClockCheck")->isEnabled(); }, 5000));
+    EXPECT_TRUE(find<QCheckBox>("syncClockCheck")->isChecked());
+    EXPECT_TRUE(find<QLabel>("clockLabel")->text().startsWith(QStringLiteral("Friday, 07/04/2031 09:00:")));
+    EXPECT_TRUE(find<QLabel>("statusLabel")->isHidden());
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(AdvancedSettingsDialogTest, ArrowsStepTheOffsetAndSendItAtOnce)
@@ -102,15 +283,17 @@ TEST_F(AdvancedSettingsDialogTest, ArrowsStepTheOffsetAndSendItAtOnce)
     };
     for (const Step& step : steps) {
         clickArrow(step.spin, step.arrow);
-        const std::string offset = "{\"x\": " + std::to_string(step.x) + ", \"y\": " + std::to_string(step.y) + "}";
-        EXPECT_EQ(writes(), std::vector<std::string>{kSetOffset + offset}) << step.spin << ' ' << step.arrow;
         EXPECT_EQ(find<QLineEdit>("offsetXEdit")->text().toInt(), step.x);
         EXPECT_EQ(find<QLineEdit>("offsetYEdit")->text().toInt(), step.y);
+        const std::string offset = "{\"x\": " + std::to_string(step.x) + ", \"y\": " + std::to_string(step.y) + "}";
+        EXPECT_EQ(sent(), std::vector<std::string>{kSetOffset + offset}) << step.spin << ' ' << step.arrow;
     }
-    find<QLineEdit>("offsetXEdit")->setText(QStringLiteral("1632"));
-    received();
+    // A number still being typed is where the arrow steps from.
+    find<QLineEdit>("offsetXEdit")->setText(QStringLiteral("1600"));
     clickArrow("offsetXSpin", "upButton");
-    EXPECT_EQ(writes(), std::vector<std::string>{kSetOffset + R"({"x": 1632, "y": 80})"}) << "stays at the end";
+    EXPECT_EQ(sent(), std::vector<std::string>{kSetOffset + R"({"x": 1632, "y": 80})"}) << "one request, at the end";
+    clickArrow("offsetXSpin", "upButton");
+    EXPECT_EQ(sent(), std::vector<std::string>{kSetOffset + R"({"x": 1632, "y": 80})"}) << "stays at the end";
 
     m_dialog->reject();
     EXPECT_EQ(m_record.offsetX, 1632) << "closing keeps the offset in the record";
@@ -129,28 +312,55 @@ TEST_F(AdvancedSettingsDialogTest, TypedOffsetsAreTakenOnlyWithinTheRange)
         const char* shown;
         std::vector<std::string> sent;
     };
+    // Each typed text taken as Enter or leaving the edit takes it.
     const Case cases[] = {
         {x, "2000", "300", {}}, {x, "-5", "300", {}}, {x, "300", "300", {}},
         {x, "640", "640", {kSetOffset + R"({"x": 640, "y": 100})"}}, {y, "109", "100", {}},
         {y, "108", "108", {kSetOffset + R"({"x": 640, "y": 108})"}},
-        {y, "", "", {}}, // emptied on the way to another number
+        {y, "", "0", {kSetOffset + R"({"x": 640, "y": 0})"}}, // left empty
     };
     for (const Case& c : cases) {
         c.edit->setText(QString::fromLatin1(c.typed));
+        emit c.edit->editingFinished();
         EXPECT_EQ(c.edit->text(), QString::fromLatin1(c.shown)) << c.typed;
-        EXPECT_EQ(writes(), c.sent) << c.typed;
+        EXPECT_EQ(sent(), c.sent) << c.typed;
     }
-    emit y->editingFinished(); // left empty
-    EXPECT_EQ(y->text(), QStringLiteral("0"));
-    EXPECT_EQ(writes(), std::vector<std::string>{kSetOffset + R"({"x": 640, "y": 0})"});
 
     m_dialog->show();
     QTest::keyClick(m_dialog.get(), Qt::Key_Return);
     EXPECT_TRUE(m_dialog->isVisible()) << "Enter closes nothing";
+    // A number typed just before closing is still taken.
+    y->setText(QStringLiteral("48"));
     QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
     EXPECT_FALSE(m_dialog->isVisible());
     EXPECT_EQ(m_record.offsetX, 640);
-    EXPECT_EQ(m_record.offsetY, 0);
+    EXPECT_EQ(m_record.offsetY, 48);
+    EXPECT_EQ(sent(), std::vector<std::string>{kSetOffset + R"({"x": 640, "y": 48})"});
+}
+
+// Typing a number sends the number once it is typed, not each of its first digits; a number out of range
+// sends nothing and the edit gets the offset back.
+TEST_F(AdvancedSettingsDialogTest, TypedOffsetGoesOnceTypingStops)
+{
+    open();
+    m_dialog->show();
+    received();
+    auto* x = find<QLineEdit>("offsetXEdit");
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"2000", {}},
+        {"1000", {kSetOffset + R"({"x": 1000, "y": 100})"}},
+    };
+    for (const auto& [typed, expected] : cases) {
+        const QString before = x->text();
+        x->setFocus();
+        x->selectAll();
+        QTest::keyClicks(x, QString::fromLatin1(typed));
+        EXPECT_EQ(x->text(), QString::fromLatin1(typed));
+        EXPECT_TRUE(sent().empty()) << typed << ": nothing while typing";
+        QTest::qWait(1000);
+        EXPECT_EQ(x->text(), expected.empty() ? before : QString::fromLatin1(typed)) << typed;
+        EXPECT_EQ(sent(), expected) << typed;
+    }
 }
 
 TEST_F(AdvancedSettingsDialogTest, DraggingTheCanvasSendsOneOffsetOnRelease)
@@ -165,15 +375,15 @@ TEST_F(AdvancedSettingsDialogTest, DraggingTheCanvasSendsOneOffsetOnRelease)
     mouse(miniature, QEvent::MouseMove, start + QPoint(2, -1), Qt::LeftButton); // 12 pixels down, capped
     EXPECT_EQ(find<QLineEdit>("offsetXEdit")->text(), QStringLiteral("276"));
     EXPECT_EQ(find<QLineEdit>("offsetYEdit")->text(), QStringLiteral("108"));
-    EXPECT_TRUE(writes().empty()) << "nothing goes out while dragging";
+    EXPECT_TRUE(sent().empty()) << "nothing goes out while dragging";
     mouse(miniature, QEvent::MouseButtonRelease, start + QPoint(2, -1), Qt::NoButton);
-    EXPECT_EQ(writes(), std::vector<std::string>{kSetOffset + R"({"x": 276, "y": 108})"});
+    EXPECT_EQ(sent(), std::vector<std::string>{kSetOffset + R"({"x": 276, "y": 108})"});
 
     // A press beside the canvas drags nothing.
     mouse(miniature, QEvent::MouseButtonPress, QPoint(1, 1), Qt::LeftButton);
     mouse(miniature, QEvent::MouseMove, QPoint(20, 1), Qt::LeftButton);
     mouse(miniature, QEvent::MouseButtonRelease, QPoint(20, 1), Qt::NoButton);
-    EXPECT_TRUE(writes().empty());
+    EXPECT_TRUE(sent().empty());
     EXPECT_EQ(find<QLineEdit>("offsetXEdit")->text(), QStringLiteral("276"));
 }
 
@@ -189,18 +399,17 @@ TEST_F(AdvancedSettingsDialogTest, TestModeShowsTheCheckedPatternAndResumesThePr
         auto* testMode = find<QCheckBox>("testModeCheck");
         testMode->click();
         EXPECT_TRUE(find<QRadioButton>("rotatingRadio")->isEnabled());
-        EXPECT_EQ(writes(), std::vector<std::string>{white});
+        EXPECT_EQ(sent(), std::vector<std::string>{white});
         find<QRadioButton>("redRadio")->click();
-        EXPECT_EQ(
-            writes(), std::vector<std::string>{R"(POST /lumaslab_api/api/set-test-color-program {"color":"red"})"});
+        EXPECT_EQ(sent(), std::vector<std::string>{R"(POST /lumaslab_api/api/set-test-color-program {"color":"red"})"});
         find<QRadioButton>("rotatingRadio")->click();
-        EXPECT_EQ(writes(), std::vector<std::string>{rotating});
+        EXPECT_EQ(sent(), std::vector<std::string>{rotating});
         testMode->click();
         EXPECT_FALSE(find<QRadioButton>("rotatingRadio")->isEnabled());
-        EXPECT_EQ(writes(), *programText ? std::vector<std::string>{program} : std::vector<std::string>{})
+        EXPECT_EQ(sent(), *programText ? std::vector<std::string>{program} : std::vector<std::string>{})
             << "an empty program text resumes nothing";
         testMode->click();
-        EXPECT_EQ(writes(), std::vector<std::string>{rotating}) << "the pattern checked before";
+        EXPECT_EQ(sent(), std::vector<std::string>{rotating}) << "the pattern checked before";
     }
 }
 
@@ -215,10 +424,9 @@ TEST_F(AdvancedSettingsDialogTest, ColourTemperatureGoesOnReleaseAndOnceTheKeysS
     EXPECT_EQ(group->title(), QStringLiteral("Color Temperature (4000K)"));
     slider->setValue(65);
     EXPECT_EQ(group->title(), QStringLiteral("Color Temperature (6500K)"));
-    EXPECT_TRUE(writes().empty());
+    EXPECT_TRUE(sent().empty());
     slider->setSliderDown(false);
-    EXPECT_EQ(writes(),
-        (std::vector<std::string>{R"(PUT /api/colortemp {"colortemp":6500})", "PUT /api/savebrightnessandcolortemp "}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{ColourTemperatureLine(6500), kSaveColourTemperature}));
 
     // A run of keys and wheel steps is one adjustment: one request pair, with the value it ends at.
     for (int i = 0; i < 3; ++i)
@@ -227,17 +435,14 @@ TEST_F(AdvancedSettingsDialogTest, ColourTemperatureGoesOnReleaseAndOnceTheKeysS
         Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(slider, &wheel);
     EXPECT_EQ(group->title(), QStringLiteral("Color Temperature (7100K)"));
-    EXPECT_TRUE(writes().empty()) << "nothing while the steps go on";
-    EXPECT_TRUE(WaitUntil([&] { return m_sim->httpRequests().size() >= 2; }, 5000));
-    QTest::qWait(400);
-    EXPECT_EQ(writes(),
-        (std::vector<std::string>{R"(PUT /api/colortemp {"colortemp":7100})", "PUT /api/savebrightnessandcolortemp "}));
+    EXPECT_TRUE(sent().empty()) << "nothing while the steps go on";
+    QTest::qWait(kSliderSettleMs + 200);
+    EXPECT_EQ(sent(), (std::vector<std::string>{ColourTemperatureLine(7100), kSaveColourTemperature}));
 
     // Closing the dialog while a value settles still sends it.
     QTest::keyClick(slider, Qt::Key_Left);
     m_dialog->reject();
-    EXPECT_EQ(writes(),
-        (std::vector<std::string>{R"(PUT /api/colortemp {"colortemp":7000})", "PUT /api/savebrightnessandcolortemp "}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{ColourTemperatureLine(7000), kSaveColourTemperature}));
 }
 
 TEST_F(AdvancedSettingsDialogTest, SynchronisingTheClockSwitchesAutomaticTimeBothWays)
@@ -248,8 +453,7 @@ TEST_F(AdvancedSettingsDialogTest, SynchronisingTheClockSwitchesAutomaticTimeBot
     auto* modify = find<QPushButton>("modifyButton");
     sync->click();
     EXPECT_FALSE(modify->isEnabled());
-    const QList<SimRequest> on = m_sim->httpRequests();
-    ASSERT_TRUE(m_sim->clearRequests());
+    const QList<SimRequest> on = sentRequests();
     ASSERT_EQ(on.size(), 1);
     EXPECT_EQ(on[0].method + u' ' + on[0].path, QStringLiteral("PUT /api/rtc"));
     const QByteArray expected = R"({"isautotime":1,"isautotimezone":0,"time":")"
@@ -262,12 +466,18 @@ TEST_F(AdvancedSettingsDialogTest, SynchronisingTheClockSwitchesAutomaticTimeBot
     ASSERT_TRUE(m_sim->clearRequests());
     sync->click();
     EXPECT_TRUE(modify->isEnabled());
-    const std::vector<std::string> off = received();
-    ASSERT_EQ(off.size(), 2u);
-    EXPECT_EQ(off[0], "GET /api/rtc.json ");
-    EXPECT_TRUE(off[1].starts_with(R"(PUT /api/rtc {"isautotime":0,"isautotimezone":0,"time":"2024-03-01 08:05:)"))
-        << off[1] << " (the display's own time; the zone never goes out)";
-    EXPECT_TRUE(off[1].ends_with("\"timezone\":0}\n")) << off[1];
+    const std::vector<std::string> off = sent();
+    ASSERT_EQ(off.size(), 1u);
+    EXPECT_TRUE(off[0].starts_with(R"(PUT /api/rtc {"isautotime":0,"isautotimezone":0,"time":"2024-03-01 08:05:)"))
+        << off[0] << " (the display's own time; the zone never goes out)";
+    EXPECT_TRUE(off[0].ends_with("\"timezone\":0}\n")) << off[0];
+
+    // Without the display's time, no time is made up for it.
+    sync->click();
+    EXPECT_EQ(sent().size(), 1u);
+    setFaults(R"({"status":503,"paths":["/api/rtc.json"]})");
+    sync->click();
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(AdvancedSettingsDialogTest, ClockLabelFollowsTheDisplayEverySecond)
@@ -278,7 +488,11 @@ TEST_F(AdvancedSettingsDialogTest, ClockLabelFollowsTheDisplayEverySecond)
     setDisplayClock(QDateTime(QDate(2031, 7, 4), QTime(21, 0, 0)), false);
     EXPECT_TRUE(WaitUntil([&] { return label->text().startsWith(QStringLiteral("Friday, 07/04/2031 09:00:")); }, 5000))
         << first.toStdString() << " → " << label->text().toStdString();
-    EXPECT_TRUE(writes().empty());
+    // A reply without a readable time shows no time at all.
+    setFaults(R"({"reply":"{\"time\":\"soon\"}","paths":["/api/rtc.json"]})");
+    EXPECT_TRUE(WaitUntil([&] { return label->text() == QStringLiteral("Unknown"); }, 5000))
+        << label->text().toStdString();
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(AdvancedSettingsDialogTest, ModifyOpensTheDateAndTimeDialog)
@@ -296,7 +510,7 @@ TEST_F(AdvancedSettingsDialogTest, ModifyOpensTheDateAndTimeDialog)
     });
     find<QPushButton>("modifyButton")->click();
     EXPECT_TRUE(opened);
-    EXPECT_EQ(received(), std::vector<std::string>{"GET /api/rtc.json "}) << "cancelled: read, never written";
+    EXPECT_TRUE(sent().empty()) << "cancelled: nothing written";
 }
 
 TEST_F(AdvancedSettingsDialogTest, RightDoubleClickRevealsAgingModeWhichSendsTheBurnInProgram)
@@ -311,33 +525,11 @@ TEST_F(AdvancedSettingsDialogTest, RightDoubleClickRevealsAgingModeWhichSendsThe
     EXPECT_FALSE(aging->isHidden());
 
     aging->click();
-    const QList<SimRequest> sent = m_sim->httpRequests();
+    const QList<SimRequest> sent = sentRequests();
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(RequestLine(sent[0]), R"(POST /lumaslab_api/api/set-brightness {"percent":100})");
     EXPECT_EQ(sent[1].method + u' ' + sent[1].path, QStringLiteral("POST /api/program/Aging.vsn"));
     EXPECT_EQ(sent[1].body.toStdString(), AgingProgramText());
-}
-
-TEST_F(AdvancedSettingsDialogTest, SilentDisplayOpensWithTheRecordsOffsetAndNoColour)
-{
-    setFaults(R"({"status":404})");
-    m_record.offsetX = 40;
-    m_record.offsetY = 10;
-    m_dialog = std::make_unique<CAdvancedSettings>(nullptr, m_prompts, m_device, m_record, QString());
-    EXPECT_EQ(find<QLineEdit>("offsetXEdit")->text(), QStringLiteral("40"));
-    EXPECT_EQ(find<QLineEdit>("offsetYEdit")->text(), QStringLiteral("10"));
-    EXPECT_EQ(find<QSlider>("colorTemperatureSlider")->value(), 20);
-    EXPECT_EQ(find<QGroupBox>("colorTemperatureGroup")->title(), QStringLiteral("Color Temperature (0K)"));
-    EXPECT_EQ(find<QLabel>("clockLabel")->text(), QStringLiteral("Saturday, 12/30/1899 12:00:00 AM"));
-    EXPECT_FALSE(find<QCheckBox>("syncClockCheck")->isChecked());
-
-    received();
-    find<QCheckBox>("syncClockCheck")->click();
-    find<QCheckBox>("syncClockCheck")->click();
-    const std::vector<std::string> sent = received();
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_TRUE(sent[0].starts_with("PUT /api/rtc {\"isautotime\":1")) << sent[0];
-    EXPECT_EQ(sent[1], "GET /api/rtc.json ") << "without the display's time, no time is made up for it";
 }
 
 // A display at a 127. address lives in its record and never touches the network.
@@ -350,10 +542,12 @@ TEST(SimulatedAdvancedSettingsTest, WorksOnTheRecord)
     record.offsetX = 600;
     record.offsetY = 20;
     record.colorTemp = 5200;
-    CTerminalInterfaceEx device(&record);
+    DeviceQueue queue(record);
     ScriptedPrompts prompts;
-    CAdvancedSettings dialog(nullptr, prompts, device, record, QString());
+    CAdvancedSettings dialog(nullptr, prompts, queue, QString());
     auto find = [&](const char* name) { return dialog.findChild<QWidget*>(QString::fromLatin1(name)); };
+    auto idle = [&] { return WaitUntil([&] { return !queue.busy(); }); };
+    ASSERT_TRUE(idle());
 
     EXPECT_EQ(static_cast<QLineEdit*>(find("offsetXEdit"))->text(), QStringLiteral("600"));
     EXPECT_EQ(static_cast<QSlider*>(find("colorTemperatureSlider"))->value(), 52);
@@ -361,11 +555,13 @@ TEST(SimulatedAdvancedSettingsTest, WorksOnTheRecord)
     EXPECT_FALSE(find("modifyButton")->isEnabled());
 
     static_cast<QToolButton*>(find("offsetXSpin")->findChild<QWidget*>(QStringLiteral("upButton")))->click();
+    ASSERT_TRUE(idle());
     EXPECT_EQ(record.offsetX, 864);
     auto* slider = static_cast<QSlider*>(find("colorTemperatureSlider"));
     slider->setSliderDown(true);
     slider->setValue(30);
     slider->setSliderDown(false);
+    ASSERT_TRUE(idle());
     EXPECT_EQ(record.colorTemp, 3000);
 }
 

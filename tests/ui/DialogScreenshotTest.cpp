@@ -44,11 +44,13 @@ TEST_F(DialogScreenshotTest, DeviceDialogs)
     setState(R"({"offsetX":300,"offsetY":100,"colorTemperature":6500,"timezone":"0"})");
     setDisplayClock(QDateTime(QDate(2024, 3, 1), QTime(8, 5, 9)), false);
     {
-        CAdvancedSettings advanced(nullptr, m_prompts, m_device, m_record, QStringLiteral("Spring Sale"));
+        CAdvancedSettings advanced(nullptr, m_prompts, *m_queue, QStringLiteral("Spring Sale"));
+        ASSERT_TRUE(settle());
         shoot(advanced, "advanced-settings");
     }
     {
-        CDateTimeDlg dateTime(nullptr, m_device);
+        CDateTimeDlg dateTime(nullptr, *m_queue);
+        ASSERT_TRUE(settle());
         shoot(dateTime, "date-time");
     }
     setState(R"({"network":{"types":[{"type":"wifi ap","SSID":"Lumaslab-0342","pass":"12345678","channel":6,

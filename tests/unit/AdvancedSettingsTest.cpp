@@ -75,17 +75,23 @@ TEST(DisplayClockTest, ClockRepliesAreReadMemberByMember)
     }
 }
 
-TEST(DisplayClockTest, LabelShowsTheDisplaysTimeOrTheParsersFallback)
+// A time nobody could read is no time at all, never the parser's base day.
+TEST(DisplayClockTest, LabelShowsTheDisplaysTimeAndAnUnreadableTimeIsNone)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"2024-03-01 08:05:09", "Friday, 03/01/2024 08:05:09 AM"},
         {"2024-03-01 20:00:00", "Friday, 03/01/2024 08:00:00 PM"},
         {"2024-03-03 00:30:00", "Sunday, 03/03/2024 12:30:00 AM"},
-        {"", "Saturday, 12/30/1899 12:00:00 AM"},
-        {"soon", "Saturday, 12/30/1899 12:00:00 AM"},
+        {"", nullptr},
+        {"soon", nullptr},
     };
-    for (const auto& [time, label] : cases)
-        EXPECT_EQ(DisplayClockLabel(DisplayClockTime(time)).toStdString(), label) << time;
+    for (const auto& [time, label] : cases) {
+        const QDateTime read = DisplayClockTime(time);
+        EXPECT_EQ(read.isValid(), label != nullptr) << time;
+        if (label) {
+            EXPECT_EQ(DisplayClockLabel(read).toStdString(), label) << time;
+        }
+    }
 }
 
 TEST(DisplayClockTest, PickedDateAndTimeJoinAsTheDisplayTakesThem)

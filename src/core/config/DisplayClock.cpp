@@ -37,8 +37,7 @@ DisplayClock ReadDisplayClock(std::string_view reply)
 
 QDateTime DisplayClockTime(const std::string& timeText)
 {
-    const AutomationDate parsed = AutomationDate::parse(QString::fromStdString(timeText));
-    return (parsed.isValid() ? parsed : AutomationDate(0.0)).toDateTime();
+    return AutomationDate::parse(QString::fromStdString(timeText)).toDateTime();
 }
 
 QString DisplayClockLabel(const QDateTime& time)

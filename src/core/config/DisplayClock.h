@@ -16,8 +16,8 @@ struct DisplayClock {
 };
 DisplayClock ReadDisplayClock(std::string_view reply);
 
-// The display's time read with the user's date parser. A text the parser cannot read gives its
-// fallback, the base day 1899-12-30 00:00:00, so that a clock nobody could read looks like one.
+// The display's time read with the user's date parser; invalid when the parser cannot read it, so that
+// no made-up time is ever shown or sent back as the display's.
 QDateTime DisplayClockTime(const std::string& timeText);
 
 // "Friday, 03/01/2024 08:05:09 AM", in English whatever the user's language, as displays are set.

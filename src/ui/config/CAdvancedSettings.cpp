@@ -2,11 +2,12 @@
 
 #include "CDateTimeDlg.h"
 #include "comm/CTerminalInterfaceEx.h"
+#include "comm/DeviceQueue.h"
 #include "config/DisplayClock.h"
 #include "devices/DeviceItem.h"
 #include "schedules/AutomationDate.h"
+#include "shell/DisplayStatus.h"
 #include "shell/Log.h"
-#include "shell/ScopedWaitCursor.h"
 #include "shell/SliderSettle.h"
 
 #include "ui_CAdvancedSettings.h"
@@ -15,20 +16,38 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 constexpr int kClockIntervalMs = 1000;
+// Long enough to type a number: the display gets the number, not each of its first digits.
+constexpr int kOffsetSettleMs = 600;
+
+constexpr char kClockKey[] = "clock";
+constexpr char kOffsetKey[] = "offset";
+constexpr char kColorTemperatureKey[] = "colortemp";
 
 } // namespace
 
+// What the display tells as the dialog opens, read in the order the dialog has always read it.
+struct CAdvancedSettings::Opening {
+    std::optional<int> recordKelvin;
+    int x = 0; // the record's offset when the display does not tell its own
+    int y = 0;
+    std::optional<int> kelvin;
+    std::string clockReply;
+};
+
 // Nothing here asks the user anything; the prompts are taken like every device dialog's.
-CAdvancedSettings::CAdvancedSettings(
-    QWidget* parent, UserPrompts&, CTerminalInterfaceEx& device, DeviceItem& record, const QString& programText)
+CAdvancedSettings::CAdvancedSettings(QWidget* parent, UserPrompts&, DeviceQueue& queue, const QString& programText)
     : QDialog(parent),
       m_ui(std::make_unique<Ui::CAdvancedSettings>()),
-      m_device(device),
-      m_record(record),
-      m_programText(programText)
+      m_queue(queue),
+      m_record(queue.record()),
+      m_programText(programText),
+      m_reads(std::make_unique<QObject>())
 {
     m_ui->setupUi(this);
     m_ui->patternGroup->setId(m_ui->whiteRadio, int(TestPattern::White));
@@ -40,32 +59,33 @@ CAdvancedSettings::CAdvancedSettings(
     static const QRegularExpression digits(QStringLiteral("[0-9]{0,9}"));
     for (QLineEdit* edit : {m_ui->offsetXEdit, m_ui->offsetYEdit})
         edit->setValidator(new QRegularExpressionValidator(digits, edit));
+    // The cursor is ours while the dialog opens: the clock's reads every second would make it flicker.
+    (new DisplayStatus(m_ui->statusLabel, {}, this))->bind(&m_queue);
 
-    {
-        const ScopedWaitCursor wait;
-        m_device.GetColorTemperature(m_record.colorTemp);
-        loadOffset();
-        loadColorTemperature();
-        m_ui->whiteRadio->setChecked(true);
-        m_ui->testModeCheck->setChecked(false);
-        for (QAbstractButton* radio : m_ui->patternGroup->buttons())
-            radio->setEnabled(false);
-        m_clockTimer.start(kClockIntervalMs);
-        loadClock();
-    }
+    m_area = OffsetAreaOf(m_record);
+    m_ui->offsetXRangeLabel->setText(OffsetRangeText(m_area.maxX()));
+    m_ui->offsetYRangeLabel->setText(OffsetRangeText(m_area.maxY()));
+    m_ui->offsetMiniature->setArea(m_area);
+    m_x = m_record.offsetX;
+    m_y = m_record.offsetY;
+    showOffset();
+    m_ui->whiteRadio->setChecked(true);
+    m_ui->testModeCheck->setChecked(false);
+    for (QAbstractButton* radio : m_ui->patternGroup->buttons())
+        radio->setEnabled(false);
+    readOpening();
 
-    connect(m_ui->offsetXEdit, &QLineEdit::textChanged, this, [this] { offsetTyped(m_ui->offsetXEdit, true); });
-    connect(m_ui->offsetYEdit, &QLineEdit::textChanged, this, [this] { offsetTyped(m_ui->offsetYEdit, false); });
+    m_offsetSettle.setSingleShot(true);
+    m_offsetSettle.setInterval(kOffsetSettleMs);
+    connect(&m_offsetSettle, &QTimer::timeout, this, &CAdvancedSettings::settleTypedOffset);
+    connect(m_ui->offsetXEdit, &QLineEdit::textChanged, this, [this] { offsetTyped(m_ui->offsetXEdit); });
+    connect(m_ui->offsetYEdit, &QLineEdit::textChanged, this, [this] { offsetTyped(m_ui->offsetYEdit); });
     connect(m_ui->offsetXEdit, &QLineEdit::editingFinished, this, [this] { offsetEditFinished(m_ui->offsetXEdit); });
     connect(m_ui->offsetYEdit, &QLineEdit::editingFinished, this, [this] { offsetEditFinished(m_ui->offsetYEdit); });
-    connect(m_ui->offsetXSpin, &CSpinArrows::steppedUp, this,
-        [this] { changeOffset(StepOffsetX(m_area, m_x, OffsetStep::Up), m_y); });
-    connect(m_ui->offsetXSpin, &CSpinArrows::steppedDown, this,
-        [this] { changeOffset(StepOffsetX(m_area, m_x, OffsetStep::Down), m_y); });
-    connect(m_ui->offsetYSpin, &CSpinArrows::steppedUp, this,
-        [this] { changeOffset(m_x, StepOffsetY(m_area, m_y, OffsetStep::Up)); });
-    connect(m_ui->offsetYSpin, &CSpinArrows::steppedDown, this,
-        [this] { changeOffset(m_x, StepOffsetY(m_area, m_y, OffsetStep::Down)); });
+    connect(m_ui->offsetXSpin, &CSpinArrows::steppedUp, this, [this] { stepOffset(true, OffsetStep::Up); });
+    connect(m_ui->offsetXSpin, &CSpinArrows::steppedDown, this, [this] { stepOffset(true, OffsetStep::Down); });
+    connect(m_ui->offsetYSpin, &CSpinArrows::steppedUp, this, [this] { stepOffset(false, OffsetStep::Up); });
+    connect(m_ui->offsetYSpin, &CSpinArrows::steppedDown, this, [this] { stepOffset(false, OffsetStep::Down); });
     connect(m_ui->offsetMiniature, &COffsetMiniature::offsetDragged, this, [this](int x, int y) {
         m_x = x;
         m_y = y;
@@ -74,12 +94,9 @@ CAdvancedSettings::CAdvancedSettings(
     connect(m_ui->offsetMiniature, &COffsetMiniature::dragFinished, this, [this] { changeOffset(m_x, m_y); });
 
     connect(m_ui->testModeCheck, &QCheckBox::clicked, this, &CAdvancedSettings::testModeClicked);
-    connect(m_ui->patternGroup, &QButtonGroup::idClicked, this,
-        [this](int id) { ShowTestPattern(m_device, TestPattern(id)); });
-    connect(m_ui->agingButton, &QPushButton::clicked, this, [this] {
-        const ScopedWaitCursor wait;
-        SendAgingProgram(m_device);
-    });
+    connect(m_ui->patternGroup, &QButtonGroup::idClicked, this, [this](int id) { showTestPattern(TestPattern(id)); });
+    connect(m_ui->agingButton, &QPushButton::clicked, this,
+        [this] { m_queue.post(this, [](CTerminalInterfaceEx& device) { SendAgingProgram(device); }); });
 
     connect(m_ui->colorTemperatureSlider, &QSlider::valueChanged, this, &CAdvancedSettings::colorTemperatureMoved);
     m_colorTemperatureSettle
@@ -87,10 +104,16 @@ CAdvancedSettings::CAdvancedSettings(
 
     connect(m_ui->syncClockCheck, &QCheckBox::clicked, this, &CAdvancedSettings::syncClockClicked);
     connect(m_ui->modifyButton, &QPushButton::clicked, this, &CAdvancedSettings::modifyClock);
-    connect(&m_clockTimer, &QTimer::timeout, this, [this] { showDisplayClock(m_device.GetRtc()); });
+    m_clockTimer.setInterval(kClockIntervalMs);
+    connect(&m_clockTimer, &QTimer::timeout, this, &CAdvancedSettings::readClock);
 }
 
-CAdvancedSettings::~CAdvancedSettings() = default;
+CAdvancedSettings::~CAdvancedSettings()
+{
+    // Hiding a dialog still shown takes the focus from its edits, whose handlers need members gone by then.
+    for (QLineEdit* edit : {m_ui->offsetXEdit, m_ui->offsetYEdit})
+        disconnect(edit, nullptr, this, nullptr);
+}
 
 void CAdvancedSettings::accept()
 {
@@ -100,6 +123,8 @@ void CAdvancedSettings::accept()
 void CAdvancedSettings::reject()
 {
     m_clockTimer.stop();
+    m_reads.reset();
+    settleTypedOffset();
     m_colorTemperatureSettle->flush();
     m_record.offsetX = m_x;
     m_record.offsetY = m_y;
@@ -114,36 +139,77 @@ void CAdvancedSettings::mouseDoubleClickEvent(QMouseEvent* event)
         QDialog::mouseDoubleClickEvent(event);
 }
 
-void CAdvancedSettings::loadOffset()
+void CAdvancedSettings::readOpening()
 {
-    m_device.GetOffset(m_record.offsetX, m_record.offsetY);
-    m_x = m_record.offsetX;
-    m_y = m_record.offsetY;
-    m_area = OffsetAreaOf(m_record);
-    m_ui->offsetXRangeLabel->setText(OffsetRangeText(m_area.maxX()));
-    m_ui->offsetYRangeLabel->setText(OffsetRangeText(m_area.maxY()));
-    m_ui->offsetMiniature->setArea(m_area);
+    // What shows the display's values waits for them; the offset would be overwritten by the display's.
+    m_ui->offsetGroup->setEnabled(false);
+    m_ui->colorTemperatureSlider->setEnabled(false);
+    m_ui->syncClockCheck->setEnabled(false);
+    m_ui->modifyButton->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    m_queue.post(
+        m_reads.get(),
+        [x = m_record.offsetX, y = m_record.offsetY](CTerminalInterfaceEx& device) {
+            Opening opening;
+            int kelvin = 0;
+            if (device.GetColorTemperature(kelvin))
+                opening.recordKelvin = kelvin;
+            opening.x = x;
+            opening.y = y;
+            device.GetOffset(opening.x, opening.y);
+            // Read again for the slider, which shows nothing the display did not say.
+            kelvin = 0;
+            if (device.GetColorTemperature(kelvin) && kelvin > 0)
+                opening.kelvin = kelvin;
+            opening.clockReply = device.GetRtc();
+            return opening;
+        },
+        [this](const Opening& opening, bool) { showOpening(opening); }, DeviceQueue::Read());
+}
+
+void CAdvancedSettings::showOpening(const Opening& opening)
+{
+    unsetCursor();
+    if (opening.recordKelvin)
+        m_record.colorTemp = *opening.recordKelvin;
+    m_record.offsetX = opening.x;
+    m_record.offsetY = opening.y;
+    m_x = opening.x;
+    m_y = opening.y;
     showOffset();
+    m_ui->offsetGroup->setEnabled(true);
+    if (opening.kelvin) {
+        const QSignalBlocker quiet(m_ui->colorTemperatureSlider);
+        m_ui->colorTemperatureSlider->setValue(ColorTemperaturePosition(*opening.kelvin));
+        m_ui->colorTemperatureGroup->setTitle(ColorTemperatureTitle(*opening.kelvin));
+        m_ui->colorTemperatureSlider->setEnabled(true);
+    }
+    showDisplayClock(opening.clockReply);
+    // A second after the display first told its time, as before.
+    m_clockTimer.start();
 }
 
-void CAdvancedSettings::loadColorTemperature()
+void CAdvancedSettings::readClock()
 {
-    // Read again for the slider; a display that does not answer shows 0 K.
-    int kelvin = 0;
-    m_device.GetColorTemperature(kelvin);
-    const QSignalBlocker quiet(m_ui->colorTemperatureSlider);
-    m_ui->colorTemperatureSlider->setValue(ColorTemperaturePosition(kelvin));
-    m_ui->colorTemperatureGroup->setTitle(ColorTemperatureTitle(kelvin));
+    m_queue.post(
+        m_reads.get(), [](CTerminalInterfaceEx& device) { return device.GetRtc(); },
+        [this](const std::string& reply, bool) { showDisplayClock(reply); },
+        DeviceQueue::Read(kClockKey, DeviceQueue::Same::Skip));
 }
 
-void CAdvancedSettings::loadClock()
+void CAdvancedSettings::showDisplayClock(const std::string& reply)
 {
-    const std::string reply = m_device.GetRtc();
     const DisplayClock clock = ReadDisplayClock(reply);
+    const QDateTime time = DisplayClockTime(clock.time);
+    m_ui->clockLabel->setText(time.isValid() ? DisplayClockLabel(time) : QStringLiteral("Unknown"));
+    if (!time.isValid() || m_clockTold)
+        return;
+    // Whether the display follows the PC is known from the first reply that can be read; later ones would
+    // undo what the user ticks.
+    m_clockTold = true;
     m_ui->syncClockCheck->setChecked(clock.automatic);
+    m_ui->syncClockCheck->setEnabled(true);
     m_ui->modifyButton->setEnabled(!clock.automatic);
-    // The same reply gives the label its first time, a second before the timer does.
-    showDisplayClock(reply);
 }
 
 void CAdvancedSettings::changeOffset(int x, int y)
@@ -151,26 +217,51 @@ void CAdvancedSettings::changeOffset(int x, int y)
     m_x = x;
     m_y = y;
     showOffset();
-    m_device.SetOffset(m_x, m_y);
+    m_queue.post(
+        this, [x, y](CTerminalInterfaceEx& device) { device.SetOffset(x, y); }, DeviceQueue::Setting(kOffsetKey));
+}
+
+void CAdvancedSettings::stepOffset(bool horizontal, OffsetStep step)
+{
+    // A number still being typed counts: the step goes from it.
+    settleTypedOffset();
+    if (horizontal)
+        changeOffset(StepOffsetX(m_area, m_x, step), m_y);
+    else
+        changeOffset(m_x, StepOffsetY(m_area, m_y, step));
 }
 
 void CAdvancedSettings::showOffset()
 {
-    // The edits then hold the current values, which their change handler leaves alone.
-    m_ui->offsetXEdit->setText(QString::number(m_x));
-    m_ui->offsetYEdit->setText(QString::number(m_y));
+    for (const auto& [edit, value] : {std::pair(m_ui->offsetXEdit, m_x), std::pair(m_ui->offsetYEdit, m_y)}) {
+        const QSignalBlocker quiet(edit);
+        edit->setText(QString::number(value));
+    }
     m_ui->offsetMiniature->setOffset(m_x, m_y);
 }
 
-void CAdvancedSettings::offsetTyped(QLineEdit* edit, bool horizontal)
+void CAdvancedSettings::offsetTyped(QLineEdit* edit)
 {
+    if (m_typedEdit != edit)
+        settleTypedOffset();
+    m_typedEdit = edit;
+    m_offsetSettle.start();
+}
+
+void CAdvancedSettings::settleTypedOffset()
+{
+    m_offsetSettle.stop();
+    QLineEdit* edit = std::exchange(m_typedEdit, nullptr);
+    if (!edit)
+        return;
+    const bool horizontal = edit == m_ui->offsetXEdit;
     const int current = horizontal ? m_x : m_y;
     const TypedOffset typed = ReadTypedOffset(edit->text(), current, horizontal ? m_area.maxX() : m_area.maxY());
     switch (typed.kind) {
     case TypedOffset::Kind::Unchanged:
         return;
     case TypedOffset::Kind::Refused:
-        edit->setText(QString::number(current));
+        showOffset();
         return;
     case TypedOffset::Kind::Taken:
         if (horizontal)
@@ -185,6 +276,7 @@ void CAdvancedSettings::offsetEditFinished(QLineEdit* edit)
 {
     if (edit->text().isEmpty())
         edit->setText(QStringLiteral("0"));
+    settleTypedOffset();
 }
 
 void CAdvancedSettings::testModeClicked(bool checked)
@@ -192,9 +284,15 @@ void CAdvancedSettings::testModeClicked(bool checked)
     for (QAbstractButton* radio : m_ui->patternGroup->buttons())
         radio->setEnabled(checked);
     if (checked)
-        ShowTestPattern(m_device, checkedPattern());
+        showTestPattern(checkedPattern());
     else if (!m_programText.isEmpty())
-        m_device.SetProgram(m_programText.toStdString());
+        m_queue.post(this,
+            [program = m_programText.toStdString()](CTerminalInterfaceEx& device) { device.SetProgram(program); });
+}
+
+void CAdvancedSettings::showTestPattern(TestPattern pattern)
+{
+    m_queue.post(this, [pattern](CTerminalInterfaceEx& device) { ShowTestPattern(device, pattern); });
 }
 
 TestPattern CAdvancedSettings::checkedPattern() const
@@ -210,33 +308,35 @@ void CAdvancedSettings::colorTemperatureMoved(int position)
 
 void CAdvancedSettings::sendColorTemperature(int position)
 {
-    const ScopedWaitCursor wait;
-    m_device.SetColorTemperature(ColorTemperatureKelvin(position));
+    m_queue.post(
+        this,
+        [kelvin = ColorTemperatureKelvin(position)](
+            CTerminalInterfaceEx& device) { device.SetColorTemperature(kelvin); },
+        DeviceQueue::Setting(kColorTemperatureKey));
 }
 
 void CAdvancedSettings::syncClockClicked(bool checked)
 {
     m_ui->modifyButton->setEnabled(!checked);
     if (checked) {
-        m_device.SetRtc(LocalTimeText(), PcTimezoneHours(), 0, 1);
+        // The PC's time as it is when the request goes, not when it was queued.
+        m_queue.post(
+            this, [](CTerminalInterfaceEx& device) { device.SetRtc(LocalTimeText(), PcTimezoneHours(), 0, 1); });
         return;
     }
     // Only automatic time goes off: the display keeps its own time.
-    const DisplayClock clock = ReadDisplayClock(m_device.GetRtc());
-    if (clock.time.empty()) {
-        LogErr("the display did not tell its time; automatic time stays as it is");
-        return;
-    }
-    m_device.SetRtc(clock.time, clock.timezone, 0, 0);
-}
-
-void CAdvancedSettings::showDisplayClock(const std::string& reply)
-{
-    m_ui->clockLabel->setText(DisplayClockLabel(DisplayClockTime(ReadDisplayClock(reply).time)));
+    m_queue.post(this, [](CTerminalInterfaceEx& device) {
+        const DisplayClock clock = ReadDisplayClock(device.GetRtc());
+        if (clock.time.empty()) {
+            LogErr("the display did not tell its time; automatic time stays as it is");
+            return;
+        }
+        device.SetRtc(clock.time, clock.timezone, 0, 0);
+    });
 }
 
 void CAdvancedSettings::modifyClock()
 {
-    CDateTimeDlg dialog(this, m_device);
+    CDateTimeDlg dialog(this, m_queue);
     dialog.exec();
 }

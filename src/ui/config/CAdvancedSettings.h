@@ -7,9 +7,10 @@
 #include <QTimer>
 
 #include <memory>
+#include <string>
 
-class CTerminalInterfaceEx;
 class DeviceItem;
+class DeviceQueue;
 class QLineEdit;
 class SliderSettle;
 class UserPrompts;
@@ -19,16 +20,17 @@ class CAdvancedSettings;
 }
 
 // "Advanced Settings" for one display: content offset, test patterns, colour temperature and clock.
-// Every change goes to the display at once; there is nothing to apply. However it is closed, the
-// offset is kept in the record, and Enter closes nothing.
+// Every change goes to the display's queue at once; there is nothing to apply. However it is closed, the
+// offset is kept in the record, and Enter closes nothing. A value the display tells is shown once it has
+// told it; until then, and when it does not answer, its control shows none.
 class CAdvancedSettings final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CAdvancedSettings)
 
 public:
-    // `programText` is the program the display goes back to when test mode ends (may be empty).
-    CAdvancedSettings(QWidget* parent, UserPrompts& prompts, CTerminalInterfaceEx& device, DeviceItem& record,
-        const QString& programText);
+    // The record is the queue's. `programText` is the program the display goes back to when test mode ends
+    // (may be empty).
+    CAdvancedSettings(QWidget* parent, UserPrompts& prompts, DeviceQueue& queue, const QString& programText);
     ~CAdvancedSettings() override;
 
     void accept() override;
@@ -39,30 +41,40 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void loadOffset();
-    void loadColorTemperature();
-    void loadClock();
+    struct Opening;
+
+    void readOpening();
+    void showOpening(const Opening& opening);
+    void readClock();
+    void showDisplayClock(const std::string& reply);
 
     void changeOffset(int x, int y); // shows it and sends it
+    void stepOffset(bool horizontal, OffsetStep step);
     void showOffset();
-    void offsetTyped(QLineEdit* edit, bool horizontal);
+    void offsetTyped(QLineEdit* edit);
+    void settleTypedOffset();
     void offsetEditFinished(QLineEdit* edit);
 
     void testModeClicked(bool checked);
+    void showTestPattern(TestPattern pattern);
     TestPattern checkedPattern() const;
     void colorTemperatureMoved(int position);
     void sendColorTemperature(int position);
     void syncClockClicked(bool checked);
-    void showDisplayClock(const std::string& reply);
     void modifyClock();
 
     std::unique_ptr<Ui::CAdvancedSettings> m_ui;
-    CTerminalInterfaceEx& m_device;
+    DeviceQueue& m_queue;
     DeviceItem& m_record;
     QString m_programText;
     OffsetArea m_area;
     int m_x = 0;
     int m_y = 0;
+    QLineEdit* m_typedEdit = nullptr; // whose typing is settling
+    QTimer m_offsetSettle;
     QTimer m_clockTimer;
+    bool m_clockTold = false;
     SliderSettle* m_colorTemperatureSettle = nullptr;
+    // The owner of every read: gone once the dialog is closed, so that nothing more is read for it.
+    std::unique_ptr<QObject> m_reads;
 };

@@ -3,25 +3,38 @@
 #include <QDialog>
 
 #include <memory>
+#include <string>
 
-class CTerminalInterfaceEx;
+class DeviceQueue;
+class DisplayStatus;
+class QDateTime;
 
 namespace Ui {
 class CDateTimeDlg;
 }
 
 // "Lumaslab Date / Time": sets a display's clock by hand, which stops it following the PC's clock.
+// The pickers start at the PC's time and take the display's once it tells it, unless the user has
+// picked already; OK sends what they show and closes at once.
 class CDateTimeDlg final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CDateTimeDlg)
 
 public:
-    CDateTimeDlg(QWidget* parent, CTerminalInterfaceEx& device);
+    CDateTimeDlg(QWidget* parent, DeviceQueue& queue);
     ~CDateTimeDlg() override;
 
     void accept() override;
 
+    static QString NoAnswerText();
+    static QString UnreadableTimeText();
+
 private:
+    void showPicked(const QDateTime& time);
+    void showDisplayClock(const std::string& reply, bool answered);
+
     std::unique_ptr<Ui::CDateTimeDlg> m_ui;
-    CTerminalInterfaceEx& m_device;
+    DeviceQueue& m_queue;
+    DisplayStatus* m_status = nullptr;
+    bool m_picked = false;
 };

@@ -386,8 +386,7 @@ void CDeviceConfigDlg::openAdvancedSettings()
         return;
     DeviceQueue& queue = *m_queue;
     {
-        CTerminalInterfaceEx device(&queue.record()); // TEMP until the dialog takes the queue
-        CAdvancedSettings dialog(this, m_prompts, device, queue.record(), m_ui->programCombo->currentText());
+        CAdvancedSettings dialog(this, m_prompts, queue, m_ui->programCombo->currentText());
         RunDialog(m_runDialog, dialog);
     }
     // Test patterns change what the display plays: read its programs again once the dialog's last writes
