@@ -298,7 +298,7 @@ TEST_F(DevicePanelTest, SlowDisplayKeepsTheWindowResponsive)
     EXPECT_FALSE(answeredBefore) << "an event posted after the request ran before the answer";
     EXPECT_EQ(child<QSlider>("brightnessSlider")->value(), 40);
     EXPECT_EQ(comboItems(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
-    EXPECT_TRUE(child<QLabel>("statusLabel")->isHidden());
+    EXPECT_TRUE(WaitUntil([&] { return child<QLabel>("statusLabel")->isHidden(); }, 3000)) << "gone once answered";
     EXPECT_EQ(sent(),
         (std::vector<std::string>{"GET /lumaslab_api/api/get-brightness ", "GET /api/inputmode.json ",
             "GET /lumaslab_api/api/get-program-list "}));

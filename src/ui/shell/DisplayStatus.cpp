@@ -8,6 +8,9 @@ namespace {
 
 // A request that answers within this goes by without a word.
 constexpr int kWaitShownMs = 500;
+// Once shown, the waiting line stays this long after the queue runs dry, so that a clock read every
+// second from a slow display keeps one steady line instead of a blinking one.
+constexpr int kWaitKeptMs = 1000;
 
 } // namespace
 
@@ -18,7 +21,16 @@ DisplayStatus::DisplayStatus(QLabel* label, QList<QWidget*> waitingWidgets, QObj
 {
     m_waitShown.setSingleShot(true);
     m_waitShown.setInterval(kWaitShownMs);
-    connect(&m_waitShown, &QTimer::timeout, this, &DisplayStatus::update);
+    connect(&m_waitShown, &QTimer::timeout, this, [this] {
+        m_waiting = true;
+        update();
+    });
+    m_waitKept.setSingleShot(true);
+    m_waitKept.setInterval(kWaitKeptMs);
+    connect(&m_waitKept, &QTimer::timeout, this, [this] {
+        m_waiting = false;
+        update();
+    });
     update();
 }
 
@@ -39,15 +51,27 @@ void DisplayStatus::bind(DeviceQueue* queue)
     m_connections.clear();
     m_queue = queue;
     m_waitShown.stop();
+    m_waitKept.stop();
+    m_waiting = false;
     if (queue) {
-        m_connections << connect(queue, &DeviceQueue::busyChanged, this, [this](bool busy) {
-            if (busy)
-                m_waitShown.start();
-            update();
-        });
+        m_connections << connect(queue, &DeviceQueue::busyChanged, this, &DisplayStatus::busyChanged);
         m_connections << connect(queue, &DeviceQueue::silentChanged, this, &DisplayStatus::update);
         if (queue->busy())
             m_waitShown.start();
+    }
+    update();
+}
+
+void DisplayStatus::busyChanged(bool busy)
+{
+    if (busy) {
+        m_waitKept.stop();
+        if (!m_waiting)
+            m_waitShown.start();
+    } else {
+        m_waitShown.stop();
+        if (m_waiting)
+            m_waitKept.start();
     }
     update();
 }
@@ -56,8 +80,6 @@ void DisplayStatus::update()
 {
     const bool busy = m_queue && m_queue->busy();
     const bool silent = m_queue && m_queue->silent();
-    if (!busy)
-        m_waitShown.stop();
     if (busy != m_cursorSet) {
         for (QWidget* widget : m_waitingWidgets) {
             if (busy)
@@ -70,7 +92,7 @@ void DisplayStatus::update()
     QString text;
     if (silent)
         text = NoAnswerText();
-    else if (busy && !m_waitShown.isActive())
+    else if (m_waiting)
         text = WaitingText();
     m_label->setText(text);
     m_label->setVisible(!text.isEmpty());

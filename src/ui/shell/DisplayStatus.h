@@ -27,6 +27,7 @@ public:
     static QString NoAnswerText();
 
 private:
+    void busyChanged(bool busy);
     void update();
 
     QLabel* m_label;
@@ -34,5 +35,7 @@ private:
     QPointer<DeviceQueue> m_queue;
     QList<QMetaObject::Connection> m_connections;
     QTimer m_waitShown;
+    QTimer m_waitKept;
+    bool m_waiting = false; // the waiting line is shown
     bool m_cursorSet = false;
 };
