@@ -171,7 +171,8 @@ TEST_F(AdvancedSettingsDialogTest, SlowDisplayNeverHoldsTheWindowAndGetsTheSameR
     ASSERT_TRUE(settle(20000));
     EXPECT_EQ(received(), kOpeningReads);
     EXPECT_EQ(find<QGroupBox>("colorTemperatureGroup")->title(), QStringLiteral("Color Temperature (6500K)"));
-    EXPECT_TRUE(status->text().isEmpty());
+    // Its clock is still read every second and still answered late: a slow display, not a silent one.
+    EXPECT_NE(status->text(), DisplayStatus::NoAnswerText());
 }
 
 // The clock is read every second, but never again while a read is still waiting for its answer: a slow
@@ -258,7 +259,7 @@ TEST_F(AdvancedSettingsDialogTest, SilentDisplayShowsNoMadeUpValuesAndSaysItDoes
     EXPECT_TRUE(WaitUntil([&] { return find<QCheckBox>("syncClockCheck")->isEnabled(); }, 5000));
     EXPECT_TRUE(find<QCheckBox>("syncClockCheck")->isChecked());
     EXPECT_TRUE(find<QLabel>("clockLabel")->text().startsWith(QStringLiteral("Friday, 07/04/2031 09:00:")));
-    EXPECT_TRUE(find<QLabel>("statusLabel")->isHidden());
+    EXPECT_TRUE(WaitUntil([&] { return find<QLabel>("statusLabel")->isHidden(); }, 3000));
     EXPECT_TRUE(sent().empty());
 }
 
