@@ -173,8 +173,8 @@ int main(int argc, char** argv)
     std::printf("reference_idle_longest_stall_ms %.1f\n", idle);
     std::printf("blocking_read_longest_stall_ms %.1f\n", blocking);
     std::printf("queue_session_longest_stall_ms %.1f (goal below 100)\n", queued);
-    std::printf("queue_session_s %.1f (display still working through the queue: %s)\n", sessionS,
-        stillBusy ? "yes" : "no");
+    std::printf(
+        "queue_session_s %.1f (display still working through the queue: %s)\n", sessionS, stillBusy ? "yes" : "no");
     std::printf("dialog_close_ms %.1f\n", double(closeNs) / 1e6);
     std::printf("stall_ratio_queue_over_blocking %.4f\n", blocking > 0 ? queued / blocking : 0.0);
     std::printf("stall_ratio_queue_over_idle %.2f\n", idle > 0 ? queued / idle : 0.0);

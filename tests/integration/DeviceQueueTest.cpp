@@ -59,8 +59,8 @@ protected:
     }
     void setBrightness(QObject* owner, int percent, DeviceQueue::Options options = {})
     {
-        m_queue->post(owner, [percent](CTerminalInterfaceEx& device) { device.SetBrightness(percent); },
-            std::move(options));
+        m_queue->post(
+            owner, [percent](CTerminalInterfaceEx& device) { device.SetBrightness(percent); }, std::move(options));
     }
 
     std::unique_ptr<DisplayNetwork> m_network;
@@ -95,8 +95,8 @@ TEST_F(DeviceQueueTest, SlowDisplayNeverHoldsTheGuiThreadAndKeepsTheOrder)
     std::vector<std::string> lines;
     for (const SimRequest& request : requests)
         lines.push_back(RequestLine(request));
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         kRead, SetBrightnessLine(55), R"(POST /lumaslab_api/api/set-program {"name":"B"})"}));
+    EXPECT_EQ(lines,
+        (std::vector<std::string>{kRead, SetBrightnessLine(55), R"(POST /lumaslab_api/api/set-program {"name":"B"})"}));
     ASSERT_EQ(requests.size(), 3);
     EXPECT_GE(requests[1].time.msecsTo(requests[2].time), 2000 + 180) << "answer, then the pause";
     EXPECT_FALSE(m_queue->silent());
@@ -133,14 +133,13 @@ TEST_F(DeviceQueueTest, OwnerGoneDropsItsReadsButNotItsWrites)
     readBrightness(dialog.get(), &seen);
     setBrightness(dialog.get(), 70);
     bool writeDone = false;
-    m_queue->post(dialog.get(), [](CTerminalInterfaceEx& device) { device.SetProgram("B"); },
-        [&](bool) { writeDone = true; });
+    m_queue->post(
+        dialog.get(), [](CTerminalInterfaceEx& device) { device.SetProgram("B"); }, [&](bool) { writeDone = true; });
     ASSERT_TRUE(WaitUntil([&] { return m_sim->httpRequests().size() >= 1; }));
     dialog.reset();
     ASSERT_TRUE(idle());
     EXPECT_EQ(m_sim->takeRequestLines(),
-        (std::vector<std::string>{
-            kRead, SetBrightnessLine(70), R"(POST /lumaslab_api/api/set-program {"name":"B"})"}));
+        (std::vector<std::string>{kRead, SetBrightnessLine(70), R"(POST /lumaslab_api/api/set-program {"name":"B"})"}));
     EXPECT_EQ(seen, std::vector<int>{40}) << "only the owner still there hears back";
     EXPECT_FALSE(writeDone);
 }
@@ -151,15 +150,15 @@ TEST_F(DeviceQueueTest, SaysWhenTheDisplayDoesNotAnswerAndWhenItDoesAgain)
     QObject::connect(m_queue.get(), &DeviceQueue::silentChanged, [&] { ++silentChanges; });
     ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"status":503})"));
     bool answered = true;
-    m_queue->post(&m_owner, [](CTerminalInterfaceEx& device) { device.SetDviInput(); },
-        [&](bool ok) { answered = ok; });
+    m_queue->post(
+        &m_owner, [](CTerminalInterfaceEx& device) { device.SetDviInput(); }, [&](bool ok) { answered = ok; });
     ASSERT_TRUE(idle());
     EXPECT_FALSE(answered);
     EXPECT_TRUE(m_queue->silent());
 
     ASSERT_TRUE(m_sim->setFaults(kLobby, "{}"));
-    m_queue->post(&m_owner, [](CTerminalInterfaceEx& device) { device.SetDviInput(); },
-        [&](bool ok) { answered = ok; });
+    m_queue->post(
+        &m_owner, [](CTerminalInterfaceEx& device) { device.SetDviInput(); }, [&](bool ok) { answered = ok; });
     ASSERT_TRUE(idle());
     EXPECT_TRUE(answered);
     EXPECT_FALSE(m_queue->silent());

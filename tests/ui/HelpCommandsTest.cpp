@@ -76,9 +76,10 @@ TEST(HelpCommandsTest, VideoConverterMustBeAProgramBesideTheApplication)
 {
     QTemporaryDir folder(TestWorkFolder() + QStringLiteral("/app-XXXXXX"));
     const QString converter = folder.filePath(QStringLiteral("VideoConverter"));
-    const QString missing = QStringLiteral(
-        "Video Format Converter is not installed.\n\nPlease install the Video Converter so that the program "
-        "VideoConverter is here:\n")
+    const QString missing
+        = QStringLiteral(
+              "Video Format Converter is not installed.\n\nPlease install the Video Converter so that the program "
+              "VideoConverter is here:\n")
         + converter;
 
     ScriptedPrompts prompts;

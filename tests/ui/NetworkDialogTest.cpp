@@ -5,12 +5,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -194,8 +194,8 @@ TEST_F(NetworkDialogTest, AddressThatIsNoAddressIsRefusedAsTyped)
     find<QLineEdit>("gatewayEdit")->clear();
     QTest::keyClicks(find<QLineEdit>("gatewayEdit"), QStringLiteral("999.1.2.3"));
     EXPECT_EQ(find<QLineEdit>("gatewayEdit")->text(), QStringLiteral("999.1.2.3")) << "nothing dropped";
-    EXPECT_EQ(apply(), std::make_pair(NetworkApplyMessage(NetworkApplyOutcome::InvalidAddress).toStdString(),
-                           std::string()));
+    EXPECT_EQ(
+        apply(), std::make_pair(NetworkApplyMessage(NetworkApplyOutcome::InvalidAddress).toStdString(), std::string()));
 }
 
 // Closed while the display has not answered yet: nothing more is sent and nothing comes back to it.
@@ -220,8 +220,8 @@ TEST_F(NetworkDialogTest, NothingCheckedIsAFailureAndAnAddressingChoiceChoosesTh
     setState(R"({"network":{"types":[{"type":"lan","enabled":0}]}})");
     open();
     received();
-    EXPECT_EQ(apply(), std::make_pair(NetworkApplyMessage(NetworkApplyOutcome::NothingChosen).toStdString(),
-                           std::string()));
+    EXPECT_EQ(
+        apply(), std::make_pair(NetworkApplyMessage(NetworkApplyOutcome::NothingChosen).toStdString(), std::string()));
 
     find<QRadioButton>("lanDhcpRadio")->click();
     EXPECT_TRUE(find<QRadioButton>("lanRadio")->isChecked());

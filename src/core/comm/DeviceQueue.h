@@ -54,8 +54,7 @@ public:
 
     // `work(device)` runs in turn; `done(result, answered)` runs on the GUI thread afterwards while `owner`
     // exists. `answered` is false when any of the work's exchanges got no usable answer.
-    template <typename Work, typename Done>
-    void post(QObject* owner, Work work, Done done, Options options = {});
+    template <typename Work, typename Done> void post(QObject* owner, Work work, Done done, Options options = {});
     template <typename Work> void post(QObject* owner, Work work, Options options = {});
     // The next request waits this long after the one before has finished.
     void pause(int ms);
@@ -107,8 +106,7 @@ private:
     std::map<std::string, std::unique_ptr<DeviceQueue>> m_queues;
 };
 
-template <typename Work, typename Done>
-void DeviceQueue::post(QObject* owner, Work work, Done done, Options options)
+template <typename Work, typename Done> void DeviceQueue::post(QObject* owner, Work work, Done done, Options options)
 {
     using Result = std::invoke_result_t<Work&, CTerminalInterfaceEx&>;
     Job job;
@@ -119,7 +117,8 @@ void DeviceQueue::post(QObject* owner, Work work, Done done, Options options)
         job.finish = [done = std::move(done)](bool answered) { done(answered); };
     } else {
         auto result = std::make_shared<std::optional<Result>>();
-        job.run = [work = std::move(work), result](CTerminalInterfaceEx& device) mutable { result->emplace(work(device)); };
+        job.run
+            = [work = std::move(work), result](CTerminalInterfaceEx& device) mutable { result->emplace(work(device)); };
         job.finish = [done = std::move(done), result](bool answered) {
             if (*result)
                 done(std::move(**result), answered);
@@ -130,6 +129,7 @@ void DeviceQueue::post(QObject* owner, Work work, Done done, Options options)
 
 template <typename Work> void DeviceQueue::post(QObject* owner, Work work, Options options)
 {
-    post(owner, [work = std::move(work)](CTerminalInterfaceEx& device) mutable { work(device); }, [](bool) { },
+    post(
+        owner, [work = std::move(work)](CTerminalInterfaceEx& device) mutable { work(device); }, [](bool) {},
         std::move(options));
 }

@@ -63,8 +63,7 @@ PanelReading ReadPanel(CTerminalInterfaceEx& device)
 
 } // namespace
 
-CDeviceConfigDlg::CDeviceConfigDlg(
-    QWidget* parent, UserPrompts& prompts, DeviceQueues& queues, DialogRunner runDialog)
+CDeviceConfigDlg::CDeviceConfigDlg(QWidget* parent, UserPrompts& prompts, DeviceQueues& queues, DialogRunner runDialog)
     : QWidget(parent),
       m_ui(std::make_unique<Ui::CDeviceConfigDlg>()),
       m_prompts(prompts),
@@ -168,26 +167,30 @@ void CDeviceConfigDlg::clear()
 void CDeviceConfigDlg::readDisplay()
 {
     DeviceItem* const record = m_record;
-    m_queue->post(this, ReadPanel, [this, record](PanelReading reading, bool) {
-        // The record learns what its display said, also when another display is shown by now.
-        if (reading.brightness)
-            record->brightness = *reading.brightness;
-        if (reading.inputMode)
-            record->inputMode = *reading.inputMode;
-        if (reading.programs)
-            record->programs = std::move(*reading.programs);
-        if (record != m_record)
-            return;
-        if (reading.brightness && !m_brightnessTouched) {
-            const QSignalBlocker quiet(m_ui->brightnessSlider);
-            m_ui->brightnessSlider->setValue(record->brightness);
-            showBrightness(record->brightness);
-        }
-        if (reading.inputMode)
-            m_ui->hdmiPriorityCheck->setChecked(record->inputMode == kHdmiPriorityMode);
-        if (reading.programs)
-            showPrograms();
-    }, DeviceQueue::Read());
+    // Chosen again before the last read went: one read does for both.
+    m_queue->post(
+        this, ReadPanel,
+        [this, record](PanelReading reading, bool) {
+            // The record learns what its display said, also when another display is shown by now.
+            if (reading.brightness)
+                record->brightness = *reading.brightness;
+            if (reading.inputMode)
+                record->inputMode = *reading.inputMode;
+            if (reading.programs)
+                record->programs = std::move(*reading.programs);
+            if (record != m_record)
+                return;
+            if (reading.brightness && !m_brightnessTouched) {
+                const QSignalBlocker quiet(m_ui->brightnessSlider);
+                m_ui->brightnessSlider->setValue(record->brightness);
+                showBrightness(record->brightness);
+            }
+            if (reading.inputMode)
+                m_ui->hdmiPriorityCheck->setChecked(record->inputMode == kHdmiPriorityMode);
+            if (reading.programs)
+                showPrograms();
+        },
+        DeviceQueue::Read("panel", DeviceQueue::Same::Replace));
 }
 
 std::intptr_t CDeviceConfigDlg::handleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
@@ -254,7 +257,8 @@ void CDeviceConfigDlg::send(std::function<void(CTerminalInterfaceEx& device)> wo
 void CDeviceConfigDlg::sendBrightness(int percent)
 {
     if (m_queue)
-        m_queue->post(this, [percent](CTerminalInterfaceEx& device) { device.SetBrightness(percent); },
+        m_queue->post(
+            this, [percent](CTerminalInterfaceEx& device) { device.SetBrightness(percent); },
             DeviceQueue::Setting("brightness"));
 }
 
@@ -393,7 +397,8 @@ void CDeviceConfigDlg::openAdvancedSettings()
     // have gone. The refresh itself runs with the others, not in this display's queue.
     DeviceItem* const record = &queue.record();
     const WindowHandle window = m_window;
-    queue.post(this, [record, window](CTerminalInterfaceEx&) { QueueRefreshDevice(record, ChangeProgramCount, window, 0); });
+    queue.post(
+        this, [record, window](CTerminalInterfaceEx&) { QueueRefreshDevice(record, ChangeProgramCount, window, 0); });
 }
 
 void CDeviceConfigDlg::openIdentity()

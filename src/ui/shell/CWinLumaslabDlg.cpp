@@ -135,7 +135,8 @@ void CWinLumaslabDlg::setUpCommands()
         CAboutDlg dialog(this, m_services.desktop);
         dialog.exec();
     });
-    connect(m_ui->userManualAction, &QAction::triggered, this, [this] { OpenUserManual(this, m_services.prompts, m_services.desktop); });
+    connect(m_ui->userManualAction, &QAction::triggered, this,
+        [this] { OpenUserManual(this, m_services.prompts, m_services.desktop); });
     connect(m_ui->checkUpdateAction, &QAction::triggered, this,
         [this] { RunUpdateCheck(this, m_services.prompts, m_services.desktop, m_services.fetchPage); });
     connect(m_ui->videoConverterAction, &QAction::triggered, this,

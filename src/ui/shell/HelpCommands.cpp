@@ -60,6 +60,6 @@ void LaunchVideoConverter(
         return;
     }
     if (!desktop.startProgram(converter, applicationFolder))
-        prompts.warning(
-            parent, QStringLiteral("Lumaslab"), QStringLiteral("The Video Format Converter could not be started:\n\n") + converter);
+        prompts.warning(parent, QStringLiteral("Lumaslab"),
+            QStringLiteral("The Video Format Converter could not be started:\n\n") + converter);
 }
