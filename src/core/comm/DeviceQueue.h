@@ -15,6 +15,19 @@
 class CTerminalInterfaceEx;
 class DeviceItem;
 
+// What a request does when one with the same key is queued or under way.
+enum class DeviceRequestSame {
+    Queue, // both go
+    Replace, // it takes the queued one's place: a newer value of the same setting
+    Skip, // it is dropped while the other is queued or under way: a periodic read
+};
+struct DeviceRequestOptions {
+    std::string key;
+    DeviceRequestSame same = DeviceRequestSame::Queue;
+    bool read = false; // dropped when its owner is gone before its turn
+    bool anyThread = false; // may run on a copy even for a simulated display (nothing to keep)
+};
+
 // One display's requests, one after the other, off the GUI thread: a window never waits on a display.
 // Each request is a piece of work given a device access object bound to a copy of the record taken when
 // its turn comes; its result comes back on the GUI thread to `done`, and only while the object that asked
@@ -31,18 +44,8 @@ class DeviceQueue final : public QObject {
     Q_DISABLE_COPY_MOVE(DeviceQueue)
 
 public:
-    // What a request does when one with the same key is queued or under way.
-    enum class Same {
-        Queue, // both go
-        Replace, // it takes the queued one's place: a newer value of the same setting
-        Skip, // it is dropped while the other is queued or under way: a periodic read
-    };
-    struct Options {
-        std::string key;
-        Same same = Same::Queue;
-        bool read = false; // dropped when its owner is gone before its turn
-        bool anyThread = false; // may run on a copy even for a simulated display (nothing to keep)
-    };
+    using Same = DeviceRequestSame;
+    using Options = DeviceRequestOptions;
     static Options Read(std::string key = {}, Same same = Same::Queue) { return {std::move(key), same, true}; }
     static Options Setting(std::string key) { return {std::move(key), Same::Replace}; }
 
