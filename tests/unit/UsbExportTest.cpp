@@ -50,6 +50,7 @@ TEST_F(UsbExportTest, LayoutOnTheDrive)
 TEST_F(UsbExportTest, SpacesBecomePercentTwentyInTheFolderAndPlusInThePaths)
 {
     store(QStringLiteral("Spring Sale"));
+    QDir().mkpath(drive());
     ASSERT_EQ(ExportProgramToUsb(QStringLiteral("Spring Sale"), drive()).outcome, UsbExportOutcome::Exported);
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("E/Spring%20Sale.files/a.jpg"))).isFile());
     EXPECT_TRUE(ReadFile(path(QStringLiteral("E/Spring Sale.vsn"))).contains("<FilePath>.\\Spring+Sale.files\\a.jpg"));
@@ -60,8 +61,12 @@ TEST_F(UsbExportTest, NothingIsWrittenWithoutADriveOrAStoredProgram)
     const UsbExportResult noDrive = ExportProgramToUsb(QStringLiteral("Promo"), {});
     EXPECT_EQ(noDrive.outcome, UsbExportOutcome::NoDrive);
     EXPECT_EQ(noDrive.message, u"Please select a target USB Drive");
+    // A drive pulled after it was chosen may leave no mount folder: nothing is made in its place.
+    store(QStringLiteral("Promo"));
+    EXPECT_EQ(ExportProgramToUsb(QStringLiteral("Promo"), drive()).outcome, UsbExportOutcome::Failed);
+    EXPECT_FALSE(QFileInfo::exists(drive()));
     QDir().mkpath(drive());
-    EXPECT_EQ(ExportProgramToUsb(QStringLiteral("Promo"), drive()).outcome, UsbExportOutcome::NotStored);
+    EXPECT_EQ(ExportProgramToUsb(QStringLiteral("Other"), drive()).outcome, UsbExportOutcome::NotStored);
     EXPECT_TRUE(Snapshot(drive()).empty());
 }
 

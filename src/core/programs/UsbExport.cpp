@@ -1,5 +1,6 @@
 #include "UsbExport.h"
 
+#include "ProgramEditor.h"
 #include "ProgramFiles.h"
 #include "ProgramList.h"
 #include "ProgramStore.h"
@@ -7,6 +8,8 @@
 #include "shell/Log.h"
 #include "shell/StoreFile.h"
 #include "shell/TextUtil.h"
+
+#include <QFileInfo>
 
 QString UsbAssetsFolderName(const QString& programName)
 {
@@ -26,33 +29,61 @@ QString SelectUsbDriveMessage()
     return QStringLiteral("Please select a target USB Drive");
 }
 
+namespace {
+
+UsbExportResult Failure(const QString& programName, const QString& driveRoot, const QString& why)
+{
+    LogErr("ExportProgramToUsb: \"", ToUtf8(programName), "\" to ", ToUtf8(driveRoot), ": ", ToUtf8(why));
+    return {UsbExportOutcome::Failed,
+        QStringLiteral("Program \"") + programName + QStringLiteral("\" could not be exported to ") + driveRoot
+            + QStringLiteral(": ") + why};
+}
+
+QString NotWritten(const QString& file)
+{
+    return u'"' + file + QStringLiteral("\" could not be written.");
+}
+
+} // namespace
+
 UsbExportResult ExportProgramToUsb(const QString& programName, const QString& driveRoot)
 {
-    UsbExportResult result;
-    if (driveRoot.isEmpty()) {
-        result.outcome = UsbExportOutcome::NoDrive;
-        result.message = SelectUsbDriveMessage();
-        return result;
-    }
+    if (driveRoot.isEmpty())
+        return {UsbExportOutcome::NoDrive, SelectUsbDriveMessage()};
     if (!IsSafeProgramName(programName)) {
         LogErr("ExportProgramToUsb: refused the program name \"", ToUtf8(programName), "\"");
-        result.outcome = UsbExportOutcome::UnsafeName;
-        return result;
+        return {UsbExportOutcome::UnsafeName, ProgramEditMessage(ProgramEditOutcome::UnsafeName)};
     }
     // Built first: a program that is not stored here leaves the drive untouched.
     const std::string programFile = BuildUsbProgramFile(programName);
     if (programFile.empty()) {
-        result.outcome = UsbExportOutcome::NotStored;
-        return result;
+        return {UsbExportOutcome::NotStored,
+            QStringLiteral("No program named \"") + programName + QStringLiteral("\" is stored here.")};
     }
-    const QString folder = JoinPath(driveRoot, UsbAssetsFolderName(programName));
-    CreateFolderWithParents(folder);
     const QString assets = ProgramAssetsFolder(programName);
-    for (const QString& file : ListFiles(assets, QStringLiteral("*")))
-        CopyFileOver(JoinPath(assets, file), JoinPath(folder, file));
-    WriteFileAtomically(
-        JoinPath(driveRoot, programName + QStringLiteral(".vsn")), QByteArray::fromStdString(programFile));
-    WriteFileAtomically(JoinPath(driveRoot, QStringLiteral("DMBConfig.cfg")), UsbConfigText());
-    result.message = ProgramExportedMessage(programName, driveRoot);
-    return result;
+    // The player would find an item without its file: checked before the drive is touched.
+    for (const ProgramItem& item : FindProgram(programName).items) {
+        if (!QFileInfo(JoinPath(assets, item.path)).isFile()) {
+            return Failure(programName, driveRoot,
+                QStringLiteral("its file \"") + item.path + QStringLiteral("\" is missing on this computer."));
+        }
+    }
+    // A pulled drive may leave its mount folder behind: the export never makes the root itself.
+    if (!IsFolder(driveRoot))
+        return Failure(programName, driveRoot, QStringLiteral("the drive is not there."));
+    const QString folderName = UsbAssetsFolderName(programName);
+    const QString folder = JoinPath(driveRoot, folderName);
+    if (!CreateFolderWithParents(folder))
+        return Failure(programName, driveRoot, NotWritten(folderName));
+    for (const QString& file : ListFiles(assets, QStringLiteral("*"))) {
+        if (!CopyFileOver(JoinPath(assets, file), JoinPath(folder, file)))
+            return Failure(programName, driveRoot, NotWritten(JoinPath(folderName, file)));
+    }
+    const QString programFileName = programName + QStringLiteral(".vsn");
+    if (!WriteFileAtomically(JoinPath(driveRoot, programFileName), QByteArray::fromStdString(programFile)))
+        return Failure(programName, driveRoot, NotWritten(programFileName));
+    const QString configName = QStringLiteral("DMBConfig.cfg");
+    if (!WriteFileAtomically(JoinPath(driveRoot, configName), UsbConfigText()))
+        return Failure(programName, driveRoot, NotWritten(configName));
+    return {UsbExportOutcome::Exported, ProgramExportedMessage(programName, driveRoot)};
 }

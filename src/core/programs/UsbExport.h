@@ -17,13 +17,15 @@ QByteArray UsbConfigText();
 // "Please select a target USB Drive", also used by the network USB drive.
 QString SelectUsbDriveMessage();
 
-enum class UsbExportOutcome { Exported, NoDrive, UnsafeName, NotStored };
+enum class UsbExportOutcome { Exported, NoDrive, UnsafeName, NotStored, Failed };
 
 struct UsbExportResult {
     UsbExportOutcome outcome = UsbExportOutcome::Exported;
-    QString message; // for the message box; empty when nothing was written and no text applies
+    QString message; // for the message box
 };
 
-// Writes the layout to the drive root, replacing files of the same names. Failed copies and writes on the
-// drive are not reported (a pulled drive must not stop the export half-way with a message per file).
+// Writes the layout to the drive root, replacing files of the same names. Stops at the first file that
+// cannot be written (a full, write-protected or pulled drive) or an asset missing from the store, with
+// Failed and a text naming it: one message instead of one per file, and no success for a partial copy.
+// Synchronous and possibly slow on a slow drive; safe to run off the GUI thread.
 UsbExportResult ExportProgramToUsb(const QString& programName, const QString& driveRoot);

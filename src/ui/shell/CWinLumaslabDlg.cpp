@@ -10,6 +10,7 @@
 #include "devices/DeviceNotice.h"
 #include "devices/JsonUtil.h"
 #include "groups/GroupItem.h"
+#include "programs/COptionsDlg.h"
 #include "shell/AppVersion.h"
 #include "shell/Log.h"
 #include "shell/SiteLinks.h"
@@ -120,9 +121,12 @@ void CWinLumaslabDlg::setUpList()
 void CWinLumaslabDlg::setUpCommands()
 {
     // Commands whose dialogs come later stay disabled until they exist.
-    for (QAction* pending :
-        {m_ui->groupAction, m_ui->cascadeAction, m_ui->programManagementAction, m_ui->customWallpaperAction})
+    for (QAction* pending : {m_ui->groupAction, m_ui->cascadeAction, m_ui->programManagementAction})
         pending->setEnabled(false);
+    connect(m_ui->customWallpaperAction, &QAction::triggered, this, [this] {
+        COptionsDlg dialog(this, m_services.prompts);
+        dialog.exec();
+    });
     connect(m_ui->addVirtualDeviceAction, &QAction::triggered, this, [this] {
         CVirtualDeviceDlg dialog(this, m_services.prompts, m_services.virtualDevices);
         dialog.exec();
