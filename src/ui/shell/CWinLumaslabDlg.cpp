@@ -10,6 +10,7 @@
 #include "devices/DeviceNotice.h"
 #include "devices/JsonUtil.h"
 #include "groups/GroupItem.h"
+#include "programs/CProgramListDlg.h"
 #include "shell/AppVersion.h"
 #include "shell/Log.h"
 #include "shell/SiteLinks.h"
@@ -121,8 +122,12 @@ void CWinLumaslabDlg::setUpCommands()
 {
     // Commands whose dialogs come later stay disabled until they exist.
     for (QAction* pending :
-        {m_ui->groupAction, m_ui->cascadeAction, m_ui->programManagementAction, m_ui->customWallpaperAction})
+        {m_ui->groupAction, m_ui->cascadeAction, m_ui->customWallpaperAction})
         pending->setEnabled(false);
+    connect(m_ui->programManagementAction, &QAction::triggered, this, [this] {
+        CProgramListDlg dialog(this, m_services.prompts, ProgramListMode::Plain);
+        dialog.exec();
+    });
     connect(m_ui->addVirtualDeviceAction, &QAction::triggered, this, [this] {
         CVirtualDeviceDlg dialog(this, m_services.prompts, m_services.virtualDevices);
         dialog.exec();
