@@ -78,8 +78,8 @@ int main(int argc, char** argv)
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer timer;
         timer.start();
-        client.UploadFile(url, file, "bench.bin", {{"file-name", "bench.bin"}, {"program-name", "Bench"}}, nullptr,
-            nullptr);
+        client.UploadFile(
+            url, file, "bench.bin", {{"file-name", "bench.bin"}, {"program-name", "Bench"}}, nullptr, nullptr);
         bestBare = std::min(bestBare, timer.nsecsElapsed() / 1e9);
 
         UploadWork work(device);

@@ -111,8 +111,7 @@ protected:
             kFleet);
         ASSERT_TRUE(m_network->ok()) << m_network->error().toStdString();
         m_sim = &m_network->sim();
-        const std::pair<QString, const char*> members[]
-            = {{kLobby, "Lobby"}, {kHall, "Hall"}, {kCafe, "Cafe"}};
+        const std::pair<QString, const char*> members[] = {{kLobby, "Lobby"}, {kHall, "Hall"}, {kCafe, "Cafe"}};
         int serial = 342;
         for (const auto& [ip, name] : members) {
             DeviceItem member;
@@ -156,7 +155,10 @@ protected:
         };
     }
 
-    bool settle() { return WaitUntil([&] { return !m_queue->busy(); }, 15000); }
+    bool settle()
+    {
+        return WaitUntil([&] { return !m_queue->busy(); }, 15000);
+    }
 
     static QTreeWidget& listOf(const CProgramListDlg& dialog)
     {
@@ -172,7 +174,7 @@ protected:
         const QList<QTreeWidgetItem*> found = list.findItems(name, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << name.toStdString();
         list.clearSelection();
-        found.front()->setSelected(true);
+        list.setCurrentItem(found.front());
     }
     static void trigger(CProgramListDlg& dialog, const char* action)
     {
@@ -196,7 +198,8 @@ protected:
             shown.show();
             auto* close = shown.findChild<QPushButton*>(QStringLiteral("closeButton"));
             EXPECT_TRUE(WaitUntil([&] { return !shown.isVisible() || close->isVisible(); }, 30000));
-            finalText = close->isVisible() ? shown.findChild<QLabel*>(QStringLiteral("statusLabel"))->text() : QString();
+            finalText
+                = close->isVisible() ? shown.findChild<QLabel*>(QStringLiteral("statusLabel"))->text() : QString();
             if (close->isVisible())
                 close->click();
             return shown.result();
@@ -205,10 +208,7 @@ protected:
 
     // Assets the display holds and the program files it was sent.
     QJsonObject assetsOn(const QString& address) { return m_sim->display(address)[u"assets"].toObject(); }
-    QJsonObject programFilesOn(const QString& address)
-    {
-        return m_sim->display(address)[u"programFiles"].toObject();
-    }
+    QJsonObject programFilesOn(const QString& address) { return m_sim->display(address)[u"programFiles"].toObject(); }
     std::vector<std::string> writes()
     {
         std::vector<std::string> lines;
@@ -243,8 +243,7 @@ TEST_F(ProgramListDialogTest, ManagementListsVisibleProgramsAndProposesTheNextNa
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Programs"));
     const QTreeWidget& list = listOf(*dialog);
     EXPECT_EQ(list.columnCount(), 4);
-    EXPECT_EQ(Column(list, 0),
-        (Texts{"Program 3", "program 7", "Programme", "Promo", "$SYS"}));
+    EXPECT_EQ(Column(list, 0), (Texts{"Program 3", "program 7", "Programme", "Promo", "$SYS"}));
     EXPECT_EQ(Column(list, 1).front(), "348 x 1044");
     EXPECT_EQ(Column(list, 2), (Texts{"0 KB", "1 KB", "2 KB", "1,465 KB", "0 KB"}));
     EXPECT_EQ(Column(list, 3).front(), "Actions");
@@ -341,8 +340,8 @@ TEST_F(ProgramListDialogTest, UploadReportsEachFileAndSendsWhatTheStoreHolds)
         EXPECT_EQ(dialog->chosenProgram(), name);
 
         std::vector<std::string> expected(c.assets.size(), kAssetPath);
-        expected.push_back("POST /api/program/Sale%20" + std::to_string(n) + ".vsn "
-            + ReadFile(ProgramFilePath(name)).toStdString());
+        expected.push_back(
+            "POST /api/program/Sale%20" + std::to_string(n) + ".vsn " + ReadFile(ProgramFilePath(name)).toStdString());
         ASSERT_TRUE(settle());
         EXPECT_EQ(writes(), expected);
         const QJsonObject assets = assetsOn(kLobby);
@@ -436,9 +435,9 @@ TEST_F(ProgramListDialogTest, GroupUploadServesEveryMemberInTurn)
     recordProgress(*dialog, progress);
     choose(*dialog, QStringLiteral("Promo"));
     button(*dialog, "uploadButton").click();
-    EXPECT_EQ(progress.runs(), (std::vector<Step>{{100, "Uploading to 'Lobby', "}, {100, ""},
-                                   {100, "Uploading to 'Hall', "}, {100, ""}, {100, "Uploading to 'Cafe', "},
-                                   {100, ""}, {kProgressFinished, ""}}));
+    EXPECT_EQ(progress.runs(),
+        (std::vector<Step>{{100, "Uploading to 'Lobby', "}, {100, ""}, {100, "Uploading to 'Hall', "}, {100, ""},
+            {100, "Uploading to 'Cafe', "}, {100, ""}, {kProgressFinished, ""}}));
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->chosenProgram(), QStringLiteral("Promo"));
     for (const QString& address : {kLobby, kHall, kCafe})

@@ -82,8 +82,8 @@ QString GroupUploadFailureText(const std::vector<std::string>& failedMembers, in
 
 namespace {
 
-void Finish(const UploadReport& report, const WindowHandle& window,
-    const std::function<void(const UploadReport&)>& decided)
+void Finish(
+    const UploadReport& report, const WindowHandle& window, const std::function<void(const UploadReport&)>& decided)
 {
     if (decided)
         decided(report);
@@ -111,8 +111,8 @@ UploadReport RunDisplayUpload(CTerminalInterface& terminal, const QString& name,
     report.arrived = result.arrived();
     if (!report.arrived) {
         report.failureText = UploadFailureText(result);
-        LogErr("upload of \"", ToUtf8(name), "\" to ", DisplayText(terminal.device()), ": ",
-            ToUtf8(report.failureText));
+        LogErr(
+            "upload of \"", ToUtf8(name), "\" to ", DisplayText(terminal.device()), ": ", ToUtf8(report.failureText));
     }
     Finish(report, window, decided);
     return report;

@@ -33,7 +33,8 @@ const QString kUnknownResolution = QStringLiteral("unknown");
 QString ProgramDeleteFailedText(bool deletedHere, bool deletedOnDisplay)
 {
     if (!deletedHere && !deletedOnDisplay)
-        return QStringLiteral("The program could not be deleted from this computer, and the display did not delete it.");
+        return QStringLiteral(
+            "The program could not be deleted from this computer, and the display did not delete it.");
     if (!deletedHere)
         return QStringLiteral("The program could not be deleted from this computer.");
     return QStringLiteral("The program was deleted from this computer, but the display did not delete it.");
@@ -132,6 +133,8 @@ void CProgramListDlg::showRows(const std::vector<ProgramListRow>& rows)
     const QTreeWidgetItem* selected = selectedRow();
     const QString selectedName = selected ? selected->text(kNameColumn) : QString();
     list->clear();
+    QFont actionsFont = list->font();
+    actionsFont.setUnderline(true);
     for (const ProgramListRow& row : rows) {
         auto* item = new QTreeWidgetItem(list);
         item->setText(kNameColumn, row.name);
@@ -140,6 +143,9 @@ void CProgramListDlg::showRows(const std::vector<ProgramListRow>& rows)
         item->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
         item->setText(kActionsColumn, QStringLiteral("Actions"));
         item->setTextAlignment(kActionsColumn, Qt::AlignCenter);
+        // Drawn as a link: clicking it opens the row's commands.
+        item->setForeground(kActionsColumn, palette().brush(QPalette::Link));
+        item->setFont(kActionsColumn, actionsFont);
         if (m_mode != ProgramListMode::Plain)
             item->setText(kOnDeviceColumn, row.onDevice ? QStringLiteral("Yes") : QStringLiteral("No"));
     }
@@ -386,7 +392,8 @@ void CProgramListDlg::StartTask(void*)
         DeviceQueue::Options options;
         options.anyThread = true;
         m_queue->post(
-            this, [name, window, decided](CTerminalInterfaceEx& device) { RunDisplayUpload(device, name, window, decided); },
+            this,
+            [name, window, decided](CTerminalInterfaceEx& device) { RunDisplayUpload(device, name, window, decided); },
             options);
         return;
     }

@@ -121,8 +121,7 @@ void CWinLumaslabDlg::setUpList()
 void CWinLumaslabDlg::setUpCommands()
 {
     // Commands whose dialogs come later stay disabled until they exist.
-    for (QAction* pending :
-        {m_ui->groupAction, m_ui->cascadeAction, m_ui->customWallpaperAction})
+    for (QAction* pending : {m_ui->groupAction, m_ui->cascadeAction, m_ui->customWallpaperAction})
         pending->setEnabled(false);
     connect(m_ui->programManagementAction, &QAction::triggered, this, [this] {
         CProgramListDlg dialog(this, m_services.prompts, ProgramListMode::Plain);
