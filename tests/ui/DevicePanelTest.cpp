@@ -213,8 +213,8 @@ TEST_F(DevicePanelTest, LoadingReadsBrightnessInputModeAndPrograms)
     EXPECT_EQ(m_record.brightness, 40);
     EXPECT_EQ(m_record.inputMode, 2);
     EXPECT_EQ(m_record.programs.size(), 4u);
-    // Later issues bring these.
-    EXPECT_FALSE(child<QPushButton>("uploadButton")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("uploadButton")->isEnabled());
+    // Later issues bring this.
     EXPECT_FALSE(child<QPushButton>("scheduleButton")->isEnabled());
 }
 

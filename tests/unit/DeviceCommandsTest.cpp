@@ -72,7 +72,9 @@ TEST(DeviceCommandsTest, UploadProgressPercentAndText)
         std::uint64_t total;
         std::uint64_t sent;
         int percent;
-    } cases[] = {{1000, 0, 0}, {1000, 505, 50}, {1000, 1000, 100}, {99, 0, 100}, {0, 0, 100}, {250, 249, 124}};
+    } cases[] = {{1000, 0, 0}, {1000, 505, 50}, {1000, 1000, 100}, {99, 0, 100}, {0, 0, 100},
+        // The whole-number step would give 124: the bar and its text never pass 100.
+        {250, 249, 100}, {250, 150, 75}};
     for (const auto& c : cases)
         EXPECT_EQ(UploadPercent(c.total, c.sent), c.percent) << c.total << '/' << c.sent;
 

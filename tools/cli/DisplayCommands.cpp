@@ -480,9 +480,13 @@ void Upload(Arguments& arguments)
     CliUploadProgress progress;
     progress.prefix = ToUtf8(UploadingPrefix());
     progress.bar = &bar;
-    UploadProgramToDisplay(display.terminal(), name, bar.enabled() ? OnUploadProgress : nullptr, &progress);
+    const DisplayUploadResult result
+        = UploadProgramToDisplay(display.terminal(), name, bar.enabled() ? OnUploadProgress : nullptr, &progress);
     bar.finish();
+    if (!result.programRead)
+        LocalError(UploadFailureText(result));
     display.requireAnswered();
+    display.require(result.arrived());
     Say(ProgramUploadedMessage());
 }
 

@@ -353,6 +353,7 @@ int CTerminalInterface::UploadAssets(
     const std::string utf8Name = ToUtf8(programName);
     const QString target = url(Family::Vendor, "/api/upload-asset");
     const int count = static_cast<int>(program.items.size());
+    int notSent = 0;
     for (int i = 0; i < count; ++i) {
         const ProgramItem& item = program.items[static_cast<size_t>(i)];
         const QString path = JoinPath(assets, AssetFileName(item.path));
@@ -361,9 +362,11 @@ int CTerminalInterface::UploadAssets(
             progress->fileIndex = i;
             progress->fileCount = count;
         }
-        upload(target, path, fileName, {{"program-name", utf8Name}, {"file-name", fileName}}, callback, progress);
+        if (upload(target, path, fileName, {{"program-name", utf8Name}, {"file-name", fileName}}, callback, progress)
+            < 0)
+            ++notSent;
     }
-    return 0;
+    return notSent;
 }
 
 int CTerminalInterface::UploadProgramFile(const std::string& name, const std::string& text)

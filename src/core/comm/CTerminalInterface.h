@@ -62,7 +62,8 @@ public:
     virtual void GetOffset(int& x, int& y); // keeps x and y without a reply; clamped to the canvas bounds
     virtual void SetOffset(int x, int y);
     // Sends every asset of the stored program under its AssetDeviceName; `progress` (may be null) is the
-    // callback's context and gets the file count and index before each file. Returns 0.
+    // callback's context and gets the file count and index before each file. Returns how many asset files
+    // could not be read here and so were not sent (0 normally).
     virtual int UploadAssets(const QString& programName, UploadProgressCallback callback, UploadProgress* progress);
     virtual int UploadProgramFile(const std::string& name, const std::string& text); // returns 0
     virtual void UploadCustomWallpaper(); // only when the wallpaper is switched on and present

@@ -6,17 +6,62 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
-// Sending a stored program to one display, as the upload worker of program management does it; the
-// command line's "upload" runs the same steps.
+class DeviceItem;
+
+// Sending a stored program to displays, as the upload worker of program management does it; the command
+// line's "upload" runs the same steps.
 
 // "Uploading ", the status text's start for one display.
 QString UploadingPrefix();
+// "Uploading to 'Lobby', ", the status text's start for one member of a group.
+QString UploadingToMemberPrefix(const std::string& memberName);
 
-// Every asset of the stored program, then its program file as the store keeps it (an empty text when it
-// cannot be read). `progress` is the callback's context, as UploadAssets takes it.
-void UploadProgramToDisplay(
-    CTerminalInterface& terminal, const QString& name, UploadProgressCallback callback, UploadProgress* progress);
+// What one display got of an upload.
+struct DisplayUploadResult {
+    bool programRead = false; // the program and its program file were found here; nothing goes otherwise
+    int assetCount = 0;
+    int assetsFailed = 0; // not sent, refused or not answered
+    bool programFileArrived = false;
+
+    bool arrived() const { return programRead && assetsFailed == 0 && programFileArrived; }
+};
+
+// Every asset of the stored program, then its program file as the store keeps it. `progress` is the
+// callback's context, as UploadAssets takes it. `betweenSteps` runs after the assets, before the program
+// file, which is sent only when every asset arrived. A program that is not stored, or whose program file
+// cannot be read, sends nothing.
+DisplayUploadResult UploadProgramToDisplay(CTerminalInterface& terminal, const QString& name,
+    UploadProgressCallback callback, UploadProgress* progress, const std::function<void()>& betweenSteps = {});
+
+// Why an upload to one display did not arrive; empty when it did.
+QString UploadFailureText(const DisplayUploadResult& result);
+// The members that did not get the program, by name, in order.
+QString GroupUploadFailureText(const std::vector<std::string>& failedMembers, int memberCount);
+
+// How an upload behind the progress dialog ended.
+struct UploadReport {
+    bool arrived = false; // everywhere
+    QString failureText; // what the progress dialog closes with otherwise
+    std::vector<std::string> failedMembers; // serial numbers, for a group
+};
+
+// The upload worker for one display: progress messages while the assets go, then code 255 when everything
+// arrived, else code 240 with what failed (and an Err record). `decided` hears the report before the last
+// message goes, so the owner knows it once the dialog can close.
+UploadReport RunDisplayUpload(CTerminalInterface& terminal, const QString& name, const WindowHandle& window,
+    const std::function<void(const UploadReport&)>& decided = {});
+
+// The same for every member of a group, one after the other, each reachable or not: the status texts name
+// the member, code 100 follows each member's assets and the program file goes 50 ms later.
+UploadReport RunGroupUpload(const std::vector<DeviceItem>& members, const QString& name, const WindowHandle& window,
+    const std::function<void(const UploadReport&)>& decided = {});
+
+// The progress callback that forwards to the progress window of its UploadProgress context.
+void SendUploadProgress(void* context, std::uint64_t total, std::uint64_t sent);
 
 // The progress callback's percent: sent / (total / 100) in whole numbers, or 100 when total / 100 is 0 or
 // everything is sent.

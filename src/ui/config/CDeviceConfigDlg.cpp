@@ -14,6 +14,7 @@
 #include "devices/DeviceItem.h"
 #include "devices/DeviceNotice.h"
 #include "devices/VirtualDevice.h"
+#include "programs/CProgramListDlg.h"
 #include "shell/CProgressBarDlg.h"
 #include "shell/DisplayStatus.h"
 #include "shell/Log.h"
@@ -31,6 +32,8 @@ namespace {
 // The display takes a moment to switch its input before it accepts what follows.
 constexpr int kInputSwitchPauseMs = kInputSettleMs;
 constexpr int kHdmiPriorityMode = 2;
+// The display takes a moment to list a program it has just been sent.
+constexpr int kProgramListRefreshDelayMs = 200;
 
 // What loading a display read; a part without an answer leaves the record as it was.
 struct PanelReading {
@@ -99,6 +102,7 @@ CDeviceConfigDlg::CDeviceConfigDlg(QWidget* parent, UserPrompts& prompts, Device
     connect(m_ui->modifyNetworkButton, &QPushButton::clicked, this, &CDeviceConfigDlg::openNetworkDialog);
     connect(m_ui->connectionDetailsButton, &QPushButton::clicked, this, &CDeviceConfigDlg::openConnectionDetails);
     connect(m_ui->advancedSettingsButton, &QPushButton::clicked, this, &CDeviceConfigDlg::openAdvancedSettings);
+    connect(m_ui->uploadButton, &QPushButton::clicked, this, &CDeviceConfigDlg::openProgramList);
 
     m_window = MessageTarget::create(this, [this](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
         return handleMessage(message, wParam, lParam);
@@ -399,6 +403,29 @@ void CDeviceConfigDlg::openAdvancedSettings()
     const WindowHandle window = m_window;
     queue.post(
         this, [record, window](CTerminalInterfaceEx&) { QueueRefreshDevice(record, ChangeProgramCount, window, 0); });
+}
+
+void CDeviceConfigDlg::openProgramList()
+{
+    if (!m_record)
+        return;
+    DeviceQueue& queue = *m_queue;
+    QString chosen;
+    {
+        CProgramListDlg dialog(this, m_prompts, ProgramListMode::Device, &queue, {}, m_runDialog);
+        if (RunDialog(m_runDialog, dialog) == QDialog::Accepted)
+            chosen = dialog.chosenProgram();
+    }
+    if (!chosen.isEmpty()) {
+        const std::string name = ToUtf8(chosen);
+        queue.post(this, [name](CTerminalInterfaceEx& device) { device.SetProgram(name); });
+    }
+    // Uploads and deletes change the display's programs: read them again after the dialog's last request.
+    DeviceItem* const record = &queue.record();
+    const WindowHandle window = m_window;
+    queue.post(this, [record, window](CTerminalInterfaceEx&) {
+        QueueRefreshDevice(record, ChangeProgramCount, window, kProgramListRefreshDelayMs);
+    });
 }
 
 void CDeviceConfigDlg::openIdentity()

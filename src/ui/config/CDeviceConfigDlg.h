@@ -56,6 +56,7 @@ private Q_SLOTS:
     void openNetworkDialog();
     void openConnectionDetails();
     void openAdvancedSettings();
+    void openProgramList();
 
 private:
     std::intptr_t handleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);

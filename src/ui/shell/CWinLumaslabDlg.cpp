@@ -11,6 +11,7 @@
 #include "devices/JsonUtil.h"
 #include "groups/GroupItem.h"
 #include "programs/COptionsDlg.h"
+#include "programs/CProgramListDlg.h"
 #include "shell/AppVersion.h"
 #include "shell/Log.h"
 #include "shell/SiteLinks.h"
@@ -121,10 +122,14 @@ void CWinLumaslabDlg::setUpList()
 void CWinLumaslabDlg::setUpCommands()
 {
     // Commands whose dialogs come later stay disabled until they exist.
-    for (QAction* pending : {m_ui->groupAction, m_ui->cascadeAction, m_ui->programManagementAction})
+    for (QAction* pending : {m_ui->groupAction, m_ui->cascadeAction})
         pending->setEnabled(false);
     connect(m_ui->customWallpaperAction, &QAction::triggered, this, [this] {
         COptionsDlg dialog(this, m_services.prompts);
+        dialog.exec();
+    });
+    connect(m_ui->programManagementAction, &QAction::triggered, this, [this] {
+        CProgramListDlg dialog(this, m_services.prompts, ProgramListMode::Plain);
         dialog.exec();
     });
     connect(m_ui->addVirtualDeviceAction, &QAction::triggered, this, [this] {
