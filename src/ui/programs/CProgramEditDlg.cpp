@@ -213,9 +213,9 @@ void CProgramEditDlg::widthChanged()
     for (int at = 0; at < static_cast<int>(all.size()); ++at)
         all[static_cast<size_t>(at)]->setVisible(at < frames);
     const QRect spanned = all[0]->geometry().united(all[static_cast<size_t>(frames - 1)]->geometry());
+    // The control draws its picture stretched over its new size: nothing to load again.
     m_ui->previewPicture->setGeometry(spanned.adjusted(2, 2, -2, -2));
     m_ui->previewPicture->raise();
-    refreshPreview();
 }
 
 void CProgramEditDlg::addItem(bool picture)
@@ -241,7 +241,7 @@ void CProgramEditDlg::removeItem()
     if (row < 0 || row >= list.topLevelItemCount() || !list.topLevelItem(row)->isSelected())
         return;
     delete list.takeTopLevelItem(row);
-    updateButtons();
+    selectionChanged();
 }
 
 void CProgramEditDlg::moveItem(int step)
