@@ -33,7 +33,8 @@ bool PrepareProgram(QTemporaryDir& data)
     CreateFolderWithParents(assets);
     for (int item = 0; item < kItems; ++item) {
         const bool video = item % 5 == 4;
-        const QString path = JoinPath(assets, QStringLiteral("item %1.%2").arg(item).arg(video ? "mp4" : "jpg"));
+        const QString path
+            = JoinPath(assets, QStringLiteral("item %1.%2").arg(item).arg(QLatin1String(video ? "mp4" : "jpg")));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
             return false;
