@@ -5,9 +5,14 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class UserPrompts;
+
+namespace Ui {
+class CProgramEditDlg;
+}
 
 // What the program editor is opened with.
 struct ProgramEditInputs {
@@ -36,7 +41,29 @@ public:
     int height() const;
     bool uploadRequested() const; // ended through "Save and Upload"
 
+    // Makes the still pictures of videos for the preview, off the GUI thread; ThumbnailFor's shape. Unset:
+    // ThumbnailFor with the ffmpeg it finds.
+    using ThumbnailMaker = std::function<bool(const QString& videoPath, QString& thumbnailPath)>;
+    void setThumbnailMaker(ThumbnailMaker maker);
+
 private:
     struct State;
+
+    void fillTargets();
+    void targetChanged();
+    void widthChanged();
+    void addItem(bool picture);
+    void removeItem();
+    void moveItem(int step);
+    void selectionChanged();
+    void refreshOptions();
+    void refreshPreview();
+    void thumbnailReady(const QString& videoPath, const QString& thumbnailPath);
+    void effectChanged();
+    void writeBack(int column, const QString& text);
+    void updateButtons();
+    void save(bool upload);
+
+    std::unique_ptr<Ui::CProgramEditDlg> m_ui;
     std::unique_ptr<State> m_state;
 };
