@@ -14,11 +14,14 @@
 #include "DisplayNetwork.h"
 #include "TestEnv.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -364,6 +367,40 @@ TEST_F(ProgramListDialogTest, UploadReportsEachFileAndSendsWhatTheStoreHolds)
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     ASSERT_TRUE(settle());
     EXPECT_EQ(writes(), std::vector<std::string>{kAssetPath});
+}
+
+// The whole way a user puts a new picture on a display: "Add New", the editor's "Save and Upload", the
+// upload behind the progress dialog; the display ends up with the asset and the program file.
+TEST_F(ProgramListDialogTest, AddNewThenSaveAndUploadPutsTheProgramOnTheDisplay)
+{
+    const QString picture = QDir(m_data.path()).filePath(QStringLiteral("front window.jpg"));
+    ASSERT_TRUE(WriteFile(picture, QByteArray(40000, 'p')));
+    auto dialog = open(ProgramListMode::Device);
+    ASSERT_TRUE(settle());
+    m_sim->clearRequests();
+    QString finalText = QStringLiteral("not run");
+    runProgressDialog(finalText);
+    onDialog = [&](QDialog& shown) {
+        auto* editor = qobject_cast<CProgramEditDlg*>(&shown);
+        EXPECT_NE(editor, nullptr);
+        if (!editor)
+            return int(QDialog::Rejected);
+        editor->findChild<QLineEdit*>(QStringLiteral("nameEdit"))->setText(QStringLiteral("Window"));
+        m_prompts.chooseNext({picture});
+        editor->findChild<QAction*>(QStringLiteral("addPictureAction"))->trigger();
+        editor->findChild<QPushButton*>(QStringLiteral("saveUploadButton"))->click();
+        return editor->result();
+    };
+    button(*dialog, "addNewButton").click();
+    EXPECT_TRUE(finalText.isEmpty()) << "the progress dialog closes by itself: " << finalText.toStdString();
+    EXPECT_EQ(m_prompts.lastText(), ProgramUploadedMessage());
+    ASSERT_TRUE(settle());
+    const ProgramRecord stored = FindProgram(QStringLiteral("Window"));
+    ASSERT_EQ(stored.items.size(), 1u);
+    EXPECT_EQ(assetsOn(kLobby)[AssetDeviceName(stored.items[0])][u"md5"].toString().toStdString(),
+        stored.items[0].md5);
+    EXPECT_TRUE(programFilesOn(kLobby).contains(u"Window"))
+        << QJsonDocument(programFilesOn(kLobby)).toJson().toStdString();
 }
 
 TEST_F(ProgramListDialogTest, FailedUploadSaysWhatFailedAndPlaysNothing)
