@@ -39,7 +39,9 @@ public:
     {
         SubmitTask([this] {
             CTerminalInterface terminal(&m_device);
-            arrived = RunDisplayUpload(terminal, QStringLiteral("Bench"), m_window).arrived;
+            // Known before the dialog is told to close, so it is there once exec() returns.
+            RunDisplayUpload(terminal, QStringLiteral("Bench"), m_window,
+                [this](const UploadReport& report) { arrived = report.arrived; });
         });
     }
     std::atomic<bool> arrived{false};
