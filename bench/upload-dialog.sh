@@ -1,52 +1,10 @@
 #!/bin/sh
 # Upload through program management's worker and progress dialog against the bare CHttpClient::UploadFile:
-# a 256 MiB asset to one simulated display, in the same run, inside a private network namespace.
+# a 256 MiB asset to one simulated display, in the same run, inside a private network namespace (the
+# setting of bench/upload.sh).
 #   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMASLAB_BUILD_BENCH=ON
 #   cmake --build build-bench --target upload_dialog_bench lumaslab-display-sim
 #   bench/upload-dialog.sh [BUILD_DIR] [SIZE_MIB]
 # Prints throughput_ratio (dialog / bare, goal >= 0.9).
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
-size_mib=${2:-256}
-
-if [ -z "${LUMASLAB_BENCH_INSIDE:-}" ]; then
-    # Everything below happens in a namespace of its own: nothing leaves this machine.
-    exec env LUMASLAB_BENCH_INSIDE=1 "$here/../tests/netns-run" sh "$0" "$build" "$size_mib"
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/lumaslab-bench.XXXXXX")
-# Kept in memory where possible, so the disk does not decide the figures.
-storage=$(mktemp -d /dev/shm/lumaslab-bench.XXXXXX 2>/dev/null || mktemp -d "$work/storage.XXXXXX")
-sim_pid=""
-cleanup() {
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-    rm -rf "$work" "$storage"
-}
-trap cleanup EXIT INT TERM
-
-ip link add lmbench0 type veth peer name lmbench1
-ip addr add 192.168.77.1/24 dev lmbench0
-ip addr add 192.168.77.10/24 dev lmbench1
-ip link set lmbench0 up
-ip link set lmbench1 up
-
-mkdir -p "$storage/sim" "$storage/data/Lumaslab/Programs/Bench/assets"
-"$build/tools/display-sim/lumaslab-display-sim" --display 192.168.77.10 --storage "$storage/sim" >"$work/sim.out" &
-sim_pid=$!
-tries=0
-until grep -q '^ready' "$work/sim.out"; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ]; then
-        echo "the simulator did not start" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-
-asset="$storage/data/Lumaslab/Programs/Bench/assets/bench.mp4"
-head -c "$((size_mib * 1024 * 1024))" /dev/urandom >"$asset"
-XDG_DATA_HOME="$storage/data" \
-LUMASLAB_BENCH_ADDRESS=192.168.77.10 \
-LUMASLAB_BENCH_FILE="$asset" \
-    "$build/bench/upload_dialog_bench"
+exec env LUMASLAB_UPLOAD_BENCH=dialog sh "$(dirname "$0")/upload.sh" "$@"

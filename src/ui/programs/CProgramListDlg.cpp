@@ -231,18 +231,10 @@ void CProgramListDlg::edit()
     }
     ProgramEditInputs inputs;
     inputs.name = row->text(kNameColumn);
-    inputs.deviceMode = m_mode != ProgramListMode::Plain;
     inputs.newProgram = false;
     inputs.existingProgram = true;
     ParseResolutionText(resolution, inputs.width, inputs.height);
-    if (m_queue) {
-        inputs.displayWidth = m_queue->record().width;
-        inputs.displayHeight = m_queue->record().height;
-    }
-    CProgramEditDlg editor(this, m_prompts, inputs, m_runDialog);
-    if (RunDialog(m_runDialog, editor) != QDialog::Accepted)
-        return;
-    afterEditor(editor);
+    openEditor(std::move(inputs));
 }
 
 void CProgramListDlg::addNew()
@@ -253,13 +245,18 @@ void CProgramListDlg::addNew()
         names << list->topLevelItem(i)->text(kNameColumn);
     ProgramEditInputs inputs;
     inputs.name = DefaultNewProgramName(names);
-    inputs.deviceMode = m_mode != ProgramListMode::Plain;
     inputs.newProgram = true;
+    openEditor(std::move(inputs));
+}
+
+void CProgramListDlg::openEditor(ProgramEditInputs inputs)
+{
+    inputs.deviceMode = m_mode != ProgramListMode::Plain;
     if (m_queue) {
         inputs.displayWidth = m_queue->record().width;
         inputs.displayHeight = m_queue->record().height;
     }
-    CProgramEditDlg editor(this, m_prompts, inputs, m_runDialog);
+    CProgramEditDlg editor(this, m_prompts, std::move(inputs), m_runDialog);
     if (RunDialog(m_runDialog, editor) != QDialog::Accepted)
         return;
     afterEditor(editor);

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CProgramEditDlg;
+struct ProgramEditInputs;
 class DeviceQueue;
 class DisplayStatus;
 class QMenu;
@@ -73,6 +74,7 @@ private:
     // Runs the upload behind the progress dialog; true when the program arrived everywhere.
     bool upload(const QString& name);
     // Shows the saved program, and uploads it when the editor ended through "Save and Upload".
+    void openEditor(ProgramEditInputs inputs);
     void afterEditor(const CProgramEditDlg& editor);
     void selectRow(const QString& name);
     void message(const QString& text, const QString& caption = QStringLiteral("Lumaslab"));
