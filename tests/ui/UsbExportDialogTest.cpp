@@ -230,8 +230,9 @@ TEST_F(UsbExportDialogTest, AFailedExportSaysWhatFailedAndStaysOpen)
         EXPECT_EQ(m_prompts.shown().back().icon, UserPrompts::Icon::Warning);
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_NE(dialog->result(), QDialog::Accepted);
-        if (c.driveUntouched)
+        if (c.driveUntouched) {
             EXPECT_TRUE(Files(path(QStringLiteral("E"))).empty());
+        }
         QDir(drive).removeRecursively();
         QDir().mkpath(drive);
         put(QStringLiteral("data/Lumaslab/Programs/Promo/assets/b.mp4"), "video");
