@@ -3,64 +3,14 @@
 #include "CTerminalInterfaceEx.h"
 #include "devices/DeviceItem.h"
 #include "devices/VirtualDevice.h"
+#include "shell/BackgroundWorker.h"
 
-#include <QCoreApplication>
 #include <QTimer>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-// The queue's own thread, taking one piece of work at a time. It is never joined: it may be waiting on a
-// display when the queue goes, and then ends after that exchange.
-struct DeviceQueue::Worker {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::function<void()> task;
-    bool stopping = false;
-
-    static void loop(const std::shared_ptr<Worker>& self)
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(self->mutex);
-                self->wake.wait(lock, [&] { return self->stopping || self->task; });
-                if (self->stopping)
-                    return;
-                task = std::move(self->task);
-                self->task = nullptr;
-            }
-            task();
-        }
-    }
-
-    void start(std::function<void()> work)
-    {
-        {
-            const std::lock_guard lock(mutex);
-            task = std::move(work);
-        }
-        wake.notify_one();
-    }
-
-    void stop()
-    {
-        {
-            const std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        wake.notify_one();
-    }
-};
 
 DeviceQueue::DeviceQueue(DeviceItem& record, QObject* parent) : QObject(parent), m_record(record) { }
 
-DeviceQueue::~DeviceQueue()
-{
-    if (m_worker)
-        m_worker->stop();
-}
+// The worker's thread may be waiting on a display; it ends after that exchange.
+DeviceQueue::~DeviceQueue() = default;
 
 void DeviceQueue::add(Job job)
 {
@@ -121,29 +71,21 @@ void DeviceQueue::next()
         finished(job.finish, job.owner, device.unansweredExchanges() == 0, false);
         return;
     }
-    if (!m_worker) {
-        m_worker = std::make_shared<Worker>();
-        std::thread(&Worker::loop, m_worker).detach();
-    }
-    // The worker gets the record as it is now and its own access object; the answer comes back through the
-    // application object, which outlives every queue, and finds this queue only if it still exists.
+    if (!m_worker)
+        m_worker = std::make_unique<BackgroundWorker>();
+    // The worker gets the record as it is now and its own access object; the answer finds this queue only if
+    // it still exists.
     auto copy = std::make_shared<DeviceItem>(m_record);
-    m_worker->start([self = QPointer<DeviceQueue>(this), run = std::move(job.run), finish = std::move(job.finish),
-                        owner = job.owner, copy]() mutable {
+    m_worker->run([self = QPointer<DeviceQueue>(this), run = std::move(job.run), finish = std::move(job.finish),
+                      owner = job.owner, copy]() mutable {
         CTerminalInterfaceEx device(copy.get());
         run(device);
         run = nullptr;
         const bool answered = device.unansweredExchanges() == 0;
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [self, finish = std::move(finish), owner, answered] {
-                if (self)
-                    self->finished(finish, owner, answered, true);
-            },
-            Qt::QueuedConnection);
+        PostToGuiThread([self, finish = std::move(finish), owner, answered] {
+            if (self)
+                self->finished(finish, owner, answered, true);
+        });
     });
 }
 

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+class BackgroundWorker;
 class CTerminalInterfaceEx;
 class DeviceItem;
 
@@ -79,7 +80,6 @@ private:
         Options options;
         int pauseMs = 0;
     };
-    struct Worker;
 
     void add(Job job);
     void next();
@@ -92,7 +92,7 @@ private:
     std::string m_runningKey;
     bool m_busy = false;
     bool m_silent = false;
-    std::shared_ptr<Worker> m_worker;
+    std::unique_ptr<BackgroundWorker> m_worker; // made for the first request that talks to the display
 };
 
 // The queues of every display a window talks to, one per serial number, made on first use. The records

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class BackgroundWorker;
+
 // Video thumbnails made off the GUI thread, one at a time: ffmpeg may take its full time-out and the
 // window must not wait for it. A request made while another waits takes its place (only the latest video
 // the user chose matters); the one under way finishes and is answered too. Nothing ever waits for the
@@ -29,6 +31,6 @@ Q_SIGNALS:
     void ready(const QString& videoPath, const QString& thumbnailPath);
 
 private:
-    struct Worker;
-    std::shared_ptr<Worker> m_worker;
+    Maker m_maker;
+    std::unique_ptr<BackgroundWorker> m_worker;
 };
