@@ -397,12 +397,19 @@ void CDeviceConfigDlg::openAdvancedSettings()
         CAdvancedSettings dialog(this, m_prompts, queue, m_ui->programCombo->currentText());
         RunDialog(m_runDialog, dialog);
     }
-    // Test patterns change what the display plays: read its programs again once the dialog's last writes
-    // have gone. The refresh itself runs with the others, not in this display's queue.
+    // Test patterns change what the display plays.
+    refreshProgramsAfter(queue, 0);
+}
+
+// Read once the dialog's last requests have gone; the refresh itself runs with the others, not in this
+// display's queue.
+void CDeviceConfigDlg::refreshProgramsAfter(DeviceQueue& queue, int delayMs)
+{
     DeviceItem* const record = &queue.record();
     const WindowHandle window = m_window;
-    queue.post(
-        this, [record, window](CTerminalInterfaceEx&) { QueueRefreshDevice(record, ChangeProgramCount, window, 0); });
+    queue.post(this, [record, window, delayMs](CTerminalInterfaceEx&) {
+        QueueRefreshDevice(record, ChangeProgramCount, window, delayMs);
+    });
 }
 
 void CDeviceConfigDlg::openProgramList()
@@ -420,12 +427,8 @@ void CDeviceConfigDlg::openProgramList()
         const std::string name = ToUtf8(chosen);
         queue.post(this, [name](CTerminalInterfaceEx& device) { device.SetProgram(name); });
     }
-    // Uploads and deletes change the display's programs: read them again after the dialog's last request.
-    DeviceItem* const record = &queue.record();
-    const WindowHandle window = m_window;
-    queue.post(this, [record, window](CTerminalInterfaceEx&) {
-        QueueRefreshDevice(record, ChangeProgramCount, window, kProgramListRefreshDelayMs);
-    });
+    // Uploads and deletes change the display's programs.
+    refreshProgramsAfter(queue, kProgramListRefreshDelayMs);
 }
 
 void CDeviceConfigDlg::openIdentity()

@@ -72,6 +72,8 @@ private:
     void chooseUsbDrive();
     void switchInputThen(std::function<void(CTerminalInterfaceEx& device)> next);
     void send(std::function<void(CTerminalInterfaceEx& device)> work);
+    // The program-list refresh after a dialog that may have changed what the display holds or plays.
+    void refreshProgramsAfter(DeviceQueue& queue, int delayMs);
     void setHdmiPriority(bool checked);
     void rename();
     void factoryReset();
