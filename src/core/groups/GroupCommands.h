@@ -1,0 +1,109 @@
+#pragma once
+
+#include "GroupItem.h"
+#include "comm/DeviceProgram.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CTerminalInterface;
+
+// What groups and cascades do to their displays, shared by the group panel, the cascade wizard and the
+// command line. The panel and the wizard queue the steps on each display's queue; the command line runs
+// them in turn on its own thread.
+
+// One request to a display, or a pause before the next one.
+struct DeviceStep {
+    std::function<void(CTerminalInterface&)> request; // empty: a pause
+    int pauseMs = 0;
+};
+using DeviceSteps = std::vector<DeviceStep>;
+
+// Runs the steps in order on this thread, sleeping through the pauses. True when every exchange got a
+// usable answer.
+bool RunDeviceSteps(CTerminalInterface& device, const DeviceSteps& steps);
+
+// A selection refused: the message box's caption and text.
+struct SelectionRefusal {
+    QString caption;
+    QString text;
+};
+
+// At least two displays make a group.
+std::optional<SelectionRefusal> CheckGroupSelection(const std::vector<DeviceItem>& displays);
+// Two to six displays of one model, each canvas at least N × width by height. The displays are listed in
+// serial number order in the texts, whatever order they come in.
+std::optional<SelectionRefusal> CheckCascadeSelection(const std::vector<DeviceItem>& displays);
+
+QString DefaultGroupName(); // "New Group"
+QString GroupCreatedText(); // "Group created successfully!"
+QString LeaderOfflineText(); // "The leading Lumaslab is offline." (caption "Warning")
+QString DismissQuestion(bool cascade); // "Are you sure you want to  dismiss the cascade ?" / "…  ungroup ?"
+QString OperationCompleteText(); // "Operation complete successfully!"
+
+// A new group of these displays in this order, or a cascade of them left to right named "Cascade N" (N the
+// number of stored records plus one). The sn is the creation time ("G…"/"C…"); when a stored record has it
+// already (two made within one second) "_2", "_3"… is added, so that no stored record is replaced.
+GroupItem NewGroup(const std::string& name, std::vector<DeviceItem> members,
+    const std::map<std::string, GroupItem>& stored, const QDateTime& now);
+GroupItem NewCascade(std::vector<DeviceItem> membersLeftToRight, const std::map<std::string, GroupItem>& stored,
+    const QDateTime& now);
+
+bool IsCascade(const DeviceInfo& record);
+// How many members a program-related command addresses: every member of a group, the leader of a cascade.
+int AddressedMemberCount(const GroupItem& group);
+
+// The programs to offer for a group, from the program lists of its addressed members that are online.
+struct GroupProgramChoice {
+    std::vector<std::string> names; // held (not reserved, not on a USB drive) by every addressed member, sorted
+    std::string playing; // among them, the one every addressed member plays; empty when none
+    bool usbDriveOnEvery = false; // "usb" entries at least as many as addressed members
+};
+GroupProgramChoice CommonPrograms(const std::vector<std::vector<DeviceProgram>>& onlineLists, int addressed);
+
+// The group panel's and the command line's settings. Brightness is the percent everywhere.
+DeviceSteps BrightnessSteps(int percent);
+DeviceSteps ColorTemperatureSteps(int kelvin);
+DeviceSteps PlaySteps(const std::string& program);
+DeviceSteps HdmiPrioritySteps(bool on);
+// What dismissing a cascade sends each member: the whole picture again.
+DeviceSteps OffsetResetSteps();
+
+// The cascade wizard.
+inline constexpr int kCascadePauseMs = 200;
+inline constexpr int kCascadeDefaultShift = 8;
+inline constexpr int kCascadeMaxShift = 32;
+inline constexpr int kCascadeMaxDisplays = 6;
+inline constexpr int kCascadeBrightness = 50;
+inline constexpr int kCascadeColorTemperature = 6500;
+inline constexpr char kCascadeProgramName[] = "$SYS$";
+
+std::string CascadeIdentificationProgram(const std::string& name, const std::string& sn); // escaped, cut to fit
+std::string CascadeNumbersProgram();
+std::string CascadeBorderProgram();
+
+// The content offset of the display at this rank (0 the leader): rank × (shift + width).
+int CascadeOffsetX(int rank, int shift, int width);
+// The shift after one step of the arrows: up raises, down lowers, kept within 0..32.
+int StepCascadeShift(int shift, bool up);
+// Indexes of the tiles from left to right by their left edges; tiles at one edge go by serial number.
+std::vector<std::size_t> OrderByLeftEdge(const std::vector<int>& leftEdges, const std::vector<std::string>& sns);
+
+// Step 1 → 2, each display: DVI input, offset 0,0, its identification picture, brightness 50, 200 ms apart.
+DeviceSteps CascadePrepareSteps(const DeviceItem& display);
+// Step 2 → 3, the display at this rank: its offset, the numbers (leader) or HDMI input (the others),
+// brightness 50 and colour temperature 6500.
+DeviceSteps CascadeArrangeSteps(const DeviceItem& display, int rank, int shift);
+// Step 3 → 4, the leader: the border picture.
+DeviceSteps CascadeBorderSteps();
+// A new shift, the display at this rank: its offset and the pause.
+DeviceSteps CascadeShiftSteps(const DeviceItem& display, int rank, int shift);
+// "Finish", the leader: the numbers again.
+DeviceSteps CascadeFinishSteps();
