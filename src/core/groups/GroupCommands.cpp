@@ -23,9 +23,8 @@ DeviceStep Pause(int ms)
 
 DeviceStep UploadStep(std::string program)
 {
-    return Request([program = std::move(program)](CTerminalInterface& device) {
-        device.UploadProgramFile(kCascadeProgramName, program);
-    });
+    return Request([program = std::move(program)](
+                       CTerminalInterface& device) { device.UploadProgramFile(kCascadeProgramName, program); });
 }
 
 // A test picture: one grey text item across the canvas.
@@ -50,8 +49,8 @@ std::string UniqueSn(std::string sn, const std::map<std::string, GroupItem>& sto
 
 std::vector<DeviceItem> BySn(std::vector<DeviceItem> displays)
 {
-    std::stable_sort(displays.begin(), displays.end(),
-        [](const DeviceItem& a, const DeviceItem& b) { return a.sn < b.sn; });
+    std::stable_sort(
+        displays.begin(), displays.end(), [](const DeviceItem& a, const DeviceItem& b) { return a.sn < b.sn; });
     return displays;
 }
 
@@ -123,7 +122,8 @@ std::optional<SelectionRefusal> CheckCascadeSelection(const std::vector<DeviceIt
             text += QStringLiteral("\t") + QString::fromStdString(display.sn)
                 + QStringLiteral(" : %1 x %2\n").arg(display.canvasWidth).arg(display.canvasHeight);
         }
-        text += QStringLiteral("\nPlease restore the devices to factory default state then restart the cascade wizard.");
+        text
+            += QStringLiteral("\nPlease restore the devices to factory default state then restart the cascade wizard.");
         return SelectionRefusal{QStringLiteral("Error"), text};
     }
     return std::nullopt;
@@ -287,8 +287,7 @@ DeviceSteps CascadePrepareSteps(const DeviceItem& display)
     return {Pause(kCascadePauseMs), Request([](CTerminalInterface& device) { device.SetDviInput(); }),
         Pause(kCascadePauseMs), Request([](CTerminalInterface& device) { device.SetOffset(0, 0); }),
         Pause(kCascadePauseMs), UploadStep(CascadeIdentificationProgram(display.name, display.sn)),
-        Pause(kCascadePauseMs),
-        Request([](CTerminalInterface& device) { device.SetBrightness(kCascadeBrightness); })};
+        Pause(kCascadePauseMs), Request([](CTerminalInterface& device) { device.SetBrightness(kCascadeBrightness); })};
 }
 
 DeviceSteps CascadeArrangeSteps(const DeviceItem& display, int rank, int shift)
@@ -302,8 +301,7 @@ DeviceSteps CascadeArrangeSteps(const DeviceItem& display, int rank, int shift)
     steps.push_back(Pause(kCascadePauseMs));
     steps.push_back(Request([](CTerminalInterface& device) { device.SetBrightness(kCascadeBrightness); }));
     steps.push_back(Pause(kCascadePauseMs));
-    steps.push_back(
-        Request([](CTerminalInterface& device) { device.SetColorTemperature(kCascadeColorTemperature); }));
+    steps.push_back(Request([](CTerminalInterface& device) { device.SetColorTemperature(kCascadeColorTemperature); }));
     return steps;
 }
 

@@ -53,8 +53,8 @@ QString OperationCompleteText(); // "Operation complete successfully!"
 // already (two made within one second) "_2", "_3"… is added, so that no stored record is replaced.
 GroupItem NewGroup(const std::string& name, std::vector<DeviceItem> members,
     const std::map<std::string, GroupItem>& stored, const QDateTime& now);
-GroupItem NewCascade(std::vector<DeviceItem> membersLeftToRight, const std::map<std::string, GroupItem>& stored,
-    const QDateTime& now);
+GroupItem NewCascade(
+    std::vector<DeviceItem> membersLeftToRight, const std::map<std::string, GroupItem>& stored, const QDateTime& now);
 
 bool IsCascade(const DeviceInfo& record);
 // How many members a program-related command addresses: every member of a group, the leader of a cascade.

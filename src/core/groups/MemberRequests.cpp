@@ -64,7 +64,7 @@ void PostMemberSteps(
         return;
     }
     for (std::size_t i = 0; i < members.size(); ++i) {
-        PostDeviceSteps(*members[i].queue, owner, members[i].steps,
-            [finishOne, i](bool answered) { finishOne(i, answered); });
+        PostDeviceSteps(
+            *members[i].queue, owner, members[i].steps, [finishOne, i](bool answered) { finishOne(i, answered); });
     }
 }

@@ -13,8 +13,8 @@ class DeviceQueue;
 // Queues the steps on one display's queue, pauses included. Each request is a write: it still goes when
 // `owner` is gone. `done(answered)` runs on the GUI thread after the last request, while `owner` exists;
 // at once when there is no request.
-void PostDeviceSteps(DeviceQueue& queue, QObject* owner, const DeviceSteps& steps,
-    std::function<void(bool answered)> done = {});
+void PostDeviceSteps(
+    DeviceQueue& queue, QObject* owner, const DeviceSteps& steps, std::function<void(bool answered)> done = {});
 
 // One display's share of a group command.
 struct MemberSteps {

@@ -6,10 +6,15 @@
 #include "ListColumns.h"
 #include "UserPrompts.h"
 #include "config/CDeviceConfigDlg.h"
+#include "config/CDeviceRenameDlg.h"
 #include "config/CNetworkResetDrive.h"
 #include "devices/DeviceNotice.h"
 #include "devices/JsonUtil.h"
+#include "groups/CCascadeWizardDlg.h"
+#include "groups/CGroupConfigDlg.h"
+#include "groups/GroupCommands.h"
 #include "groups/GroupItem.h"
+#include "groups/GroupStore.h"
 #include "programs/COptionsDlg.h"
 #include "programs/CProgramListDlg.h"
 #include "shell/AppVersion.h"
@@ -19,10 +24,13 @@
 
 #include "ui_CWinLumaslabDlg.h"
 
+#include <QDateTime>
 #include <QHeaderView>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -121,9 +129,8 @@ void CWinLumaslabDlg::setUpList()
 
 void CWinLumaslabDlg::setUpCommands()
 {
-    // Commands whose dialogs come later stay disabled until they exist.
-    for (QAction* pending : {m_ui->groupAction, m_ui->cascadeAction})
-        pending->setEnabled(false);
+    connect(m_ui->groupAction, &QAction::triggered, this, &CWinLumaslabDlg::makeGroup);
+    connect(m_ui->cascadeAction, &QAction::triggered, this, &CWinLumaslabDlg::makeCascade);
     connect(m_ui->customWallpaperAction, &QAction::triggered, this, [this] {
         COptionsDlg dialog(this, m_services.prompts);
         dialog.exec();
@@ -171,6 +178,76 @@ void CWinLumaslabDlg::setUpDevicePanel()
     m_devicePanel->setObjectName(QStringLiteral("devicePanel"));
     m_ui->devicePanelLayout->addWidget(m_devicePanel.get());
     connect(this, &CWinLumaslabDlg::deviceActivated, m_devicePanel.get(), &CDeviceConfigDlg::showDevice);
+
+    m_groupPanel
+        = std::make_unique<CGroupConfigDlg>(m_ui->groupPanelPage, m_services.prompts, m_queues, m_services.runDialog);
+    m_groupPanel->setObjectName(QStringLiteral("groupPanel"));
+    m_ui->groupPanelLayout->addWidget(m_groupPanel.get());
+    connect(this, &CWinLumaslabDlg::groupActivated, m_groupPanel.get(), &CGroupConfigDlg::showGroup);
+    connect(this, &CWinLumaslabDlg::deviceNoticed, m_groupPanel.get(), &CGroupConfigDlg::memberNoticed);
+}
+
+std::vector<DeviceItem> CWinLumaslabDlg::selectedDisplays() const
+{
+    std::vector<DeviceItem> displays;
+    for (int row = 0; row < m_ui->deviceList->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = m_ui->deviceList->topLevelItem(row);
+        if (!item->isSelected())
+            continue;
+        const auto found = m_devices.find(item->text(kSnColumn));
+        if (found != m_devices.end() && found->second.type == RecordDisplay)
+            displays.push_back(found->second);
+    }
+    return displays;
+}
+
+void CWinLumaslabDlg::makeGroup()
+{
+    const std::vector<DeviceItem> displays = selectedDisplays();
+    if (const auto refusal = CheckGroupSelection(displays)) {
+        m_services.prompts.error(this, refusal->caption, refusal->text);
+        return;
+    }
+    CDeviceRenameDlg dialog(this, m_services.prompts, DefaultGroupName());
+    if (RunDialog(m_services.runDialog, dialog) != QDialog::Accepted)
+        return;
+    GroupItem group = NewGroup(ToUtf8(dialog.name()), displays, LoadGroups(), QDateTime::currentDateTime());
+    if (!SaveGroup(group)) {
+        m_services.prompts.error(this, QStringLiteral("Error"),
+            QStringLiteral("The group could not be stored in the group store; no group was made."));
+        return;
+    }
+    // The members' rows go; the start screen shows until the group is chosen.
+    m_selectedSn.clear();
+    m_devicePanel->clear();
+    showPanel(Panel::StartScreen);
+    group.action = ActionFound;
+    NotifyMainWindow(group);
+    showSelection();
+    m_services.prompts.info(this, QStringLiteral("Info"), GroupCreatedText());
+}
+
+void CWinLumaslabDlg::makeCascade()
+{
+    std::vector<DeviceItem> displays;
+    for (const QTreeWidgetItem* item : m_ui->deviceList->selectedItems()) {
+        const QString model = item->text(kModelColumn);
+        const auto found = m_devices.find(item->text(kSnColumn));
+        if (model != u"Group" && model != u"Cascade" && found != m_devices.end())
+            displays.push_back(found->second);
+    }
+    std::sort(displays.begin(), displays.end(), [](const DeviceItem& a, const DeviceItem& b) { return a.sn < b.sn; });
+    displays.erase(std::unique(displays.begin(), displays.end(),
+                       [](const DeviceItem& a, const DeviceItem& b) { return a.sn == b.sn; }),
+        displays.end());
+    if (const auto refusal = CheckCascadeSelection(displays)) {
+        const UserPrompts::Icon icon
+            = refusal->caption == u"Error" ? UserPrompts::Icon::Error : UserPrompts::Icon::Warning;
+        m_services.prompts.message(this, refusal->caption, refusal->text, UserPrompts::Buttons::Ok, icon);
+        return;
+    }
+    CCascadeWizardDlg wizard(this, m_queues, m_devices, std::move(displays));
+    RunDialog(m_services.runDialog, wizard);
 }
 
 CWinLumaslabDlg::Panel CWinLumaslabDlg::visiblePanel() const
@@ -278,6 +355,7 @@ void CWinLumaslabDlg::handleDeviceNotice(const std::string& text)
         return;
     }
     if (record.type == RecordDisplay) {
+        Q_EMIT deviceNoticed(key);
         const auto group = m_groupMembership.find(sn);
         if (group != m_groupMembership.end()) {
             LogDebug(sn, " is part of group ", group->second, ", won't add to device list");
@@ -333,10 +411,16 @@ void CWinLumaslabDlg::releaseGroupMembers()
 void CWinLumaslabDlg::checkHeartbeats()
 {
     LogDebug("To double check if any lost devices still in the list");
+    std::vector<QString> missed;
     for (auto& [key, record] : m_devices) {
-        if (record.type == RecordDisplay)
-            ++record.missingHeartBeatCount;
+        if (record.type != RecordDisplay)
+            continue;
+        // Heard from within the last two checks no more: a group member's row says so at once.
+        if (++record.missingHeartBeatCount == kMissedChecksBeforeRemoval)
+            missed.push_back(key);
     }
+    for (const QString& key : missed)
+        Q_EMIT deviceNoticed(key);
     for (int row = m_ui->deviceList->topLevelItemCount() - 1; row >= 0; --row) {
         const QString key = m_ui->deviceList->topLevelItem(row)->text(kSnColumn);
         const auto found = m_devices.find(key);

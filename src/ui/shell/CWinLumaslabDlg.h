@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogRunner.h"
 #include "HelpCommands.h"
 #include "comm/DeviceQueue.h"
 #include "devices/DeviceTables.h"
@@ -15,6 +16,7 @@
 #include <vector>
 
 class CDeviceConfigDlg;
+class CGroupConfigDlg;
 class DesktopActions;
 class GroupItem;
 class QTreeWidgetItem;
@@ -42,6 +44,7 @@ struct MainWindowServices {
     std::function<void(DeviceItem& record, const WindowHandle& window)> queueFirstRefresh;
     std::function<void()> startDiscovery;
     QString applicationFolder; // where the video converter lives
+    DialogRunner runDialog; // how modal dialogs run; empty: exec()
 };
 
 // The main window: the device list on the left, the start screen or a device or group panel on the right.
@@ -74,6 +77,8 @@ Q_SIGNALS:
     void deviceActivated(DeviceItem* record);
     // The group panel is to show the group or cascade with this serial number.
     void groupActivated(DeviceTable* table, const QString& sn);
+    // A display's record changed: found, updated, or missed by a check so that it no longer counts as online.
+    void deviceNoticed(const QString& sn);
 
 private:
     std::intptr_t handleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
@@ -90,6 +95,10 @@ private:
     void setUpCommands();
     void setUpStartScreen();
     void setUpDevicePanel();
+    // The displays chosen in the list, in list order; groups and cascades among them are left out.
+    std::vector<DeviceItem> selectedDisplays() const;
+    void makeGroup();
+    void makeCascade();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<Ui::CWinLumaslabDlg> m_ui;
@@ -102,4 +111,5 @@ private:
     // Every display's request queue; the records above outlive them, and they outlive the panel.
     DeviceQueues m_queues;
     std::unique_ptr<CDeviceConfigDlg> m_devicePanel;
+    std::unique_ptr<CGroupConfigDlg> m_groupPanel;
 };
