@@ -2,11 +2,16 @@
 #include "config/CDeviceConfigDlg.h"
 #include "devices/DeviceNotice.h"
 #include "devices/VirtualDevice.h"
+#include "groups/CCascadeWizardDlg.h"
 #include "groups/GroupItem.h"
+#include "groups/GroupStore.h"
 #include "shell/CWinLumaslabDlg.h"
 
 #include "TestEnv.h"
 
+#include <QAction>
+#include <QDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -237,6 +242,156 @@ TEST_F(MainWindowTest, WindowTitleAndCommands)
     auto* english = m_window->findChild<QAction*>(QStringLiteral("englishAction"));
     english->trigger();
     EXPECT_TRUE(english->isChecked());
+}
+
+// The Group and Cascade commands, with the real group store and dialogs run by the test.
+class MainWindowCommandsTest : public testing::Test {
+protected:
+    MainWindowCommandsTest()
+    {
+        MainWindowServices services(m_prompts, m_desktop, m_counter);
+        services.loadGroups = LoadGroups;
+        services.runDialog = [this](QDialog& dialog) { return onDialog ? onDialog(dialog) : int(QDialog::Rejected); };
+        m_window = std::make_unique<CWinLumaslabDlg>(services);
+        m_list = m_window->findChild<QTreeWidget*>(QStringLiteral("deviceList"));
+    }
+
+    void add(const std::string& sn, const std::string& model = "LX-C1", int canvasWidth = 1920)
+    {
+        DeviceInfo record = Display(sn, "Display " + sn, model);
+        record.width = 320;
+        record.height = 960;
+        record.default_canvas_width = canvasWidth;
+        NotifyMainWindow(record);
+    }
+    void select(const QStringList& sns)
+    {
+        m_list->clearSelection();
+        for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
+            QTreeWidgetItem* item = m_list->topLevelItem(row);
+            item->setSelected(sns.contains(item->text(2)));
+        }
+    }
+    void trigger(const char* action) { m_window->findChild<QAction*>(QString::fromLatin1(action))->trigger(); }
+    QStringList models() const
+    {
+        QStringList result;
+        for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+            result << m_list->topLevelItem(row)->text(1);
+        return result;
+    }
+
+    std::function<int(QDialog&)> onDialog;
+    ScriptedPrompts m_prompts;
+    RecordingDesktop m_desktop;
+    VirtualDeviceCounter m_counter;
+    std::unique_ptr<CWinLumaslabDlg> m_window;
+    QTreeWidget* m_list = nullptr;
+};
+
+TEST_F(MainWindowCommandsTest, GroupReplacesTheChosenDisplaysWithOneRow)
+{
+    for (const char* sn : {"LX1", "LX2", "LX3", "LX4"})
+        add(sn);
+    select({QStringLiteral("LX2")});
+    trigger("groupAction");
+    EXPECT_EQ(m_prompts.lastText(),
+        QStringLiteral("Please select at least two devices from the device list (hold ctrl to select multiple "
+                       "devices) to make a group."));
+    EXPECT_EQ(m_prompts.lastCaption(), QStringLiteral("Error"));
+
+    // Cancelling the name stores nothing.
+    select({QStringLiteral("LX1"), QStringLiteral("LX2"), QStringLiteral("LX3")});
+    QString proposed;
+    onDialog = [&](QDialog& dialog) {
+        proposed = dialog.findChild<QLineEdit*>(QStringLiteral("nameEdit"))->text();
+        return int(QDialog::Rejected);
+    };
+    trigger("groupAction");
+    EXPECT_EQ(proposed, QStringLiteral("New Group"));
+    EXPECT_TRUE(LoadGroups().empty());
+
+    onDialog = [](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("nameEdit"))->setText(QStringLiteral("Shop"));
+        dialog.accept();
+        return dialog.result();
+    };
+    trigger("groupAction");
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Group created successfully!"));
+    const std::map<std::string, GroupItem> stored = LoadGroups();
+    ASSERT_EQ(stored.size(), 1u);
+    const GroupItem& group = stored.begin()->second;
+    EXPECT_TRUE(group.sn.starts_with("G")) << group.sn;
+    EXPECT_EQ(group.name, "Shop");
+    ASSERT_EQ(group.members.size(), 3u);
+    EXPECT_EQ(group.members[0].sn, "LX1");
+    EXPECT_EQ(group.members[2].sn, "LX3");
+    EXPECT_EQ(models(), QStringList({QStringLiteral("LX-C1"), QStringLiteral("Group")}));
+    EXPECT_EQ(m_window->visiblePanel(), CWinLumaslabDlg::Panel::StartScreen);
+
+    // Groups among the chosen rows are left out.
+    select({QStringLiteral("LX4"), QString::fromStdString(group.sn)});
+    trigger("groupAction");
+    EXPECT_EQ(m_prompts.lastCaption(), QStringLiteral("Error"));
+}
+
+TEST_F(MainWindowCommandsTest, CascadeChecksTheChosenDisplays)
+{
+    for (int i = 1; i <= 7; ++i)
+        add("LX" + std::to_string(i));
+    add("LXM", "LX-A1");
+    add("LXS", "LX-C1", 1600);
+    NotifyMainWindow(Group("G1", "Shop", {}, ActionFound));
+    bool wizardShown = false;
+    onDialog = [&](QDialog& dialog) {
+        wizardShown = qobject_cast<CCascadeWizardDlg*>(&dialog) != nullptr;
+        return int(QDialog::Rejected);
+    };
+    struct Case {
+        QStringList rows;
+        QString caption;
+        QString text; // empty: the wizard opens
+    };
+    const QString atLeastTwo
+        = QStringLiteral("Please select at least 2 devices to cascade (hold ctrl to select multiple devices)");
+    const Case cases[] = {
+        {{QStringLiteral("G1"), QStringLiteral("LX1")}, QStringLiteral("Lumaslab"), atLeastTwo},
+        {{QStringLiteral("LX1"), QStringLiteral("LX2"), QStringLiteral("LX3"), QStringLiteral("LX4"),
+             QStringLiteral("LX5"), QStringLiteral("LX6"), QStringLiteral("LX7")},
+            QStringLiteral("Lumaslab"),
+            QStringLiteral("The maximum supported casecade setting up is 6 pieces. Please select no more than 6 "
+                           "devices to cascade.")},
+        {{QStringLiteral("LXM"), QStringLiteral("LX1")}, QStringLiteral("Error"),
+            QStringLiteral("To use the cascade wizard, the devices need to be the same model. Your selected devices "
+                           "are different model:\n\n\tLX1 : LX-C1\n\tLXM : LX-A1\nPlease select the same models or "
+                           "make the cascade by setting the content offset in Advanced Settings manually!\n")},
+        {{QStringLiteral("LX1"), QStringLiteral("LX2"), QStringLiteral("LX3"), QStringLiteral("LX4"),
+             QStringLiteral("LX5"), QStringLiteral("LXS")},
+            QStringLiteral("Error"),
+            QStringLiteral("To cascade 6 of 320 x 960 Lumaslabs, all Lumaslabs' canvas resolution need to be at least "
+                           "1920 x 960. Your selected devices' resolution are:\n\n\tLX1 : 1920 x 1080\n\tLX2 : 1920 x "
+                           "1080\n\tLX3 : 1920 x 1080\n\tLX4 : 1920 x 1080\n\tLX5 : 1920 x 1080\n\tLXS : 1600 x "
+                           "1080\n\nPlease restore the devices to factory default state then restart the cascade "
+                           "wizard.")},
+        {{QStringLiteral("G1"), QStringLiteral("LX1"), QStringLiteral("LX2"), QStringLiteral("LX3"),
+             QStringLiteral("LX4"), QStringLiteral("LX5"), QStringLiteral("LX6")},
+            {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows.join(u' ').toStdString());
+        m_prompts.clear();
+        wizardShown = false;
+        select(c.rows);
+        trigger("cascadeAction");
+        if (c.text.isEmpty()) {
+            EXPECT_TRUE(m_prompts.shown().empty()) << m_prompts.lastText().toStdString();
+            EXPECT_TRUE(wizardShown);
+        } else {
+            EXPECT_EQ(m_prompts.lastCaption(), c.caption);
+            EXPECT_EQ(m_prompts.lastText(), c.text);
+            EXPECT_FALSE(wizardShown);
+        }
+    }
 }
 
 } // namespace
