@@ -6,6 +6,7 @@
 #include "shell/DialogRunner.h"
 #include "shell/TextUtil.h"
 
+#include "DialogPicture.h"
 #include "DisplayNetwork.h"
 #include "TestEnv.h"
 
@@ -298,6 +299,20 @@ TEST_F(GroupPanelTest, CommandsWithoutATargetDecline)
     child<QPushButton>("uploadButton")->click();
     EXPECT_EQ(m_prompts.lastText(), QStringLiteral("The leading Lumaslab is offline."));
     EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(GroupPanelTest, GroupPanelScreenshot)
+{
+    if (DialogPictureFolder().isEmpty())
+        GTEST_SKIP() << "set LUMASLAB_SCREENSHOT_DIR to take the picture";
+    const std::string group = storeGroup(RecordGroup, {"LXA", "LXB", "LXC"});
+    show(group);
+    m_panel->resize(600, 500);
+    m_panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_panel.get()));
+    QTest::qWait(qEnvironmentVariableIntValue("LUMASLAB_SCREENSHOT_HOLD_MS") + 300);
+    const QString path = QDir(DialogPictureFolder()).filePath(QStringLiteral("group-panel.png"));
+    EXPECT_TRUE(m_panel->grab().save(path)) << path.toStdString();
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "comm/ProgramUpload.h"
 #include "config/CDeviceConfigDlg.h"
 #include "devices/DeviceItem.h"
+#include "groups/CGroupConfigDlg.h"
+#include "groups/GroupStore.h"
 #include "programs/CProgramEditDlg.h"
 #include "programs/CProgramListDlg.h"
 #include "programs/ProgramList.h"
@@ -29,6 +31,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -397,8 +400,7 @@ TEST_F(ProgramListDialogTest, AddNewThenSaveAndUploadPutsTheProgramOnTheDisplay)
     ASSERT_TRUE(settle());
     const ProgramRecord stored = FindProgram(QStringLiteral("Window"));
     ASSERT_EQ(stored.items.size(), 1u);
-    EXPECT_EQ(assetsOn(kLobby)[AssetDeviceName(stored.items[0])][u"md5"].toString().toStdString(),
-        stored.items[0].md5);
+    EXPECT_EQ(assetsOn(kLobby)[AssetDeviceName(stored.items[0])][u"md5"].toString().toStdString(), stored.items[0].md5);
     EXPECT_TRUE(programFilesOn(kLobby).contains(u"Window"))
         << QJsonDocument(programFilesOn(kLobby)).toJson().toStdString();
 }
@@ -503,6 +505,70 @@ TEST_F(ProgramListDialogTest, GroupUploadServesEveryMemberInTurn)
             EXPECT_EQ(request.path, QStringLiteral("/lumaslab_api/api/upload-asset"));
     }
     EXPECT_EQ(programFilesTo, (std::vector<QString>{kLobby, kCafe}));
+}
+
+// The group panel's "Upload": a cascade's program goes to its leading display only, a group's to every member,
+// and each then plays it.
+TEST_F(ProgramListDialogTest, GroupPanelUploadsToTheLeaderOrEveryMember)
+{
+    store(QStringLiteral("Promo"), {5000});
+    DeviceTable devices;
+    for (DeviceItem member : m_members) {
+        member.missingHeartBeatCount = 0;
+        devices[QString::fromStdString(member.sn)] = member;
+    }
+    DeviceQueues queues;
+    CGroupConfigDlg panel(nullptr, m_prompts, queues, runner());
+    QString finalText = QStringLiteral("not run");
+    runProgressDialog(finalText);
+    onDialog = [&](QDialog& shown) {
+        auto* list = qobject_cast<CProgramListDlg*>(&shown);
+        EXPECT_NE(list, nullptr);
+        if (!list)
+            return int(QDialog::Rejected);
+        choose(*list, QStringLiteral("Promo"));
+        button(*list, "uploadButton").click();
+        return list->result();
+    };
+    const auto playing = [&](const QString& address) { return m_sim->display(address)[u"playing"].toString(); };
+    const auto settled = [&] {
+        return WaitUntil([&] {
+            for (auto& [key, record] : devices) {
+                if (queues.of(record).busy())
+                    return false;
+            }
+            return true;
+        });
+    };
+
+    for (const GroupKind kind : {RecordCascade, RecordGroup}) {
+        SCOPED_TRACE(kind);
+        GroupItem group = NewGroupItem(kind, "Row", QDateTime(QDate(2026, 12, 13), QTime(10, 0, kind)));
+        // Hall leads the cascade.
+        group.members = {m_members[1], m_members[0], m_members[2]};
+        ASSERT_TRUE(SaveGroup(group));
+        panel.showGroup(&devices, QString::fromStdString(group.sn));
+        ASSERT_TRUE(settled());
+        m_sim->clearRequests();
+        panel.findChild<QPushButton*>(QStringLiteral("uploadButton"))->click();
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(finalText.isEmpty()) << finalText.toStdString();
+        std::set<QString> reached;
+        for (const SimRequest& request : m_sim->httpRequests()) {
+            if (request.method != u"GET")
+                reached.insert(request.display);
+        }
+        if (kind == RecordCascade) {
+            EXPECT_EQ(reached, (std::set<QString>{kHall}));
+            EXPECT_EQ(playing(kHall), QStringLiteral("Promo"));
+            EXPECT_NE(playing(kLobby), QStringLiteral("Promo"));
+        } else {
+            EXPECT_EQ(reached, (std::set<QString>{kLobby, kHall, kCafe}));
+            for (const QString& address : {kLobby, kHall, kCafe})
+                EXPECT_EQ(playing(address), QStringLiteral("Promo")) << address.toStdString();
+        }
+        EXPECT_TRUE(LoadGroups()[group.sn].program.empty()) << "an upload does not change the stored program";
+    }
 }
 
 TEST_F(ProgramListDialogTest, DeleteInDeviceModeAlsoDeletesOnTheDisplay)

@@ -17,9 +17,10 @@ TEST(UpdateCheckServerTest, RepliesOfTheServiceGiveTheirMessages)
     };
     const Case cases[] = {
         {"v3.6\n", "Your software is already the latest.", UserPrompts::Buttons::Ok},
-        {"v3.7", "There is a new version available, latest version is v3.7 , would you like to navigate to Norvane "
-                 "website to download the latest version?",
-         UserPrompts::Buttons::YesNo},
+        {"v3.7",
+            "There is a new version available, latest version is v3.7 , would you like to navigate to Norvane "
+            "website to download the latest version?",
+            UserPrompts::Buttons::YesNo},
         {"v3.10", "Your software is already the latest.", UserPrompts::Buttons::Ok},
         {" \r\n\t", "Cannot connect to the server, please try later.", UserPrompts::Buttons::Ok},
     };
@@ -29,7 +30,7 @@ TEST(UpdateCheckServerTest, RepliesOfTheServiceGiveTheirMessages)
         ScriptedPrompts prompts;
         RecordingDesktop desktop;
         RunUpdateCheck(nullptr, prompts, desktop,
-                       [](const QString& url, int timeoutMs) { return CHttpClient().GetPageDirect(url, timeoutMs); });
+            [](const QString& url, int timeoutMs) { return CHttpClient().GetPageDirect(url, timeoutMs); });
         ASSERT_EQ(prompts.shown().size(), 1u) << c.reply;
         EXPECT_EQ(prompts.lastText().toStdString(), c.text);
         EXPECT_EQ(prompts.shown().front().buttons, c.buttons);
