@@ -63,7 +63,12 @@ CGroupConfigDlg::CGroupConfigDlg(QWidget* parent, UserPrompts& prompts, DeviceQu
     for (int column = 0; column < 5; ++column)
         list->setColumnWidth(column, widths[column]);
     ScaleListColumnsForDpi(*list, logicalDpiX());
-    list->header()->setStretchLastSection(true);
+    // Serial numbers and addresses are shown whole; names get the room that is left.
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+    for (const int column : {kModelColumn, kSnColumn, kIpColumn, kStatusColumn})
+        list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    m_ui->programCombo->setPlaceholderText(QStringLiteral("Choose a program to play"));
 
     m_ui->brightnessSlider->setRange(0, 100);
     m_ui->colorTemperatureSlider->setRange(20, 100);
