@@ -18,6 +18,7 @@
 #include "shell/CProgressBarDlg.h"
 #include "shell/DisplayStatus.h"
 #include "shell/Log.h"
+#include "shell/PanelHeadings.h"
 #include "shell/SliderSettle.h"
 #include "shell/TaskPool.h"
 #include "shell/TextUtil.h"
@@ -121,16 +122,9 @@ void CDeviceConfigDlg::stopMessages()
 
 void CDeviceConfigDlg::setUpHeadings()
 {
-    // The interface font, a little larger and semi-bold: a heading face of its own is not found everywhere.
-    QFont heading = font();
-    if (heading.pointSizeF() > 0)
-        heading.setPointSizeF(heading.pointSizeF() * 1.1);
-    else
-        heading.setPixelSize(std::max(13, heading.pixelSize()));
-    heading.setWeight(QFont::DemiBold);
-    for (QLabel* label : {m_ui->generalHeadingLabel, m_ui->brightnessHeadingLabel, m_ui->inputSourceHeadingLabel,
-             m_ui->networkHeadingLabel, m_ui->otherHeadingLabel})
-        label->setFont(heading);
+    UseHeadingFont(*this,
+        {m_ui->generalHeadingLabel, m_ui->brightnessHeadingLabel, m_ui->inputSourceHeadingLabel,
+            m_ui->networkHeadingLabel, m_ui->otherHeadingLabel});
 }
 
 void CDeviceConfigDlg::showDevice(DeviceItem* record)

@@ -8,6 +8,7 @@
 #include "groups/MemberRequests.h"
 #include "programs/CProgramListDlg.h"
 #include "shell/ListColumns.h"
+#include "shell/PanelHeadings.h"
 #include "shell/SliderSettle.h"
 #include "shell/TextUtil.h"
 #include "shell/UserPrompts.h"
@@ -50,13 +51,9 @@ CGroupConfigDlg::CGroupConfigDlg(QWidget* parent, UserPrompts& prompts, DeviceQu
       m_runDialog(std::move(runDialog))
 {
     m_ui->setupUi(this);
-    QFont heading = font();
-    if (heading.pointSizeF() > 0)
-        heading.setPointSizeF(heading.pointSizeF() * 1.1);
-    heading.setWeight(QFont::DemiBold);
-    for (QLabel* label : {m_ui->generalHeadingLabel, m_ui->displayHeadingLabel, m_ui->inputSourceHeadingLabel,
-             m_ui->programHeadingLabel, m_ui->otherHeadingLabel})
-        label->setFont(heading);
+    UseHeadingFont(*this,
+        {m_ui->generalHeadingLabel, m_ui->displayHeadingLabel, m_ui->inputSourceHeadingLabel, m_ui->programHeadingLabel,
+            m_ui->otherHeadingLabel});
 
     QTreeWidget* list = m_ui->memberList;
     const int widths[] = {120, 70, 80, 100, 60};
