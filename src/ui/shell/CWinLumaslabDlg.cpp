@@ -39,7 +39,6 @@ constexpr int kModelColumn = 1;
 constexpr int kSnColumn = 2;
 constexpr int kHeartbeatIntervalMs = 30000;
 constexpr int kMissedChecksBeforeRemoval = 3;
-constexpr int kFirstRefreshFlags = 0x8fff;
 
 QIcon RowIcon(int recordType)
 {
