@@ -1,6 +1,6 @@
 // lumaslab-cli, the real executable, against simulated displays inside the test's network namespace.
 
-#include "ChildProcess.h"
+#include "CliRun.h"
 #include "DisplayNetwork.h"
 #include "TestEnv.h"
 #include "groups/GroupStore.h"
@@ -35,54 +35,6 @@ constexpr char kFleet[] = R"({"displays":[
     {"ip":"192.168.77.10","sn":"LX10AAAA0001","name":"Lobby","width":288,"height":972,"brightness":80,
      "programs":[{"name":"Default","isReserved":true},{"name":"Spring"}],"playing":"Default"},
     {"ip":"192.168.77.11","sn":"LX10AAAA0002","name":"Hall"}]})";
-
-// A word of a command line, from a literal or a QString alike.
-struct Word {
-    Word(const char* text) : text(QString::fromUtf8(text)) { }
-    Word(const QString& text) : text(text) { }
-    QString text;
-};
-
-// A command line written as a list of words.
-class Argv : public QStringList {
-public:
-    Argv() = default;
-    Argv(std::initializer_list<Word> words)
-    {
-        for (const Word& word : words)
-            append(word.text);
-    }
-};
-
-struct CliRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliRun RunCli(const QStringList& arguments, ChildProcess::ErrorChannel channel = ChildProcess::ErrorChannel::Separate)
-{
-    ChildProcess process;
-    process.setErrorChannel(channel);
-    CliRun run;
-    if (!process.start(QStringLiteral(LUMASLAB_CLI_PATH), arguments)) {
-        run.err = process.error().toUtf8();
-        return run;
-    }
-    if (!process.waitForFinished(60000))
-        process.stop(1000);
-    run.code = process.exitCode();
-    run.out = process.output();
-    run.err = process.errorOutput();
-    return run;
-}
-
-// What a failing case shows: the command, its exit code and both outputs.
-std::string Shown(const QStringList& arguments, const CliRun& run)
-{
-    return "lumaslab-cli " + arguments.join(u' ').toStdString() + " -> " + std::to_string(run.code)
-        + "\nstdout: " + run.out.toStdString() + "\nstderr: " + run.err.toStdString();
-}
 
 // One request as "METHOD path", and the body apart.
 QString Line(const SimRequest& request)
@@ -427,16 +379,16 @@ TEST_F(CliTest, EveryCommandHasHelp)
 {
     const CliRun general = RunCli({QStringLiteral("--help")});
     ASSERT_EQ(general.code, 0);
-    // Lines "  NAME ARGUMENTS"; "program" and "group" names have two words.
+    // Lines "  NAME ARGUMENTS"; "program", "group" and "cascade" names have two words.
     const QRegularExpression commandLine(
-        QStringLiteral("^  ((?:program |group )?[a-z-]+)(?: |$)"), QRegularExpression::MultilineOption);
+        QStringLiteral("^  ((?:program |group |cascade )?[a-z-]+)(?: |$)"), QRegularExpression::MultilineOption);
     QStringList names;
     for (auto match = commandLine.globalMatch(QString::fromUtf8(general.out)); match.hasNext();) {
         const QString name = match.next().captured(1);
         if (!names.contains(name))
             names << name;
     }
-    EXPECT_EQ(names.size(), 26) << names.join(u',').toStdString();
+    EXPECT_EQ(names.size(), 33) << names.join(u',').toStdString();
     for (const QString& name : names) {
         QStringList arguments = name.split(u' ');
         arguments << QStringLiteral("--help");

@@ -285,6 +285,14 @@ TEST_F(DisplaySimTest, FaultsSwitchWhileRunning)
     EXPECT_EQ(RawHttpExchange(kLobby, 80, "GET", "/api/terminal.json", {}, 800).status, 0);
     EXPECT_GE(timer.elapsed(), 800) << "held open, not closed";
 
+    // A bandwidth cap: 256 KiB at 512 KiB/s cannot arrive in less than half a second.
+    ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"rateKBps":512})"));
+    const QByteArray program = R"({"name":"Big","pad":")" + QByteArray(256 * 1024, 'x') + R"("})";
+    timer.restart();
+    EXPECT_EQ(RawHttpExchange(kLobby, 80, "POST", "/api/program/Big.vsn", program).body, "{}\n");
+    EXPECT_GE(timer.elapsed(), 400);
+    EXPECT_EQ(m_sim->display(kLobby).value(u"faults").toObject().value(u"rateKBps").toInt(), 512);
+
     EXPECT_FALSE(m_sim->setFaults(kLobby, R"({"noSuchFault":true})"));
     EXPECT_FALSE(m_sim->setFaults(QStringLiteral("192.168.77.99"), "{}"));
 }

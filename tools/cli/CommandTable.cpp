@@ -2,6 +2,7 @@
 
 #include "CliOutput.h"
 #include "DisplayCommands.h"
+#include "GroupCommands.h"
 #include "StoreCommands.h"
 #include "shell/Startup.h"
 
@@ -16,6 +17,8 @@ const std::vector<Command>& Commands()
     static const std::vector<Command> commands = [] {
         std::vector<Command> all = DisplayCommandTable();
         for (const Command& command : StoreCommandTable())
+            all.push_back(command);
+        for (const Command& command : GroupCommandTable())
             all.push_back(command);
         return all;
     }();
@@ -37,12 +40,14 @@ QString GeneralUsage()
             text += QStringLiteral("  ") + line + u'\n';
         text += QStringLiteral("      ") + QString::fromUtf8(command.summary) + u'\n';
     }
-    text += QStringLiteral("\nADDRESS is a display's IPv4 address. Data goes to standard output, one JSON line per "
-                           "record;\nmessages go to standard error. \"%1 COMMAND --help\" tells more of one command.\n"
-                           "--log-level writes the application's log (Lumaslab/Logs/Lumaslab.log): 1 errors and "
-                           "information,\n2 errors only (also without the option), 3 adds debugging, 4 adds every "
-                           "request and reply.\n\nExit codes: 0 done; 1 the display did not answer or refused; 2 "
-                           "usage error; 3 local error\n(store, file, drive).\n")
+    text += QStringLiteral(
+        "\nADDRESS is a display's IPv4 address; GROUP a stored group's or cascade's serial number or "
+        "name.\nData goes to standard output, one JSON line per record; messages go to standard "
+        "error.\n\"%1 COMMAND --help\" tells more of one command.\n"
+        "--log-level writes the application's log (Lumaslab/Logs/Lumaslab.log): 1 errors and "
+        "information,\n2 errors only (also without the option), 3 adds debugging, 4 adds every "
+        "request and reply.\n\nExit codes: 0 done; 1 the display (or a group's member) did not answer "
+        "or refused;\n2 usage error; 3 local error (store, file, drive).\n")
                 .arg(QLatin1String(kProgram));
     return text;
 }

@@ -39,13 +39,7 @@ class Display final {
 public:
     explicit Display(Arguments& arguments) : m_address(arguments.next("ADDRESS"))
     {
-        std::uint32_t parsed = 0;
-        if (!ParseDottedAddress(ToUtf8(m_address), parsed))
-            UsageError(QStringLiteral("\"") + m_address + QStringLiteral("\" is not an IPv4 address"));
-        // Simulated displays live inside the application; nothing answers for them here.
-        if (IsSimulatedAddress(ToUtf8(m_address)))
-            UsageError(m_address + QStringLiteral(" is a simulated display, which only the application holds"));
-        m_record.ip = ToUtf8(m_address);
+        m_record.ip = DisplayAddress(m_address);
         m_terminal.SetDevice(&m_record);
     }
 
@@ -55,12 +49,8 @@ public:
     // The display's device information, as discovery reads it; it did not answer when there is none.
     void fetchInfo()
     {
-        if (!FetchDeviceInfo(FetchPage, m_record.ip, CTerminalInterface::kReadTimeoutMs, m_record))
+        if (!ReadDisplayInfo(ToUtf8(m_address), m_record))
             fail();
-        m_record.ip = ToUtf8(m_address);
-        m_record.connectionType = ConnectionTypeForAddress(m_record.ip);
-        m_record.canvasWidth = m_record.default_canvas_width;
-        m_record.canvasHeight = m_record.default_canvas_height;
     }
 
     // Every exchange so far got its answer.
@@ -108,12 +98,8 @@ void Discover(Arguments& arguments)
 {
     const std::optional<QString> rounds = arguments.option("--rounds");
     arguments.finish();
-    DiscoveryServices services;
-    services.getPage = FetchPage;
-    services.notify = [](const DeviceInfo& record) { PrintText(DeviceInfoText(record)); };
-    services.interfaces = SystemInterfaceAddresses;
-    DeviceDiscover discovery(std::move(services));
-    discovery.RunRounds(rounds ? Arguments::Number(*rounds, "N", 1, 1000) : 1);
+    RunDiscovery(rounds ? Arguments::Number(*rounds, "N", 1, 1000) : 1,
+        [](const DeviceInfo& record) { PrintText(DeviceInfoText(record)); });
 }
 
 void Info(Arguments& arguments)
@@ -491,6 +477,38 @@ void Upload(Arguments& arguments)
 }
 
 } // namespace
+
+std::string DisplayAddress(const QString& text)
+{
+    std::uint32_t parsed = 0;
+    if (!ParseDottedAddress(ToUtf8(text), parsed))
+        UsageError(QStringLiteral("\"") + text + QStringLiteral("\" is not an IPv4 address"));
+    // Simulated displays live inside the application; nothing answers for them here.
+    if (IsSimulatedAddress(ToUtf8(text)))
+        UsageError(text + QStringLiteral(" is a simulated display, which only the application holds"));
+    return ToUtf8(text);
+}
+
+bool ReadDisplayInfo(const std::string& address, DeviceItem& record)
+{
+    if (!FetchDeviceInfo(FetchPage, address, CTerminalInterface::kReadTimeoutMs, record))
+        return false;
+    record.ip = address;
+    record.connectionType = ConnectionTypeForAddress(record.ip);
+    record.canvasWidth = record.default_canvas_width;
+    record.canvasHeight = record.default_canvas_height;
+    return true;
+}
+
+void RunDiscovery(int rounds, const std::function<void(const DeviceInfo&)>& notify)
+{
+    DiscoveryServices services;
+    services.getPage = FetchPage;
+    services.notify = notify;
+    services.interfaces = SystemInterfaceAddresses;
+    DeviceDiscover discovery(std::move(services));
+    discovery.RunRounds(rounds);
+}
 
 std::vector<Command> DisplayCommandTable()
 {

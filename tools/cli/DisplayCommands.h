@@ -1,8 +1,23 @@
 #pragma once
 
 #include "CommandTable.h"
+#include "devices/DeviceInfo.h"
+#include "devices/DeviceItem.h"
 
+#include <QString>
+
+#include <functional>
+#include <string>
 #include <vector>
 
 // The commands that talk to displays: discovery and every display operation.
 std::vector<Command> DisplayCommandTable();
+
+// Shared with the group commands.
+
+// ADDRESS as the display commands take it: a display's IPv4 address, not a simulated one; else a usage error.
+std::string DisplayAddress(const QString& text);
+// The display's device information as discovery reads it, at that address; false when it did not answer.
+bool ReadDisplayInfo(const std::string& address, DeviceItem& record);
+// Discovery rounds as "discover" runs them; each notice goes to `notify`.
+void RunDiscovery(int rounds, const std::function<void(const DeviceInfo&)>& notify);

@@ -52,7 +52,7 @@ bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, st
         return false;
     }
     static const char* const known[] = {"delayMs", "noAnswer", "reset", "status", "malformed", "legacy", "oldInfo",
-        "noPages", "answerFrom", "silent", "udpAnswer", "reply", "paths"};
+        "noPages", "answerFrom", "silent", "udpAnswer", "reply", "rateKBps", "paths"};
     for (const std::string& name : value.getMemberNames()) {
         bool found = false;
         for (const char* key : known)
@@ -69,7 +69,7 @@ bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, st
         || !ReadBool(value, "oldInfo", result.oldInfo, error) || !ReadBool(value, "noPages", result.noPages, error)
         || !ReadString(value, "answerFrom", result.answerFrom, error)
         || !ReadBool(value, "silent", result.silent, error) || !ReadString(value, "udpAnswer", result.udpAnswer, error)
-        || !ReadString(value, "reply", result.reply, error))
+        || !ReadString(value, "reply", result.reply, error) || !ReadInt(value, "rateKBps", result.rateKBps, error))
         return false;
     result.hasReply = !value["reply"].isNull();
     if (result.status != 0 && (result.status < 100 || result.status > 599)) {
@@ -114,6 +114,7 @@ Json::Value DisplayFaults::toJson() const
     value["silent"] = silent;
     value["udpAnswer"] = udpAnswer;
     value["reply"] = hasReply ? Json::Value(reply) : Json::Value();
+    value["rateKBps"] = rateKBps;
     Json::Value list(Json::arrayValue);
     for (const std::string& path : paths)
         list.append(path);

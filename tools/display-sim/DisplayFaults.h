@@ -20,6 +20,7 @@ struct DisplayFaults {
     std::string udpAnswer; // answer discovery with exactly these bytes instead
     bool hasReply = false; // answer 200 with exactly `reply` (writes still take effect)
     std::string reply;
+    int rateKBps = 0; // take request bodies no faster than this many KiB per second; 0 unlimited
     std::vector<std::string> paths; // the HTTP faults hit only paths beginning with one of these; all when empty
 
     // Every member not given is off; false with a reason for unknown members or wrong types.

@@ -20,11 +20,22 @@ Fleet::Fleet(std::string storageFolder, int defaultPort, RequestLog& log)
     : m_storage(std::move(storageFolder)),
       m_defaultPort(defaultPort),
       m_log(log),
-      m_http(m_storage + "/spool", [this](HttpRequest& request) { return handle(request); }),
+      m_http(
+          m_storage + "/spool", [this](HttpRequest& request) { return handle(request); },
+          [this](const HttpRequest& request) { return bodyRate(request); }),
       m_discovery([this](const DiscoveryResponder::Datagram& datagram) { return answersFor(datagram); })
 {
     ::mkdir(m_storage.c_str(), 0755);
     ::mkdir((m_storage + "/spool").c_str(), 0755);
+}
+
+std::uint64_t Fleet::bodyRate(const HttpRequest& request) const
+{
+    const SimDisplay* display = find(request.localAddress);
+    if (!display)
+        return 0;
+    const DisplayFaults faults = display->faults();
+    return faults.hits(request.path) ? static_cast<std::uint64_t>(faults.rateKBps) * 1024 : 0;
 }
 
 Fleet::~Fleet()

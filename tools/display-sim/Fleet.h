@@ -36,6 +36,8 @@ public:
 
 private:
     HttpReply handle(HttpRequest& request);
+    // The display's rateKBps fault in bytes per second, 0 when none.
+    std::uint64_t bodyRate(const HttpRequest& request) const;
     std::vector<DiscoveryResponder::Answer> answersFor(const DiscoveryResponder::Datagram& datagram);
     SimDisplay* find(const std::string& address) const;
     // The display at its own address only, not at an answerFrom alias.

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -77,9 +78,10 @@ const char* ReasonOf(int status)
 
 } // namespace
 
-HttpServer::HttpServer(std::string spoolFolder, Handler handler)
+HttpServer::HttpServer(std::string spoolFolder, Handler handler, BodyRate bodyRate)
     : m_spoolFolder(std::move(spoolFolder)),
       m_handler(std::move(handler)),
+      m_bodyRate(std::move(bodyRate)),
       m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
@@ -279,14 +281,26 @@ bool HttpServer::serveOne(int fd, std::string& buffer, const std::string& localA
             request.body.append(data, count);
         }
     };
+    // A throttled body is read in small pieces, each once the rate allows it; this connection's thread
+    // sleeps meanwhile, so the other displays are served as usual.
+    const std::uint64_t rate = length > 0 && m_bodyRate ? m_bodyRate(request) : 0;
+    const std::uint64_t piece = rate > 0 ? std::clamp<std::uint64_t>(rate / 20, 4096, kChunk) : kChunk;
+    const auto bodyStarted = std::chrono::steady_clock::now();
     std::uint64_t left = length;
     const size_t buffered = static_cast<size_t>(std::min<std::uint64_t>(left, buffer.size()));
+    if (rate > 0 && !keepToRate(bodyStarted, buffered, rate))
+        return false;
     take(buffer.data(), buffered);
     buffer.erase(0, buffered);
     left -= buffered;
     std::vector<char> chunk(left > 0 ? kChunk : 0);
     bool complete = true;
     while (left > 0) {
+        const std::uint64_t wanted = std::min<std::uint64_t>(left, piece);
+        if (rate > 0 && !keepToRate(bodyStarted, length - left + wanted, rate)) {
+            complete = false;
+            break;
+        }
         pollfd entry{fd, POLLIN, 0};
         const auto started = std::chrono::steady_clock::now();
         int ready = 0;
@@ -294,7 +308,7 @@ bool HttpServer::serveOne(int fd, std::string& buffer, const std::string& localA
             if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(kIdleMs))
                 break;
         }
-        const ssize_t got = ready > 0 ? ::recv(fd, chunk.data(), std::min<std::uint64_t>(left, chunk.size()), 0) : -1;
+        const ssize_t got = ready > 0 ? ::recv(fd, chunk.data(), wanted, 0) : -1;
         if (got <= 0) {
             complete = false;
             break;
@@ -394,6 +408,17 @@ bool HttpServer::sleepUnlessStopping(int ms)
             std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(kSliceMs)));
     }
     return false;
+}
+
+bool HttpServer::keepToRate(std::chrono::steady_clock::time_point started, std::uint64_t taken, std::uint64_t rate)
+{
+    const auto due = started
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(static_cast<double>(taken) / static_cast<double>(rate)));
+    const auto wait = due - std::chrono::steady_clock::now();
+    if (wait <= std::chrono::steady_clock::duration::zero())
+        return !m_stopping;
+    return sleepUnlessStopping(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
 }
 
 void HttpServer::sendResponse(int fd, const HttpResponse& response, bool keepAlive)

@@ -3,7 +3,9 @@
 #include "HttpMessage.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -18,9 +20,12 @@
 class HttpServer final {
 public:
     using Handler = std::function<HttpReply(HttpRequest&)>;
+    // How fast a request's body may be read, in bytes per second (0: as fast as it comes); asked once the
+    // head is in, before the body is read.
+    using BodyRate = std::function<std::uint64_t(const HttpRequest&)>;
 
     // Upload parts are spooled into `spoolFolder`.
-    HttpServer(std::string spoolFolder, Handler handler);
+    HttpServer(std::string spoolFolder, Handler handler, BodyRate bodyRate = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -52,10 +57,13 @@ private:
     bool sendAll(int fd, const std::string& bytes);
     void hold(int fd);
     bool sleepUnlessStopping(int ms);
+    // Sleeps until `taken` bytes read since `started` keep within `rate`; false when we stop.
+    bool keepToRate(std::chrono::steady_clock::time_point started, std::uint64_t taken, std::uint64_t rate);
     void sendResponse(int fd, const HttpResponse& response, bool keepAlive);
 
     std::string m_spoolFolder;
     Handler m_handler;
+    BodyRate m_bodyRate;
     std::atomic<bool> m_stopping{false};
     mutable std::mutex m_mutex;
     std::condition_variable m_idle;

@@ -39,7 +39,7 @@ Json::Value OptionValue(const std::string& text)
 const std::set<std::string>& FaultNames()
 {
     static const std::set<std::string> names = {"delayMs", "noAnswer", "reset", "status", "malformed", "legacy",
-        "oldInfo", "noPages", "answerFrom", "silent", "udpAnswer", "reply"};
+        "oldInfo", "noPages", "answerFrom", "silent", "udpAnswer", "reply", "rateKBps"};
     return names;
 }
 
@@ -59,7 +59,8 @@ host. On a shared machine run it only inside a private network namespace (tests/
                          keys: any state member of the fleet file (sn, udpSerial, name, model,
                          brightness, ...), prefix, port, and the faults delayMs, noAnswer, reset,
                          status, malformed, legacy, oldInfo, noPages, answerFrom, silent, udpAnswer,
-                         reply
+                         reply, rateKBps (take request bodies, such as uploads, at most this
+                         many KiB per second; displays are throttled each on its own)
   --port N               HTTP port of every display without its own (default 80)
   --discovery-port N     UDP discovery port (default 9041)
   --control ADDR:PORT    control endpoint on loopback (default 127.0.0.1:0, any free port)

@@ -1,0 +1,470 @@
+// lumaslab-cli's group and cascade commands, the real executable, against a simulated fleet inside the
+// test's network namespace: what each display received, what the group store holds, the exit codes.
+
+#include "CliRun.h"
+#include "DisplayNetwork.h"
+#include "TestEnv.h"
+#include "groups/GroupCommands.h"
+#include "groups/GroupStore.h"
+#include "shell/FileUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+QString At(int last)
+{
+    return QStringLiteral("192.168.77.%1").arg(last);
+}
+
+// Seven displays of one model at .10 to .16 (LX10GGGG0001 to 7) except .15, another model, and .16, whose
+// canvas holds only one picture; .99 is on the link with nothing listening (refused at once).
+constexpr char kFleet[] = R"({"displays":[
+    {"ip":"192.168.77.10","sn":"LX10GGGG0001","name":"One","programs":[{"name":"Spring"},{"name":"Menu"}]},
+    {"ip":"192.168.77.11","sn":"LX10GGGG0002","name":"Two",
+     "programs":[{"name":"Default","isReserved":true},{"name":"Menu","storageType":"usb"}]},
+    {"ip":"192.168.77.12","sn":"LX10GGGG0003","name":"Three"},
+    {"ip":"192.168.77.13","sn":"LX10GGGG0004","name":"Four"},
+    {"ip":"192.168.77.14","sn":"LX10GGGG0005","name":"Five"},
+    {"ip":"192.168.77.15","sn":"LX10GGGG0006","name":"Six","model":"LX-C2"},
+    {"ip":"192.168.77.16","sn":"LX10GGGG0007","name":"Seven","default_canvas_width":600}]})";
+
+constexpr int kWidth = 348; // the simulator's panel width
+
+QJsonObject JsonOf(const QByteArray& text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+QList<QJsonObject> JsonLines(const QByteArray& text)
+{
+    QList<QJsonObject> lines;
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.isEmpty())
+            lines << JsonOf(line);
+    }
+    return lines;
+}
+
+DeviceItem MemberAt(int last, const char* sn)
+{
+    DeviceItem member;
+    member.ip = At(last).toStdString();
+    member.sn = sn;
+    member.model = "LX-A1";
+    return member;
+}
+
+class CliGroupTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        LUMASLAB_REQUIRE_NETNS();
+        ASSERT_TRUE(m_data.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        QStringList addresses;
+        for (int last : {10, 11, 12, 13, 14, 15, 16, 99})
+            addresses << At(last) + QStringLiteral("/24");
+        m_network = std::make_unique<DisplayNetwork>(addresses, kFleet);
+        ASSERT_TRUE(m_network->ok()) << m_network->error().toStdString();
+        m_sim = &m_network->sim();
+    }
+
+    // Each display's requests since the last call, as "METHOD path", by its address.
+    std::map<QString, QStringList> received()
+    {
+        std::map<QString, QStringList> lines;
+        for (const SimRequest& request : m_sim->takeHttpRequests())
+            lines[request.display] << request.method + u' ' + request.path;
+        return lines;
+    }
+    // The bodies one display received since the last clear, of the requests "METHOD path".
+    QList<QByteArray> bodies(const QString& display, const QString& line)
+    {
+        QList<QByteArray> found;
+        for (const SimRequest& request : m_sim->httpRequests()) {
+            if (request.display == display && request.method + u' ' + request.path == line)
+                found << request.body;
+        }
+        return found;
+    }
+
+    // Stores a group or cascade directly, as if made earlier; its sn.
+    std::string store(GroupKind kind, const std::string& name, std::vector<DeviceItem> members)
+    {
+        const QDateTime now = QDateTime(QDate(2024, 2, 18), QTime(7, 30, 0));
+        GroupItem record = kind == RecordCascade ? NewCascade(std::move(members), LoadGroups(), now)
+                                                 : NewGroup(name, std::move(members), LoadGroups(), now);
+        if (kind == RecordCascade && !name.empty())
+            record.name = name;
+        EXPECT_TRUE(SaveGroup(record));
+        return record.sn;
+    }
+
+    // A stored program of two small files, made through the CLI.
+    void createProgram(const QString& name)
+    {
+        const QString folder = m_data.path() + QStringLiteral("/files");
+        const QString photo = folder + QStringLiteral("/photo.jpg");
+        const QString clip = folder + QStringLiteral("/clip.mp4");
+        QDir().mkpath(folder);
+        ASSERT_TRUE(WriteFile(photo, "picture bytes"));
+        ASSERT_TRUE(WriteFile(clip, "video bytes"));
+        const Argv arguments{"program", "create", name, "--size", "348x1044", photo, clip};
+        const CliRun run = RunCli(arguments);
+        ASSERT_EQ(run.code, 0) << Shown(arguments, run);
+    }
+
+    QStringList programsOf(const QString& display)
+    {
+        QStringList names;
+        for (const QJsonValue& program : m_sim->display(display).value(u"programs").toArray())
+            names << program.toObject().value(u"name").toString();
+        return names;
+    }
+
+    QTemporaryDir m_data{TestWorkFolder() + QStringLiteral("/cli-group-XXXXXX")};
+    std::unique_ptr<DisplayNetwork> m_network;
+    DisplaySimulator* m_sim = nullptr;
+};
+
+const QStringList kInfoRead = {QStringLiteral("GET /lumaslab_api/api/get-device-info")};
+
+// Selections that are refused say why, with the application's texts, store nothing and send nothing
+// (the device information is read first).
+TEST_F(CliGroupTest, RefusedSelectionsStoreAndSendNothing)
+{
+    const struct {
+        Argv arguments;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{"group", "create", "Front", At(10)}, 2,
+            "Please select at least two devices from the device list (hold ctrl to select multiple devices) to "
+            "make a group."},
+        {{"group", "create", "Front", At(10), At(99)}, 1, "No answer from 192.168.77.99; nothing was stored"},
+        {{"group", "create", " ", At(10), At(11)}, 2, "the group needs a name"},
+        {{"group", "create", "Front", At(10), At(10)}, 2, "192.168.77.10 is given twice"},
+        {{"cascade", "create", At(10), At(11), At(12), At(13), At(14), At(15), At(16)}, 2,
+            "The maximum supported casecade setting up is 6 pieces. Please select no more than 6 devices to "
+            "cascade."},
+        {{"cascade", "create", At(15), At(10)}, 2,
+            "the devices need to be the same model. Your selected devices are different model:\n\n"
+            "\tLX10GGGG0001 : LX-A1\n\tLX10GGGG0006 : LX-C2\n"},
+        {{"cascade", "create", At(10), At(16)}, 2,
+            "To cascade 2 of 348 x 1044 Lumaslabs, all Lumaslabs' canvas resolution need to be at least 696 x 1044. "
+            "Your selected devices' resolution are:\n\n\tLX10GGGG0001 : 1920 x 1080\n\tLX10GGGG0007 : 600 x 1080\n"},
+        {{"cascade", "create", At(10)}, 2, "Please select at least 2 devices to cascade"},
+        {{"cascade", "create", "--shift", "33", At(10), At(11)}, 2, "PIXELS must be a whole number from 0 to 32"},
+    };
+    received();
+    for (const auto& c : cases) {
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.code, c.code) << Shown(c.arguments, run);
+        EXPECT_TRUE(run.err.contains(c.message)) << Shown(c.arguments, run);
+        EXPECT_TRUE(run.out.isEmpty()) << Shown(c.arguments, run);
+        for (const auto& [display, lines] : received())
+            EXPECT_EQ(lines, kInfoRead) << "only read: " << display.toStdString() << "\n" << Shown(c.arguments, run);
+    }
+    EXPECT_TRUE(LoadGroups().empty());
+}
+
+TEST_F(CliGroupTest, GroupCreateStoresTheMembersInTheirOrder)
+{
+    const Argv arguments{"group", "create", "Front Row", At(12), At(10), At(11)};
+    const CliRun run = RunCli(arguments);
+    ASSERT_EQ(run.code, 0) << Shown(arguments, run);
+    const std::map<std::string, GroupItem> stored = LoadGroups();
+    ASSERT_EQ(stored.size(), 1u);
+    const GroupItem& group = stored.begin()->second;
+    EXPECT_EQ(group.name, "Front Row");
+    EXPECT_EQ(group.type, RecordGroup);
+    const QList<QJsonObject> lines = JsonLines(run.out);
+    ASSERT_EQ(group.members.size(), 3u);
+    ASSERT_EQ(lines.size(), 3);
+    const char* sns[] = {"LX10GGGG0003", "LX10GGGG0001", "LX10GGGG0002"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(group.members[i].sn, sns[i]);
+        EXPECT_EQ(group.members[i].name, i == 0 ? "Three" : i == 1 ? "One" : "Two");
+        EXPECT_EQ(lines[i].value(u"sn").toString().toStdString(), sns[i]);
+        EXPECT_EQ(lines[i].value(u"outcome"), QStringLiteral("ok"));
+        EXPECT_EQ(lines[i].value(u"group").toString().toStdString(), group.sn);
+    }
+    for (const auto& [display, requests] : received())
+        EXPECT_EQ(requests, kInfoRead) << "only read: " << display.toStdString();
+}
+
+// What the wizard sends from its second "Next" on: offsets rank × (shift + width), the numbers picture on
+// the leader, HDMI input on the others, brightness 50 and 6500 K; then the border and the numbers again.
+TEST_F(CliGroupTest, CascadeCreateArrangesTheDisplaysLeftToRight)
+{
+    store(RecordGroup, "Earlier", {MemberAt(13, "LX10GGGG0004"), MemberAt(14, "LX10GGGG0005")});
+    m_sim->clearRequests();
+    const Argv arguments{"cascade", "create", "--shift", "10", At(11), At(10), At(12)};
+    const CliRun run = RunCli(arguments);
+    ASSERT_EQ(run.code, 0) << Shown(arguments, run);
+
+    const QStringList settings = {QStringLiteral("POST /lumaslab_api/api/set-brightness"),
+        QStringLiteral("PUT /api/colortemp"), QStringLiteral("PUT /api/savebrightnessandcolortemp")};
+    const QString offset = QStringLiteral("POST /lumaslab_api/api/set-offset");
+    const QString program = QStringLiteral("POST /api/program/%24SYS%24.vsn");
+    const QString input = QStringLiteral("PUT /api/inputmode");
+    const QStringList leader = kInfoRead + QStringList{offset, program} + settings + QStringList{program, program};
+    const QStringList other = kInfoRead + QStringList{offset, input} + settings;
+    const int order[] = {11, 10, 12};
+    for (int rank = 0; rank < 3; ++rank) {
+        const QString display = At(order[rank]);
+        SCOPED_TRACE(display.toStdString());
+        const QList<QByteArray> offsets = bodies(display, offset);
+        ASSERT_EQ(offsets.size(), 1);
+        EXPECT_EQ(offsets[0], QStringLiteral("{\"x\": %1, \"y\": 0}").arg(rank * (10 + kWidth)).toUtf8());
+        if (rank > 0) {
+            EXPECT_EQ(bodies(display, input), QList<QByteArray>{R"({"inputmode":"hdmi"})"});
+        }
+    }
+    const QList<QByteArray> pictures = bodies(At(11), program);
+    ASSERT_EQ(pictures.size(), 3);
+    EXPECT_TRUE(pictures[0].contains("   1       2       3")) << pictures[0].toStdString();
+    EXPECT_TRUE(pictures[1].contains("1234567890")) << pictures[1].toStdString();
+    EXPECT_EQ(pictures[2], pictures[0]);
+    std::map<QString, QStringList> requests = received();
+    EXPECT_EQ(requests[At(11)], leader);
+    EXPECT_EQ(requests[At(10)], other);
+    EXPECT_EQ(requests[At(12)], other);
+
+    std::map<std::string, GroupItem> stored = LoadGroups();
+    ASSERT_EQ(stored.size(), 2u);
+    const auto cascade = std::find_if(
+        stored.begin(), stored.end(), [](const auto& entry) { return entry.second.type == RecordCascade; });
+    ASSERT_NE(cascade, stored.end());
+    EXPECT_EQ(cascade->second.name, "Cascade 2");
+    ASSERT_EQ(cascade->second.members.size(), 3u);
+    EXPECT_EQ(cascade->second.members[0].sn, "LX10GGGG0002");
+    EXPECT_EQ(cascade->second.members[2].sn, "LX10GGGG0003");
+    for (const QJsonObject& line : JsonLines(run.out))
+        EXPECT_EQ(line.value(u"group").toString().toStdString(), cascade->first);
+}
+
+// Brightness and colour temperature go to every member, HDMI priority to the addressed ones (the leader of
+// a cascade); each is stored in the record. GROUP is a serial number or a name held by one record.
+TEST_F(CliGroupTest, GroupSetReachesItsMembersAndStoresTheValue)
+{
+    const std::string group = store(RecordGroup, "Front", {MemberAt(10, "LX10GGGG0001"), MemberAt(11, "LX10GGGG0002")});
+    const std::string cascade
+        = store(RecordCascade, "Wall", {MemberAt(12, "LX10GGGG0003"), MemberAt(13, "LX10GGGG0004")});
+    const QString brightness = QStringLiteral("POST /lumaslab_api/api/set-brightness");
+    const QStringList colour
+        = {QStringLiteral("PUT /api/colortemp"), QStringLiteral("PUT /api/savebrightnessandcolortemp")};
+    const QString input = QStringLiteral("PUT /api/inputmode");
+    const struct {
+        Argv arguments;
+        std::map<QString, QStringList> requests;
+    } cases[] = {
+        {{"group", "set", "Front", "brightness", "30"}, {{At(10), {brightness}}, {At(11), {brightness}}}},
+        {{"group", "set", QString::fromStdString(group), "colortemp", "5000"}, {{At(10), colour}, {At(11), colour}}},
+        {{"group", "set", "Front", "hdmi", "on"}, {{At(10), {input}}, {At(11), {input}}}},
+        {{"group", "set", "Wall", "hdmi", "on"}, {{At(12), {input}}}},
+        {{"group", "set", QString::fromStdString(cascade), "brightness", "70"},
+            {{At(12), {brightness}}, {At(13), {brightness}}}},
+    };
+    received();
+    for (const auto& c : cases) {
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.code, 0) << Shown(c.arguments, run);
+        EXPECT_EQ(JsonLines(run.out).size(), static_cast<qsizetype>(c.requests.size())) << Shown(c.arguments, run);
+        EXPECT_EQ(received(), c.requests) << Shown(c.arguments, run);
+    }
+    std::map<std::string, GroupItem> stored = LoadGroups();
+    EXPECT_EQ(stored[group].brightness, 30);
+    EXPECT_EQ(stored[group].colorTemp, 5000);
+    EXPECT_EQ(stored[group].priotize_hdmi, 1);
+    EXPECT_EQ(stored[cascade].brightness, 70);
+    EXPECT_EQ(stored[cascade].priotize_hdmi, 1);
+    EXPECT_EQ(m_sim->display(At(12)).value(u"inputMode"), QStringLiteral("hdmi"));
+    EXPECT_EQ(m_sim->display(At(13)).value(u"inputMode"), QStringLiteral("dvi")) << "only the leader";
+
+    // Names that pick no record or more than one, and values out of range, are usage errors.
+    const std::string first = store(RecordGroup, "Twin", {MemberAt(10, "LX10GGGG0001"), MemberAt(11, "LX10GGGG0002")});
+    const std::string twin = store(RecordGroup, "Twin", {MemberAt(12, "LX10GGGG0003"), MemberAt(13, "LX10GGGG0004")});
+    const std::string both = first + ", " + twin;
+    const struct {
+        Argv arguments;
+        const char* message;
+    } refused[] = {
+        {{"group", "set", "Twin", "brightness", "30"}, both.c_str()},
+        {{"group", "set", "Nowhere", "brightness", "30"}, "no group or cascade \"Nowhere\""},
+        {{"group", "set", "Front", "brightness", "101"}, "PERCENT must be a whole number from 0 to 100"},
+        {{"group", "set", "Front", "colortemp", "5050"}, "KELVIN goes in steps of 100"},
+        {{"group", "set", "Front", "hdmi", "maybe"}, "on|off"},
+        {{"cascade", "shift", "Front", "4"}, "\"Front\" is a group, not a cascade"},
+        {{"cascade", "shift", "Wall", "33"}, "PIXELS must be a whole number from 0 to 32"},
+        {{"group", "upload", "Front", "Promo", "--parallel", "0"}, "N must be a whole number from 1 to 64"},
+    };
+    received();
+    for (const auto& c : refused) {
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.code, 2) << Shown(c.arguments, run);
+        EXPECT_TRUE(run.err.contains(c.message)) << Shown(c.arguments, run);
+    }
+    EXPECT_TRUE(received().empty());
+    EXPECT_EQ(RunCli({QStringLiteral("group"), QStringLiteral("set"), QString::fromStdString(twin),
+                         QStringLiteral("brightness"), QStringLiteral("5")})
+                  .code,
+        0)
+        << "the serial number picks one of them";
+}
+
+// A member that does not hold the program itself (reserved and USB programs do not count) is sent nothing;
+// the record remembers the program only when every addressed member plays it.
+TEST_F(CliGroupTest, GroupPlayOnlyWhereTheProgramIsHeld)
+{
+    const std::string group = store(RecordGroup, "Front", {MemberAt(10, "LX10GGGG0001"), MemberAt(11, "LX10GGGG0002")});
+    const QString list = QStringLiteral("GET /lumaslab_api/api/get-program-list");
+    const QString play = QStringLiteral("POST /lumaslab_api/api/set-program");
+    received();
+    for (const char* program : {"Spring", "Menu", "Default"}) {
+        const Argv arguments{"group", "play", "Front", program};
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.code, 1) << Shown(arguments, run);
+        EXPECT_TRUE(run.err.contains("LX10GGGG0002 (192.168.77.11): not held")) << Shown(arguments, run);
+        const bool first = QByteArray(program) != "Default";
+        EXPECT_EQ(received(),
+            (std::map<QString, QStringList>{
+                {At(10), first ? QStringList{list, play} : QStringList{list}}, {At(11), {list}}}))
+            << program;
+    }
+    EXPECT_EQ(LoadGroups()[group].program, "");
+
+    ASSERT_TRUE(m_sim->setState(At(11), R"({"programs":[{"name":"Spring"}]})"));
+    const CliRun run
+        = RunCli({QStringLiteral("group"), QStringLiteral("play"), QStringLiteral("Front"), QStringLiteral("Spring")});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(LoadGroups()[group].program, "Spring");
+    EXPECT_EQ(m_sim->display(At(11)).value(u"playing"), QStringLiteral("Spring"));
+
+    // A cascade plays on its leader alone.
+    store(RecordCascade, "Wall", {MemberAt(10, "LX10GGGG0001"), MemberAt(12, "LX10GGGG0003")});
+    received();
+    EXPECT_EQ(
+        RunCli({QStringLiteral("group"), QStringLiteral("play"), QStringLiteral("Wall"), QStringLiteral("Spring")})
+            .code,
+        0);
+    EXPECT_EQ(received(), (std::map<QString, QStringList>{{At(10), {list, play}}}));
+}
+
+// One after the other and three at once alike: every member holds the program and plays it; a member
+// that cannot be reached is named and the others still get it.
+TEST_F(CliGroupTest, GroupUploadReachesEveryMember)
+{
+    createProgram(QStringLiteral("Promo"));
+    store(RecordGroup, "Front",
+        {MemberAt(10, "LX10GGGG0001"), MemberAt(11, "LX10GGGG0002"), MemberAt(12, "LX10GGGG0003"),
+            MemberAt(13, "LX10GGGG0004")});
+    store(RecordGroup, "Gap", {MemberAt(14, "LX10GGGG0005"), MemberAt(99, "LX10GGGG0099")});
+    for (const Argv& arguments :
+        {Argv{"group", "upload", "Front", "Promo"}, Argv{"group", "upload", "Front", "Promo", "--parallel", "3"}}) {
+        m_sim->clearRequests();
+        const CliRun run = RunCli(arguments);
+        ASSERT_EQ(run.code, 0) << Shown(arguments, run);
+        EXPECT_EQ(JsonLines(run.out).size(), 4) << Shown(arguments, run);
+        for (int last : {10, 11, 12, 13}) {
+            EXPECT_TRUE(programsOf(At(last)).contains(u"Promo")) << At(last).toStdString();
+            EXPECT_EQ(m_sim->display(At(last)).value(u"playing"), QStringLiteral("Promo"));
+            EXPECT_EQ(bodies(At(last), QStringLiteral("POST /lumaslab_api/api/upload-asset")).size(), 2);
+            EXPECT_EQ(bodies(At(last), QStringLiteral("POST /lumaslab_api/api/set-program")),
+                QList<QByteArray>{R"({"name":"Promo"})"});
+        }
+    }
+
+    const Argv gap{"group", "upload", "Gap", "Promo", "--parallel", "2"};
+    const CliRun run = RunCli(gap);
+    EXPECT_EQ(run.code, 1) << Shown(gap, run);
+    EXPECT_TRUE(run.err.contains("LX10GGGG0099 (192.168.77.99): not uploaded: The upload did not complete"))
+        << Shown(gap, run);
+    EXPECT_TRUE(programsOf(At(14)).contains(u"Promo"));
+
+    const Argv absent{"group", "upload", "Front", "Absent"};
+    const CliRun missing = RunCli(absent);
+    EXPECT_EQ(missing.code, 3) << Shown(absent, missing);
+    EXPECT_TRUE(missing.err.contains("No program named \"Absent\" is stored here.")) << Shown(absent, missing);
+}
+
+// Dismissing a cascade gives each member its whole picture back; a group's members are sent nothing. The
+// record goes even when a member does not answer.
+TEST_F(CliGroupTest, DismissForgetsTheRecord)
+{
+    const std::string cascade
+        = store(RecordCascade, "Wall", {MemberAt(10, "LX10GGGG0001"), MemberAt(11, "LX10GGGG0002")});
+    const std::string group = store(RecordGroup, "Front", {MemberAt(12, "LX10GGGG0003"), MemberAt(13, "LX10GGGG0004")});
+    const std::string gap = store(RecordCascade, "Gap", {MemberAt(14, "LX10GGGG0005"), MemberAt(99, "LX10GGGG0099")});
+    const QString offset = QStringLiteral("POST /lumaslab_api/api/set-offset");
+    const struct {
+        std::string sn;
+        int code;
+        std::map<QString, QStringList> requests;
+    } cases[] = {
+        {cascade, 0, {{At(10), {offset}}, {At(11), {offset}}}},
+        {group, 0, {}},
+        {gap, 1, {{At(14), {offset}}}},
+    };
+    m_sim->clearRequests();
+    for (const auto& c : cases) {
+        const Argv arguments{"group", "dismiss", QString::fromStdString(c.sn)};
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.code, c.code) << Shown(arguments, run);
+        EXPECT_EQ(LoadGroups().count(c.sn), 0u) << Shown(arguments, run);
+        for (const auto& [display, lines] : c.requests)
+            EXPECT_EQ(bodies(display, offset), QList<QByteArray>{R"({"x": 0, "y": 0})"});
+        EXPECT_EQ(received(), c.requests) << Shown(arguments, run);
+    }
+}
+
+// A new shift: each member's width is read from the display, then its offset rank × (shift + width).
+TEST_F(CliGroupTest, CascadeShiftMovesEveryMember)
+{
+    store(RecordCascade, "Wall",
+        {MemberAt(10, "LX10GGGG0001"), MemberAt(11, "LX10GGGG0002"), MemberAt(12, "LX10GGGG0003")});
+    m_sim->clearRequests();
+    const CliRun run
+        = RunCli({QStringLiteral("cascade"), QStringLiteral("shift"), QStringLiteral("Wall"), QStringLiteral("4")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    for (int rank = 0; rank < 3; ++rank) {
+        EXPECT_EQ(bodies(At(10 + rank), QStringLiteral("POST /lumaslab_api/api/set-offset")),
+            QList<QByteArray>{QStringLiteral("{\"x\": %1, \"y\": 0}").arg(rank * (4 + kWidth)).toUtf8()});
+    }
+    const std::map<QString, QStringList> requests = received();
+    EXPECT_EQ(requests.size(), 3u);
+    for (const auto& [display, lines] : requests)
+        EXPECT_EQ(lines, kInfoRead + QStringList{QStringLiteral("POST /lumaslab_api/api/set-offset")});
+}
+
+// A member that moved is reached at its stored address without --discover (and fails there), at the
+// address discovery found for its serial number with it.
+TEST_F(CliGroupTest, DiscoverFindsMembersThatMoved)
+{
+    store(RecordGroup, "Front", {MemberAt(10, "LX10GGGG0001"), MemberAt(99, "LX10GGGG0004")});
+    received();
+    const CliRun stale = RunCli(Argv{"group", "set", "Front", "brightness", "30"});
+    EXPECT_EQ(stale.code, 1) << stale.err.toStdString();
+    EXPECT_TRUE(stale.err.contains("LX10GGGG0004 (192.168.77.99): no answer")) << stale.err.toStdString();
+    received();
+    const CliRun found = RunCli(Argv{"group", "set", "Front", "brightness", "30", "--discover"});
+    EXPECT_EQ(found.code, 0) << found.err.toStdString();
+    const QList<QJsonObject> lines = JsonLines(found.out);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1].value(u"address"), At(13));
+    EXPECT_EQ(bodies(At(13), QStringLiteral("POST /lumaslab_api/api/set-brightness")),
+        QList<QByteArray>{R"({"percent":30})"});
+}
+
+} // namespace

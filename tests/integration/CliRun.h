@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ChildProcess.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+#include <string>
+
+// Running the real lumaslab-cli from the integration tests.
+
+// A word of a command line, from a literal or a QString alike.
+struct Word {
+    Word(const char* text) : text(QString::fromUtf8(text)) { }
+    Word(const QString& text) : text(text) { }
+    QString text;
+};
+
+// A command line written as a list of words.
+class Argv : public QStringList {
+public:
+    Argv() = default;
+    Argv(std::initializer_list<Word> words);
+};
+
+struct CliRun {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliRun RunCli(const QStringList& arguments, ChildProcess::ErrorChannel channel = ChildProcess::ErrorChannel::Separate);
+
+// What a failing case shows: the command, its exit code and both outputs.
+std::string Shown(const QStringList& arguments, const CliRun& run);

@@ -1,0 +1,417 @@
+#include "GroupCommands.h"
+
+#include "CliOutput.h"
+#include "DisplayCommands.h"
+#include "comm/CHttpClient.h"
+#include "comm/CTerminalInterfaceEx.h"
+#include "comm/GroupUpload.h"
+#include "comm/ProgramUpload.h"
+#include "config/AdvancedSettings.h"
+#include "config/DeviceCommands.h"
+#include "devices/VirtualDevice.h"
+#include "groups/GroupCommands.h"
+#include "groups/GroupStore.h"
+#include "programs/ProgramStore.h"
+#include "shell/TextUtil.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace {
+
+const QString kOk = QStringLiteral("ok");
+const QString kNoAnswer = QStringLiteral("no answer");
+
+// Prints one JSON line per member as its outcome is known (from any thread) and remembers who failed, so
+// that the command can end with exit code 1 naming them.
+class Outcomes final {
+public:
+    explicit Outcomes(std::string group = {}) : m_group(std::move(group)) { }
+
+    void report(const DeviceItem& member, const QString& outcome)
+    {
+        Json::Value line(Json::objectValue);
+        line["sn"] = member.sn;
+        line["address"] = member.ip;
+        line["outcome"] = ToUtf8(outcome);
+        if (!m_group.empty())
+            line["group"] = m_group;
+        const std::lock_guard lock(m_mutex);
+        ++m_count;
+        if (outcome != kOk)
+            m_failed << ToWide(member.sn) + QStringLiteral(" (") + ToWide(member.ip) + QStringLiteral("): ") + outcome;
+        PrintRecord(line);
+    }
+    void report(const DeviceItem& member, bool succeeded) { report(member, succeeded ? kOk : kNoAnswer); }
+
+    // Exit code 1 when any member did not succeed.
+    void finish() const
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_failed.isEmpty())
+            DisplayError(QStringLiteral("%1 of %2 displays did not succeed:\n  ").arg(m_failed.size()).arg(m_count)
+                + m_failed.join(QStringLiteral("\n  ")));
+    }
+
+private:
+    std::string m_group;
+    mutable std::mutex m_mutex;
+    int m_count = 0;
+    QStringList m_failed;
+};
+
+// Why a stored member cannot be reached from here; empty when it can. The application's own simulated
+// displays answer only inside it.
+QString Unreachable(const DeviceItem& member)
+{
+    return IsSimulatedAddress(member.ip) ? QStringLiteral("simulated display, which only the application holds")
+                                         : QString();
+}
+
+// Runs the steps on the member with a device access object of its own; true when every exchange was answered.
+bool RunOn(const DeviceItem& member, const DeviceSteps& steps)
+{
+    DeviceItem record = member;
+    CTerminalInterfaceEx terminal(&record);
+    return RunDeviceSteps(terminal, steps);
+}
+
+// The stored group or cascade with this serial number, else with exactly this name.
+GroupItem StoredGroup(const QString& text)
+{
+    const std::map<std::string, GroupItem> stored = LoadGroups();
+    const std::string key = ToUtf8(text);
+    if (const auto bySn = stored.find(key); bySn != stored.end())
+        return bySn->second;
+    QStringList sns;
+    const GroupItem* named = nullptr;
+    for (const auto& [sn, group] : stored) {
+        if (group.name == key) {
+            named = &group;
+            sns << ToWide(sn);
+        }
+    }
+    if (sns.size() > 1)
+        UsageError(QStringLiteral("the name \"") + text + QStringLiteral("\" is held by ")
+            + sns.join(QStringLiteral(", ")) + QStringLiteral("; give the serial number instead"));
+    if (!named)
+        UsageError(
+            QStringLiteral("no group or cascade \"") + text + QStringLiteral("\" is stored here (see \"groups\")"));
+    return *named;
+}
+
+// The members to reach, at their stored addresses or, with `discover`, at the addresses one discovery round
+// found for their serial numbers. `addressedOnly` keeps the members that program commands address.
+std::vector<DeviceItem> MembersToReach(const GroupItem& group, bool discover, bool addressedOnly)
+{
+    std::vector<DeviceItem> members = group.members;
+    if (addressedOnly)
+        members.resize(static_cast<std::size_t>(AddressedMemberCount(group)));
+    if (members.empty())
+        DisplayError(LeaderOfflineText());
+    if (discover) {
+        std::map<std::string, std::string> found;
+        RunDiscovery(1, [&found](const DeviceInfo& notice) {
+            if (notice.action == ActionFound)
+                found[notice.sn] = notice.ip;
+        });
+        for (DeviceItem& member : members) {
+            if (const auto at = found.find(member.sn); at != found.end())
+                member.ip = at->second;
+        }
+    }
+    return members;
+}
+
+void SaveOrFail(const GroupItem& group)
+{
+    if (!SaveGroup(group))
+        LocalError(QStringLiteral("The group store could not be written."));
+}
+
+// The ADDRESS words left: each a display's address, none twice.
+std::vector<std::string> AddressArguments(Arguments& arguments)
+{
+    std::vector<std::string> addresses;
+    for (const QString& word : arguments.rest()) {
+        const std::string address = DisplayAddress(word);
+        if (std::find(addresses.begin(), addresses.end(), address) != addresses.end())
+            UsageError(word + QStringLiteral(" is given twice"));
+        addresses.push_back(address);
+    }
+    return addresses;
+}
+
+// Each display's device information, in the order given; any that does not answer ends the command.
+std::vector<DeviceItem> ReadDisplays(const std::vector<std::string>& addresses)
+{
+    std::vector<DeviceItem> displays(addresses.size());
+    QStringList silent;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        if (!ReadDisplayInfo(addresses[i], displays[i]))
+            silent << ToWide(addresses[i]);
+    }
+    if (!silent.isEmpty())
+        DisplayError(QStringLiteral("No answer from ") + silent.join(QStringLiteral(", "))
+            + QStringLiteral("; nothing was stored") + QLatin1String(kNetworkAdvice));
+    return displays;
+}
+
+// --- create -----------------------------------------------------------------------------------------
+
+void GroupCreate(Arguments& arguments)
+{
+    const QString name = arguments.next("NAME");
+    if (name.trimmed().isEmpty())
+        UsageError(QStringLiteral("the group needs a name"));
+    const std::vector<DeviceItem> displays = ReadDisplays(AddressArguments(arguments));
+    if (const std::optional<SelectionRefusal> refusal = CheckGroupSelection(displays))
+        UsageError(refusal->text);
+    const GroupItem group = NewGroup(ToUtf8(name), displays, LoadGroups(), QDateTime::currentDateTime());
+    SaveOrFail(group);
+    Outcomes outcomes(group.sn);
+    for (const DeviceItem& display : displays)
+        outcomes.report(display, kOk);
+}
+
+void CascadeCreate(Arguments& arguments)
+{
+    const std::optional<QString> shiftText = arguments.option("--shift");
+    const int shift = shiftText ? Arguments::Number(*shiftText, "PIXELS", 0, kCascadeMaxShift) : kCascadeDefaultShift;
+    const std::vector<DeviceItem> displays = ReadDisplays(AddressArguments(arguments));
+    if (const std::optional<SelectionRefusal> refusal = CheckCascadeSelection(displays))
+        UsageError(refusal->text);
+    // What the wizard sends from its second "Next" on, one display after the other.
+    std::vector<bool> succeeded(displays.size());
+    for (std::size_t rank = 0; rank < displays.size(); ++rank)
+        succeeded[rank] = RunOn(displays[rank], CascadeArrangeSteps(displays[rank], static_cast<int>(rank), shift));
+    DeviceItem leader = displays.front();
+    CTerminalInterfaceEx terminal(&leader);
+    const bool border = RunDeviceSteps(terminal, CascadeBorderSteps());
+    const bool finish = RunDeviceSteps(terminal, CascadeFinishSteps());
+    succeeded[0] = succeeded[0] && border && finish;
+
+    const GroupItem cascade = NewCascade(displays, LoadGroups(), QDateTime::currentDateTime());
+    SaveOrFail(cascade);
+    Outcomes outcomes(cascade.sn);
+    for (std::size_t rank = 0; rank < displays.size(); ++rank)
+        outcomes.report(displays[rank], succeeded[rank]);
+    outcomes.finish();
+}
+
+// --- settings and programs --------------------------------------------------------------------------
+
+void GroupSet(Arguments& arguments)
+{
+    const bool discover = arguments.flag("--discover");
+    GroupItem group = StoredGroup(arguments.next("GROUP"));
+    const QString what = Arguments::OneOf(arguments.next("what to set"), "the setting",
+        {QStringLiteral("brightness"), QStringLiteral("colortemp"), QStringLiteral("hdmi")});
+    DeviceSteps steps;
+    bool addressedOnly = false;
+    if (what == u"brightness") {
+        group.brightness = Arguments::Number(arguments.next("PERCENT"), "PERCENT", kMinBrightness, kMaxBrightness);
+        steps = BrightnessSteps(group.brightness);
+    } else if (what == u"colortemp") {
+        group.colorTemp = Arguments::Number(arguments.next("KELVIN"), "KELVIN",
+            ColorTemperatureKelvin(kColorTemperatureMinPosition), ColorTemperatureKelvin(kColorTemperatureMaxPosition));
+        if (!IsColorTemperatureChoice(group.colorTemp))
+            UsageError(QStringLiteral("KELVIN goes in steps of 100"));
+        steps = ColorTemperatureSteps(group.colorTemp);
+    } else {
+        const bool on
+            = Arguments::OneOf(arguments.next("on|off"), "hdmi", {QStringLiteral("on"), QStringLiteral("off")})
+            == u"on";
+        group.priotize_hdmi = on ? 1 : 0;
+        steps = HdmiPrioritySteps(on);
+        addressedOnly = true;
+    }
+    arguments.finish();
+    Outcomes outcomes;
+    for (const DeviceItem& member : MembersToReach(group, discover, addressedOnly)) {
+        const QString unreachable = Unreachable(member);
+        if (!unreachable.isEmpty())
+            outcomes.report(member, unreachable);
+        else
+            outcomes.report(member, RunOn(member, steps));
+    }
+    SaveOrFail(group);
+    outcomes.finish();
+}
+
+// The display holds the program itself: not one of its reserved ones, not on a USB drive.
+bool Holds(const std::vector<DeviceProgram>& programs, const std::string& name)
+{
+    return std::any_of(programs.begin(), programs.end(), [&](const DeviceProgram& program) {
+        return program.name == name && !program.isReserved && program.storageType != "usb";
+    });
+}
+
+void GroupPlay(Arguments& arguments)
+{
+    const bool discover = arguments.flag("--discover");
+    GroupItem group = StoredGroup(arguments.next("GROUP"));
+    const std::string program = ToUtf8(arguments.next("PROGRAM"));
+    arguments.finish();
+    if (!CTerminalInterface::FitsProgramNameBody(program))
+        UsageError(QStringLiteral("The program name is too long."));
+    Outcomes outcomes;
+    bool everyMember = true;
+    for (DeviceItem member : MembersToReach(group, discover, true)) {
+        QString outcome = Unreachable(member);
+        if (outcome.isEmpty()) {
+            CTerminalInterfaceEx terminal(&member);
+            const std::vector<DeviceProgram> programs = terminal.GetProgramList();
+            if (terminal.unansweredExchanges() > 0)
+                outcome = kNoAnswer;
+            else if (!Holds(programs, program))
+                outcome = QStringLiteral("not held");
+            else
+                outcome = RunDeviceSteps(terminal, PlaySteps(program)) ? kOk : kNoAnswer;
+        }
+        everyMember = everyMember && outcome == kOk;
+        outcomes.report(member, outcome);
+    }
+    if (everyMember) {
+        group.program = program;
+        SaveOrFail(group);
+    }
+    outcomes.finish();
+}
+
+void GroupUpload(Arguments& arguments)
+{
+    const std::optional<QString> parallelText = arguments.option("--parallel");
+    const int parallel = parallelText ? Arguments::Number(*parallelText, "N", 1, 64) : 1;
+    const bool discover = arguments.flag("--discover");
+    const GroupItem group = StoredGroup(arguments.next("GROUP"));
+    const QString program = arguments.next("PROGRAM");
+    arguments.finish();
+    if (!IsSafeProgramName(program) || FindProgram(program).name.empty())
+        LocalError(QStringLiteral("No program named \"") + program + QStringLiteral("\" is stored here."));
+    Outcomes outcomes;
+    std::vector<DeviceItem> reachable;
+    for (const DeviceItem& member : MembersToReach(group, discover, true)) {
+        const QString unreachable = Unreachable(member);
+        if (unreachable.isEmpty())
+            reachable.push_back(member);
+        else
+            outcomes.report(member, unreachable);
+    }
+    UploadToMembers(reachable, program, parallel, true, [&](std::size_t index, const MemberUploadResult& result) {
+        QString outcome = kOk;
+        if (!result.upload.arrived())
+            outcome = QStringLiteral("not uploaded: ") + UploadFailureText(result.upload);
+        else if (!result.played)
+            outcome = QStringLiteral("uploaded, not played");
+        outcomes.report(reachable[index], outcome);
+    });
+    outcomes.finish();
+}
+
+// --- dismiss and shift ------------------------------------------------------------------------------
+
+void GroupDismiss(Arguments& arguments)
+{
+    const bool discover = arguments.flag("--discover");
+    const GroupItem group = StoredGroup(arguments.next("GROUP"));
+    arguments.finish();
+    Outcomes outcomes;
+    // A cascade's members show the whole picture again; a group's were never changed.
+    if (IsCascade(group) && !group.members.empty()) {
+        for (const DeviceItem& member : MembersToReach(group, discover, false)) {
+            const QString unreachable = Unreachable(member);
+            if (!unreachable.isEmpty())
+                outcomes.report(member, unreachable);
+            else
+                outcomes.report(member, RunOn(member, OffsetResetSteps()));
+        }
+    } else {
+        for (const DeviceItem& member : group.members)
+            outcomes.report(member, kOk);
+    }
+    if (!RemoveGroup(group.sn))
+        LocalError(QStringLiteral("The group store could not be written."));
+    outcomes.finish();
+}
+
+void CascadeShift(Arguments& arguments)
+{
+    const bool discover = arguments.flag("--discover");
+    const QString name = arguments.next("GROUP");
+    const GroupItem cascade = StoredGroup(name);
+    const int shift = Arguments::Number(arguments.next("PIXELS"), "PIXELS", 0, kCascadeMaxShift);
+    arguments.finish();
+    if (!IsCascade(cascade))
+        UsageError(QStringLiteral("\"") + name + QStringLiteral("\" is a group, not a cascade"));
+    // The members' widths are not stored: each display tells its own first.
+    const std::vector<DeviceItem> members = MembersToReach(cascade, discover, false);
+    std::vector<DeviceItem> displays(members.size());
+    std::vector<QString> outcomes(members.size());
+    for (std::size_t rank = 0; rank < members.size(); ++rank) {
+        outcomes[rank] = Unreachable(members[rank]);
+        if (outcomes[rank].isEmpty() && !ReadDisplayInfo(members[rank].ip, displays[rank]))
+            outcomes[rank] = kNoAnswer;
+    }
+    Outcomes printed;
+    for (std::size_t rank = 0; rank < members.size(); ++rank) {
+        if (outcomes[rank].isEmpty())
+            outcomes[rank] = RunOn(displays[rank], CascadeShiftSteps(displays[rank], static_cast<int>(rank), shift))
+                ? kOk
+                : kNoAnswer;
+        printed.report(members[rank], outcomes[rank]);
+    }
+    printed.finish();
+}
+
+} // namespace
+
+std::vector<Command> GroupCommandTable()
+{
+    return {
+        {"group create", "group create NAME ADDRESS ADDRESS...",
+            "store a group of these displays, in this order (one JSON line per member)",
+            "Reads each display's device information first; a display that does not answer ends the command\n"
+            "with exit code 1 and nothing is stored. A group has at least two displays.",
+            GroupCreate},
+        {"group set",
+            "group set GROUP brightness PERCENT [--discover]\ngroup set GROUP colortemp KELVIN [--discover]\n"
+            "group set GROUP hdmi on|off [--discover]",
+            "change one setting of every member and store it in the group",
+            "GROUP is a stored group's or cascade's serial number or its name (see \"groups\"). PERCENT 0 to\n"
+            "100 and KELVIN 2000 to 10000 in steps of 100 go to every member; HDMI priority goes to every\n"
+            "member of a group but only to the leader (the first member) of a cascade. --discover runs one\n"
+            "discovery round first and reaches each member found at its new address. One JSON line per\n"
+            "member; exit code 1 when any member did not answer.",
+            GroupSet},
+        {"group play", "group play GROUP PROGRAM [--discover]",
+            "play a program the members hold (every member of a group, the leader of a cascade)",
+            "Each member's program list is read first: a member that does not hold the program (reserved\n"
+            "and USB drive programs do not count) is sent nothing. The group remembers the program when every\n"
+            "member plays it.",
+            GroupPlay},
+        {"group upload", "group upload GROUP PROGRAM [--parallel N] [--discover]",
+            "send a stored program to the members and play it on each that got it",
+            "Members are served one after the other, or with --parallel N (1 to 64) up to N at once. Every\n"
+            "member of a group, the leader of a cascade. One JSON line per member as it finishes.",
+            GroupUpload},
+        {"group dismiss", "group dismiss GROUP [--discover]", "forget a stored group or cascade",
+            "A cascade's members get the content offset 0,0 back first; a group's members are sent nothing.\n"
+            "The record is removed even when a member does not answer (exit code 1 then).",
+            GroupDismiss},
+        {"cascade create", "cascade create [--shift PIXELS] ADDRESS ADDRESS...",
+            "arrange two to six displays of one model, given from left to right, as one picture and store it",
+            "Reads each display's device information; the displays must be of one model with canvases wide\n"
+            "enough for all of them. Each display then gets its content offset rank x (PIXELS + width),\n"
+            "PIXELS 0 to 32 (default 8); the leftmost shows the numbers picture and the others take HDMI\n"
+            "input, as the cascade wizard does. The cascade is stored as \"Cascade N\".",
+            CascadeCreate},
+        {"cascade shift", "cascade shift GROUP PIXELS [--discover]",
+            "move a stored cascade's pictures apart by PIXELS (0 to 32)",
+            "Reads each member's width from the display, then sends each its new content offset.", CascadeShift},
+    };
+}
