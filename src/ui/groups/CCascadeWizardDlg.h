@@ -1,11 +1,15 @@
 #pragma once
 
 #include "devices/DeviceTables.h"
+#include "groups/GroupCommands.h"
 #include "groups/GroupItem.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class DeviceQueues;
@@ -32,11 +36,37 @@ public:
     // The stored cascade once "Finish" was pressed.
     const GroupItem& cascade() const { return m_cascade; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void showStep(int step);
+    void next();
+    void back();
+    void prepare(); // step 0 → 1
+    void arrange(); // step 1 → 2
+    void showBorder(); // step 2 → 3
+    void stepShift(bool up);
+    void finish();
+
+    // The displays' live records in the window's table; null for one the window no longer has.
+    DeviceItem* liveRecord(const DeviceItem& display) const;
+    // Each display's steps on its queue; `done` gets the displays that did not answer every request, the
+    // ones the window no longer has among them.
+    void post(std::vector<std::pair<const DeviceItem*, DeviceSteps>> steps,
+        std::function<void(std::vector<std::string>)> done);
+    // A step's requests; `then` runs once all are done, after the silent displays are named.
+    void run(std::vector<std::pair<const DeviceItem*, DeviceSteps>> steps, std::function<void()> then);
+    // A step's requests under way: "Next" and "Back" wait for them, under the wait cursor.
+    void setRunning(bool running);
+    void reportSilent(const std::vector<std::string>& sns);
+
     std::unique_ptr<Ui::CCascadeWizardDlg> m_ui;
     DeviceQueues& m_queues;
     DeviceTable& m_devices;
     std::vector<DeviceItem> m_displays; // by serial number
     GroupItem m_cascade;
     int m_step = 0;
+    int m_shift;
+    bool m_running = false;
 };
