@@ -1,5 +1,5 @@
 #!/bin/sh
-# Starts Lumaslab Manager with six simulated displays, all inside a private network namespace, so
+# Starts Lumaslab Manager with seven simulated displays, all inside a private network namespace, so
 # nothing it sends leaves this machine.
 #   scripts/demo.sh [BUILD_DIR] [LOG_LEVEL]
 set -eu
@@ -26,6 +26,8 @@ cat >"$work/fleet.json" <<'FLEET'
   "programs":[{"name":"Welcome"}],"playing":"Welcome"},
  {"ip":"192.168.77.13","sn":"LX32000901","name":"Café Corner","model":"LX-C2","width":224,"height":756,
   "programs":[{"name":"Menu"},{"name":"Happy Hour"}],"playing":"Menu"},
+ {"ip":"192.168.77.15","sn":"LX31000517","name":"Shop Window Right","model":"LX-C1","width":288,"height":972,
+  "programs":[{"name":"New Arrivals"}],"playing":"New Arrivals"},
  {"ip":"192.168.77.14","udpSerial":"GLPD190607FF","name":"Old Poster","faults":{"legacy":true}},
  {"ip":"192.168.42.129","sn":"LX12000277","name":"Counter","model":"LX-A2","width":320,"height":960,
   "programs":[{"name":"Loyalty Card"},{"name":"usb","storageType":"usb"}],"playing":"Loyalty Card"}

@@ -85,10 +85,9 @@ void CascadeTileRow::paintEvent(QPaintEvent*)
         const auto& tile = m_tiles[static_cast<std::size_t>(i)];
         painter.setPen(QColor(0x1d, 0x27, 0x33));
         painter.setFont(nameFont);
-        const QFontMetrics nameMetrics(nameFont);
-        const QRect nameLine(
-            text.left(), text.top() + text.height() / 2 - nameMetrics.height(), text.width(), nameMetrics.height());
-        painter.drawText(nameLine, Qt::AlignCenter, nameMetrics.elidedText(tile.name, Qt::ElideRight, text.width()));
+        // Names wrap onto as many lines as the upper half of the screen holds, so two like names stay apart.
+        const QRect nameArea(text.left(), text.top() + 4, text.width(), text.height() / 2 - 4);
+        painter.drawText(nameArea, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap, tile.name);
         painter.setFont(font());
         const QFontMetrics snMetrics(font());
         const QRect snLine(text.left(), text.top() + text.height() / 2 + 2, text.width(), snMetrics.height());
