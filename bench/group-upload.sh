@@ -20,18 +20,9 @@ if [ -z "${LUMASLAB_BENCH_INSIDE:-}" ]; then
 fi
 
 cli="$build/tools/cli/lumaslab-cli"
-work=$(mktemp -d "${TMPDIR:-/tmp}/lumaslab-bench.XXXXXX")
-# Kept in memory where possible, so the disk does not decide the figures.
-storage=$(mktemp -d /dev/shm/lumaslab-bench.XXXXXX 2>/dev/null || mktemp -d "$work/storage.XXXXXX")
-sim_pid=""
-cleanup() {
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-    rm -rf "$work" "$storage"
-}
-trap cleanup EXIT INT TERM
-
-ip link add lmbench0 type veth peer name lmbench1
-ip addr add 192.168.77.1/24 dev lmbench0
+# shellcheck source=bench/sim-network.sh
+. "$here/sim-network.sh"
+bench_network
 addresses=""
 sim_displays=""
 i=0
@@ -42,23 +33,8 @@ while [ "$i" -lt "$displays" ]; do
     sim_displays="$sim_displays --display $address,sn=LXBENCH$((1000 + i)),rateKBps=$rate"
     i=$((i + 1))
 done
-ip link set lmbench0 up
-ip link set lmbench1 up
-
-mkdir -p "$storage/sim"
-: >"$work/sim.out"
 # shellcheck disable=SC2086 # one word per option
-"$build/tools/display-sim/lumaslab-display-sim" $sim_displays --storage "$storage/sim" >"$work/sim.out" &
-sim_pid=$!
-tries=0
-until grep -q '^ready' "$work/sim.out"; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ]; then
-        echo "the simulator did not start" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
+bench_start_sim $sim_displays
 
 export XDG_DATA_HOME="$storage/data"
 head -c $((8 * 1024 * 1024)) /dev/urandom >"$work/bench.mp4"

@@ -17,34 +17,11 @@ if [ -z "${LUMASLAB_BENCH_INSIDE:-}" ]; then
         "$here/../tests/netns-run" sh "$0" "$build" "$size_mib"
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/lumaslab-bench.XXXXXX")
-# Kept in memory where possible, so the disk does not decide the figures.
-storage=$(mktemp -d /dev/shm/lumaslab-bench.XXXXXX 2>/dev/null || mktemp -d "$work/storage.XXXXXX")
-sim_pid=""
-cleanup() {
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-    rm -rf "$work" "$storage"
-}
-trap cleanup EXIT INT TERM
-
-ip link add lmbench0 type veth peer name lmbench1
-ip addr add 192.168.77.1/24 dev lmbench0
+# shellcheck source=bench/sim-network.sh
+. "$here/sim-network.sh"
+bench_network
 ip addr add 192.168.77.10/24 dev lmbench1
-ip link set lmbench0 up
-ip link set lmbench1 up
-
-mkdir -p "$storage/sim"
-"$build/tools/display-sim/lumaslab-display-sim" --display 192.168.77.10 --storage "$storage/sim" >"$work/sim.out" &
-sim_pid=$!
-tries=0
-until grep -q '^ready' "$work/sim.out"; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ]; then
-        echo "the simulator did not start" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
+bench_start_sim --display 192.168.77.10
 
 if [ "${LUMASLAB_UPLOAD_BENCH:-}" = dialog ]; then
     # The asset lies in the stored program "Bench", so storing the program copies nothing.
