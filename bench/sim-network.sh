@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Shared by the benchmarks that serve simulated displays inside a namespace of their own; sourced once the
 # script runs inside tests/netns-run, with $build set.
 #   bench_network              work and storage folders (removed on exit) and the veth pair, the PC's end at
@@ -24,6 +25,7 @@ bench_start_sim() {
     ip link set lmbench1 up
     mkdir -p "$storage/sim"
     : >"$work/sim.out"
+    # shellcheck disable=SC2154 # set by the script that sources this
     "$build/tools/display-sim/lumaslab-display-sim" "$@" --storage "$storage/sim" >"$work/sim.out" &
     sim_pid=$!
     tries=0
