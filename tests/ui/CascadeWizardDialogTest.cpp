@@ -10,6 +10,7 @@
 #include "shell/WindowMessage.h"
 
 #include "DisplayNetwork.h"
+#include "NoticeRecorder.h"
 #include "TestEnv.h"
 
 #include <gmock/gmock.h>
@@ -68,26 +69,6 @@ std::vector<std::string> Arranged(int rank, int shift = kCascadeDefaultShift)
     lines.insert(lines.end(), kColourTemperature.begin(), kColourTemperature.end());
     return lines;
 }
-
-// Stands in for the main window and keeps the records it is sent.
-class NoticeRecorder {
-public:
-    NoticeRecorder()
-    {
-        SetMainWindowTarget(MessageTarget::create(&m_owner, [this](unsigned, std::uintptr_t, std::intptr_t lParam) {
-            DeviceInfo record;
-            ParseDeviceInfo(NoticeText(lParam), record);
-            records.push_back(record);
-            return std::intptr_t{0};
-        }));
-    }
-    ~NoticeRecorder() { SetMainWindowTarget({}); }
-
-    std::vector<DeviceInfo> records;
-
-private:
-    QObject m_owner;
-};
 
 // The wizard for the first `count` displays of a simulated fleet on a test network of its own, with its
 // own data folder; the window's table holds the displays' live records.

@@ -15,6 +15,7 @@
 #include "shell/DisplayStatus.h"
 
 #include "DisplayNetwork.h"
+#include "NoticeRecorder.h"
 #include "TestEnv.h"
 
 #include <QCheckBox>
@@ -45,27 +46,6 @@ constexpr char kFleet[] = R"({"displays":[{"ip":"192.168.77.10","sn":"LX31000342
     "programs":[{"name":"A"},{"name":"B"},{"name":"C","storageType":"usb"},{"name":"D","isReserved":true}],
     "playing":"A"}]})";
 constexpr char kDvi[] = R"(PUT /api/inputmode {"inputmode":"dvi"})";
-
-// One request as "METHOD path body", which reads well in a failure message.
-// Stands in for the main window and keeps the records it is sent.
-class NoticeRecorder {
-public:
-    NoticeRecorder()
-    {
-        SetMainWindowTarget(MessageTarget::create(&m_owner, [this](unsigned, std::uintptr_t, std::intptr_t lParam) {
-            DeviceInfo record;
-            ParseDeviceInfo(NoticeText(lParam), record);
-            records.push_back(record);
-            return std::intptr_t{0};
-        }));
-    }
-    ~NoticeRecorder() { SetMainWindowTarget({}); }
-
-    std::vector<DeviceInfo> records;
-
-private:
-    QObject m_owner;
-};
 
 // Stands in for the progress dialog and keeps the progress it is sent.
 class ProgressRecorder {
