@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ScheduleItem.h"
+#include "comm/DeviceProgram.h"
+#include "shell/WindowMessage.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class DeviceItem;
+
+// What the schedule editor shows and how it reads and writes a group's schedules, shared by the editor and
+// the command line. Texts are English whatever the system's language; times are local.
+
+// One coloured part of a calendar cell: from startFraction × the row's height to endFraction × it,
+// measured from the cell's top.
+struct CalendarBand {
+    std::uint32_t rgb = 0; // 0xRRGGBB
+    float endFraction = 1.0F;
+    float startFraction = 0.0F;
+    bool operator==(const CalendarBand&) const = default;
+};
+
+// The week calendar: column 0 the time of day, columns 1 to 7 Sunday to Saturday, rows the 24 hours.
+inline constexpr int kCalendarColumns = 8;
+inline constexpr int kCalendarRows = 24;
+inline constexpr int kScheduleColorCount = 15;
+
+// The colour of the k-th entry of a schedule, in the list and in the calendar; from the 16th on the
+// colours repeat (k mod 15).
+std::uint32_t ScheduleColor(std::size_t index);
+
+// Sunday 00:00 of the week that holds the date.
+QDateTime WeekStartOf(const QDate& date);
+// "Feb 18-24, 2024", "Jan 28-Feb 03, 2024", "Dec 31, 2023-Jan 06, 2024".
+QString WeekLabel(const QDateTime& weekStart);
+// A day column's title: "Sun(02/18)".
+QString DayColumnTitle(const QDate& day);
+// Row h's label: "12:00 AM 12:30 AM" for 0, "01:00 PM 01:30 PM" for 13.
+QString HourRowLabel(int hour);
+// "02/18/2024 07:30:00 AM"; empty for a date that is not valid.
+QString ScheduleTimeText(const AutomationDate& date);
+// "No Repeat", "Every Day Until …", "Mon-Wed,Fri Until …", "Sat-Sun Until …".
+QString RepeatText(const ScheduleItem& item);
+// The display's clock as the editor shows it: "Sunday, 02/18/2024 07:30:00 AM".
+QString DisplayClockText(const QDateTime& time);
+
+// The bands of the shown week, by (column, row), and the row to bring into view.
+struct WeekCalendar {
+    std::map<std::pair<int, int>, std::vector<CalendarBand>> cells;
+    int visibleRow = 0; // the hour of the next start (row 23 from 20:00 on)
+};
+// Each entry touching the week colours the hours it covers, the first entry's bands painted last (on top).
+// Entries are drawn from start to end; repetitions are not drawn.
+WeekCalendar BuildWeekCalendar(
+    const std::vector<ScheduleItem>& items, const QDateTime& weekStart, const QDateTime& now);
+
+// A group's schedule, from its members' lists in member order.
+struct GroupSchedule {
+    std::vector<ScheduleItem> items; // empty when the members disagree
+    bool inconsistent = false; // more than one distinct list
+};
+GroupSchedule CombineMemberSchedules(const std::vector<std::vector<ScheduleItem>>& memberLists);
+
+// The editor's notice at its first fill; empty when the list is to be shown.
+QString ScheduleNotice(bool group, bool inconsistent, bool empty);
+// "Below shedule(s) apply to all devices in the group"
+QString GroupScheduleHeading();
+
+// The add dialog's start: now + 90 minutes, seconds 0, minutes 0 when they were 30 or less, else 30.
+QDateTime DefaultScheduleStart(const QDateTime& now);
+// The programs a new entry may name: on a single display its "lan" programs that are not reserved, in
+// its order; for a group the names every member holds so, in ascending byte order.
+std::vector<std::string> ScheduleProgramChoices(const std::vector<std::vector<DeviceProgram>>& memberLists, bool group);
+
+// The group write: each member in order gets the schedule, 500 ms apart; each answer is checked.
+struct MemberScheduleResult {
+    std::string sn;
+    std::string name;
+    bool written = false;
+};
+// `progress(percent, text)` before each member: (i × 99 + 99) / n and "Setting schedules for <name>".
+std::vector<MemberScheduleResult> WriteGroupSchedule(const std::vector<DeviceItem>& members,
+    const std::vector<ScheduleItem>& items, const std::function<void(int percent, const QString& text)>& progress);
+// "Program Scheduled on 3 devices Sucessfully" when every member took it; otherwise how many did and which
+// did not.
+QString GroupScheduleResultText(const std::vector<MemberScheduleResult>& results);
+// The group write behind the progress dialog: the progress messages, then code 240 with the text above.
+// `done` hears the results before the last message goes.
+void RunGroupScheduleWrite(const std::vector<DeviceItem>& members, const std::vector<ScheduleItem>& items,
+    const WindowHandle& window, const std::function<void(const std::vector<MemberScheduleResult>&)>& done = {});

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "schedules/ScheduleCalendar.h"
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QPixmap>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+class QHeaderView;
+
+// A small grid: a header of column titles, rows as tall as their word-wrapped text, and cells painted with
+// coloured bands covering fractions of the cell's height. The schedule editor's week calendar. Row heights
+// are measured once and cached; painting goes through an off-screen picture.
+class CMultilineList final : public QAbstractScrollArea {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CMultilineList)
+
+public:
+    explicit CMultilineList(QWidget* parent = nullptr);
+    ~CMultilineList() override;
+
+    void SetGridSize(int columns, int rows);
+    void SetColumnTitle(int column, const QString& text);
+    void SetColumnWidth(int column, int pixels);
+    void SetRowLabel(int row, const QString& text);
+    void SetCellBands(int column, int row, std::vector<CalendarBand> bands);
+    void ClearAllBands();
+    // Scrolls so that the row is in view; nothing moves when it is already.
+    void EnsureRowVisible(int row);
+
+    int columnCount() const { return m_columns; }
+    int rowCount() const { return m_rows; }
+    int columnWidth(int column) const;
+    QString columnTitle(int column) const;
+    QString cellText(int column, int row) const;
+    const std::vector<CalendarBand>& cellBands(int column, int row) const;
+    int rowHeight(int row) const; // measured when not cached
+    int rowTop(int row) const; // from the top of the first row
+    int verticalOffset() const;
+    int horizontalOffset() const;
+    int selectedRow() const { return m_selectedRow; }
+    QHeaderView* header() const { return m_header; }
+    // The cell's band in viewport pixels, as painted.
+    QRect bandRect(int column, int row, int band) const;
+
+Q_SIGNALS:
+    // A left click in the data area; -1 below the last row.
+    void rowClicked(int row);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    struct Cell {
+        QString text = QStringLiteral(" ");
+        std::vector<CalendarBand> bands;
+    };
+    struct Column {
+        int width = 100;
+        QString title = QStringLiteral(" ");
+    };
+
+    void changed(bool measure);
+    void layOut();
+
+    int m_columns = 0;
+    int m_rows = 0;
+    std::map<int, Column> m_columnSettings;
+    std::map<std::pair<int, int>, Cell> m_cells;
+    mutable std::map<int, int> m_rowHeights;
+    int m_selectedRow = -1;
+    QHeaderView* m_header = nullptr;
+    QPixmap m_buffer;
+};
