@@ -1,8 +1,12 @@
 #include "ScriptedPrompts.h"
+#include "comm/CTerminalInterfaceEx.h"
 #include "comm/DeviceQueue.h"
 #include "groups/CGroupConfigDlg.h"
 #include "groups/GroupCommands.h"
 #include "groups/GroupStore.h"
+#include "schedules/CEditScheduleDlg.h"
+#include "schedules/ScheduleCalendar.h"
+#include "shell/CProgressBarDlg.h"
 #include "shell/DialogRunner.h"
 #include "shell/TextUtil.h"
 
@@ -18,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -299,6 +304,86 @@ TEST_F(GroupPanelTest, CommandsWithoutATargetDecline)
     child<QPushButton>("uploadButton")->click();
     EXPECT_EQ(m_prompts.lastText(), QStringLiteral("The leading Lumaslab is offline."));
     EXPECT_TRUE(writes().empty());
+}
+
+// The group's schedule: read from every member, written to every member behind the progress dialog, and
+// the final text counts only the members that took it.
+TEST_F(GroupPanelTest, ScheduleIsReadFromAndWrittenToEveryMember)
+{
+    const std::string group = storeGroup(RecordGroup, {"LXA", "LXB", "LXC"});
+    ScheduleItem entry;
+    entry.start = AutomationDate::fromParts(2030, 1, 8, 10, 30);
+    entry.end = AutomationDate::fromParts(2030, 1, 8, 12, 15);
+    entry.program = "Spring";
+    entry.until = AutomationDate::fromParts(1899, 12, 30);
+    // Two members hold the entry, one holds nothing: the members disagree.
+    for (const char* sn : {"LXA", "LXB"}) {
+        CTerminalInterfaceEx device(&m_devices[QString::fromLatin1(sn)]);
+        ASSERT_TRUE(device.SetSchedule({entry}));
+    }
+    show(group);
+
+    QString notice;
+    QString finalText;
+    std::size_t entries = 99;
+    std::function<void(CEditScheduleDlg&)> inEditor;
+    onDialog = [&](QDialog& shown) {
+        if (auto* progress = qobject_cast<CProgressBarDlg*>(&shown)) {
+            progress->show();
+            auto* close = progress->findChild<QPushButton*>(QStringLiteral("closeButton"));
+            EXPECT_TRUE(WaitUntil([&] { return close->isVisible(); }, 30000));
+            finalText = progress->findChild<QLabel*>(QStringLiteral("statusLabel"))->text();
+            close->click();
+            return progress->result();
+        }
+        auto* editor = qobject_cast<CEditScheduleDlg*>(&shown);
+        EXPECT_NE(editor, nullptr);
+        if (!editor)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(WaitUntil([&] { return editor->loaded(); }, 15000));
+        const auto* stack = editor->findChild<QStackedWidget*>(QStringLiteral("listStack"));
+        notice = stack->currentWidget() == editor->findChild<QWidget*>(QStringLiteral("noticePage"))
+            ? editor->findChild<QLabel*>(QStringLiteral("noticeLabel"))->text()
+            : QString();
+        entries = editor->schedule().size();
+        if (inEditor)
+            inEditor(*editor);
+        return int(QDialog::Rejected);
+    };
+    child<QPushButton>("scheduleButton")->click();
+    EXPECT_EQ(notice, QStringLiteral("The shcdules across the devices in this group are inconsistent."));
+    EXPECT_EQ(entries, 0u);
+
+    // "Set Schedule" writes the (empty) list to every member; one member refuses and is named.
+    ASSERT_TRUE(m_sim->setFaults(QStringLiteral("192.168.77.11"), R"({"status":503,"paths":["/api/lanschedule"]})"));
+    m_sim->clearRequests();
+    inEditor = [](CEditScheduleDlg& editor) {
+        editor.findChild<QPushButton*>(QStringLiteral("setScheduleButton"))->click();
+    };
+    child<QPushButton>("scheduleButton")->click();
+    EXPECT_TRUE(finalText.contains(QStringLiteral("Middle"))) << finalText.toStdString();
+    EXPECT_FALSE(finalText.contains(QStringLiteral("Program Scheduled on 3 devices Sucessfully")));
+    std::map<std::string, int> writesTo;
+    for (const SimRequest& request : m_sim->httpRequests()) {
+        if (request.method == u"PUT" && request.path == u"/api/lanschedule")
+            ++writesTo[request.display.toStdString()];
+    }
+    EXPECT_EQ(writesTo, (std::map<std::string, int>{{"192.168.77.10", 1}, {"192.168.77.11", 1}, {"192.168.77.12", 1}}));
+
+    ASSERT_TRUE(m_sim->setFaults(QStringLiteral("192.168.77.11"), "{}"));
+    child<QPushButton>("scheduleButton")->click();
+    EXPECT_EQ(finalText, QStringLiteral("Program Scheduled on 3 devices Sucessfully"));
+    inEditor = {};
+    child<QPushButton>("scheduleButton")->click();
+    EXPECT_EQ(notice, QStringLiteral("There is no program sheduled on the devices in this group."));
+
+    // A cascade whose leading display is offline declines.
+    const std::string cascade = storeGroup(RecordCascade, {"LXA", "LXB"});
+    m_devices[QStringLiteral("LXA")].missingHeartBeatCount = 3;
+    show(cascade);
+    m_prompts.clear();
+    child<QPushButton>("scheduleButton")->click();
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("The leading Lumaslab is offline."));
 }
 
 TEST_F(GroupPanelTest, GroupPanelScreenshot)

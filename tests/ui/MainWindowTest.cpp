@@ -238,7 +238,10 @@ TEST_F(MainWindowTest, WindowTitleAndCommands)
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Lumaslab v3.6"));
     auto* schedules = m_window->findChild<QAction*>(QStringLiteral("schedulesAction"));
     ASSERT_NE(schedules, nullptr);
-    EXPECT_FALSE(schedules->isEnabled());
+    EXPECT_TRUE(schedules->isEnabled());
+    schedules->trigger();
+    EXPECT_EQ(m_prompts.lastText(),
+        QStringLiteral("Choose a display or a group in the device list first: its schedule opens."));
     auto* english = m_window->findChild<QAction*>(QStringLiteral("englishAction"));
     english->trigger();
     EXPECT_TRUE(english->isChecked());

@@ -15,6 +15,7 @@
 #include "devices/DeviceNotice.h"
 #include "devices/VirtualDevice.h"
 #include "programs/CProgramListDlg.h"
+#include "schedules/CEditScheduleDlg.h"
 #include "shell/CProgressBarDlg.h"
 #include "shell/DisplayStatus.h"
 #include "shell/Log.h"
@@ -104,6 +105,8 @@ CDeviceConfigDlg::CDeviceConfigDlg(QWidget* parent, UserPrompts& prompts, Device
     connect(m_ui->connectionDetailsButton, &QPushButton::clicked, this, &CDeviceConfigDlg::openConnectionDetails);
     connect(m_ui->advancedSettingsButton, &QPushButton::clicked, this, &CDeviceConfigDlg::openAdvancedSettings);
     connect(m_ui->uploadButton, &QPushButton::clicked, this, &CDeviceConfigDlg::openProgramList);
+    m_ui->scheduleButton->setEnabled(true);
+    connect(m_ui->scheduleButton, &QPushButton::clicked, this, &CDeviceConfigDlg::openSchedule);
 
     m_window = MessageTarget::create(this, [this](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
         return handleMessage(message, wParam, lParam);
@@ -423,6 +426,16 @@ void CDeviceConfigDlg::openProgramList()
     }
     // Uploads and deletes change the display's programs.
     refreshProgramsAfter(queue, kProgramListRefreshDelayMs);
+}
+
+void CDeviceConfigDlg::openSchedule()
+{
+    if (!m_record)
+        return;
+    ScheduleTarget target;
+    target.display = m_queue;
+    CEditScheduleDlg dialog(this, m_prompts, std::move(target), m_runDialog);
+    RunDialog(m_runDialog, dialog);
 }
 
 void CDeviceConfigDlg::openIdentity()

@@ -48,6 +48,9 @@ public:
     // Later sends return at once (the application is closing).
     void stopMessages();
 
+    // The schedule editor for the shown display.
+    void openSchedule();
+
     // The factory reset; the argument is the ResetChoices the user made.
     void SetProgressWindow(WindowHandle window) override;
     void StartTask(void* argument) override;

@@ -7,6 +7,7 @@
 #include "groups/GroupStore.h"
 #include "groups/MemberRequests.h"
 #include "programs/CProgramListDlg.h"
+#include "schedules/CEditScheduleDlg.h"
 #include "shell/ListColumns.h"
 #include "shell/PanelHeadings.h"
 #include "shell/SliderSettle.h"
@@ -69,8 +70,6 @@ CGroupConfigDlg::CGroupConfigDlg(QWidget* parent, UserPrompts& prompts, DeviceQu
 
     m_ui->brightnessSlider->setRange(0, 100);
     m_ui->colorTemperatureSlider->setRange(20, 100);
-    // Week schedules for groups come with the schedule editor.
-    m_ui->scheduleButton->setEnabled(false);
 
     m_brightnessSettle = new SliderSettle(m_ui->brightnessSlider, [this](int percent) { sendBrightness(percent); });
     m_colorSettle
@@ -82,6 +81,7 @@ CGroupConfigDlg::CGroupConfigDlg(QWidget* parent, UserPrompts& prompts, DeviceQu
     connect(m_ui->renameButton, &QToolButton::clicked, this, &CGroupConfigDlg::rename);
     connect(m_ui->uploadButton, &QPushButton::clicked, this, &CGroupConfigDlg::upload);
     connect(m_ui->dismissButton, &QPushButton::clicked, this, &CGroupConfigDlg::dismiss);
+    connect(m_ui->scheduleButton, &QPushButton::clicked, this, &CGroupConfigDlg::openSchedule);
     // The source shows what the group was last given; choosing one here changes nothing.
     for (QRadioButton* radio : {m_ui->internalMediaRadio, m_ui->usbDriveRadio}) {
         connect(radio, &QRadioButton::clicked, this, [this] {
@@ -384,6 +384,36 @@ void CGroupConfigDlg::upload()
         showStatus(silent);
         fillPrograms();
     });
+}
+
+void CGroupConfigDlg::openSchedule()
+{
+    if (m_sn.empty())
+        return;
+    const bool cascade = IsCascade(m_group);
+    DeviceItem* leader = m_group.members.empty() || !isMemberOnline(m_group.members.front().sn)
+        ? nullptr
+        : liveMember(m_group.members.front().sn);
+    if (m_group.members.empty() || (cascade && !leader)) {
+        m_prompts.warning(this, QStringLiteral("Warning"), LeaderOfflineText());
+        return;
+    }
+    ScheduleTarget target;
+    if (cascade) {
+        target.display = &queueOf(*leader);
+    } else {
+        target.group = true;
+        target.members = memberView();
+        for (const DeviceItem& member : m_group.members) {
+            DeviceItem* live = isMemberOnline(member.sn) ? liveMember(member.sn) : nullptr;
+            target.memberQueues.push_back(live ? &queueOf(*live) : nullptr);
+            // The clock shown is the first member's that can tell it.
+            if (!target.display && live)
+                target.display = target.memberQueues.back();
+        }
+    }
+    CEditScheduleDlg dialog(this, m_prompts, std::move(target), m_runDialog);
+    RunDialog(m_runDialog, dialog);
 }
 
 void CGroupConfigDlg::dismiss()

@@ -39,6 +39,9 @@ public:
     // A display was found, changed or lost: a member's row follows at once.
     void memberNoticed(const QString& sn);
 
+    // The schedule editor: a group's members together, a cascade's leading display alone.
+    void openSchedule();
+
     const GroupItem& shownGroup() const { return m_group; }
     // Each member's live record when it is online, else its stored one, in member order.
     std::vector<DeviceItem> memberView() const;

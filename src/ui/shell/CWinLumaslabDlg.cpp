@@ -130,6 +130,20 @@ void CWinLumaslabDlg::setUpCommands()
 {
     connect(m_ui->groupAction, &QAction::triggered, this, &CWinLumaslabDlg::makeGroup);
     connect(m_ui->cascadeAction, &QAction::triggered, this, &CWinLumaslabDlg::makeCascade);
+    connect(m_ui->schedulesAction, &QAction::triggered, this, [this] {
+        switch (visiblePanel()) {
+        case Panel::Device:
+            m_devicePanel->openSchedule();
+            break;
+        case Panel::Group:
+            m_groupPanel->openSchedule();
+            break;
+        case Panel::StartScreen:
+            m_services.prompts.info(this, QStringLiteral("Lumaslab"),
+                QStringLiteral("Choose a display or a group in the device list first: its schedule opens."));
+            break;
+        }
+    });
     connect(m_ui->customWallpaperAction, &QAction::triggered, this, [this] {
         COptionsDlg dialog(this, m_services.prompts);
         dialog.exec();

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ScheduleTarget.h"
+#include "schedules/ScheduleItem.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class DisplayStatus;
+class UserPrompts;
+
+namespace Ui {
+class CAddScheduleItemDlg;
+}
+
+// "Add Schedule": one new entry. The programs offered are the ones the display (or every member of the
+// group) holds on its own storage; they are read through the displays' queues and appear when they come.
+class CAddScheduleItemDlg final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CAddScheduleItemDlg)
+
+public:
+    CAddScheduleItemDlg(QWidget* parent, UserPrompts& prompts, const ScheduleTarget& target);
+    ~CAddScheduleItemDlg() override;
+
+    // The entry made, once the dialog ended with OK.
+    const ScheduleItem& item() const { return m_item; }
+    // The programs have been read.
+    bool programsRead() const { return m_programsRead; }
+
+    void accept() override;
+
+private:
+    void readPrograms(const ScheduleTarget& target);
+    void showRepeat(bool shown);
+    ScheduleItem entry() const;
+
+    std::unique_ptr<Ui::CAddScheduleItemDlg> m_ui;
+    UserPrompts& m_prompts;
+    ScheduleItem m_item;
+    bool m_programsRead = false;
+    DisplayStatus* m_status = nullptr;
+};

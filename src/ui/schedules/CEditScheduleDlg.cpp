@@ -1,0 +1,313 @@
+#include "CEditScheduleDlg.h"
+
+#include "CAddScheduleItemDlg.h"
+#include "CMultilineList.h"
+#include "comm/CTerminalInterfaceEx.h"
+#include "comm/DeviceQueue.h"
+#include "config/DisplayClock.h"
+#include "schedules/ScheduleCalendar.h"
+#include "schedules/ScheduleFile.h"
+#include "shell/CProgressBarDlg.h"
+#include "shell/DisplayStatus.h"
+#include "shell/ListColumns.h"
+#include "shell/TaskPool.h"
+#include "shell/TextUtil.h"
+#include "shell/UserPrompts.h"
+
+#include "ui_CEditScheduleDlg.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int kClockIntervalMs = 1000;
+constexpr int kRowHeight = 40;
+constexpr int kTimeColumnWidth = 60;
+constexpr int kDayColumnWidth = 82;
+
+QColor RowColor(std::size_t index)
+{
+    return index < static_cast<std::size_t>(kScheduleColorCount) ? QColor(QRgb(ScheduleColor(index)))
+                                                                 : QColor(Qt::white);
+}
+
+QString NoAnswerNotice(bool group)
+{
+    return group ? QStringLiteral("Not every display of the group answered, so their schedules are not known.")
+                 : QStringLiteral("The display does not answer, so its schedule is not known.");
+}
+
+} // namespace
+
+CEditScheduleDlg::CEditScheduleDlg(QWidget* parent, UserPrompts& prompts, ScheduleTarget target, DialogRunner runDialog)
+    : QDialog(parent),
+      m_ui(std::make_unique<Ui::CEditScheduleDlg>()),
+      m_prompts(prompts),
+      m_target(std::move(target)),
+      m_runDialog(std::move(runDialog))
+{
+    m_ui->setupUi(this);
+    QTreeWidget* list = m_ui->scheduleList;
+    const int widths[] = {135, 135, 150, 120};
+    for (int column = 0; column < 4; ++column)
+        list->setColumnWidth(column, widths[column]);
+    ScaleListColumnsForDpi(*list, logicalDpiX());
+    list->setUniformRowHeights(true);
+
+    CMultilineList* calendar = m_ui->calendar;
+    calendar->SetGridSize(kCalendarColumns, kCalendarRows);
+    calendar->SetColumnTitle(0, QStringLiteral("Time"));
+    calendar->SetColumnWidth(0, kTimeColumnWidth);
+    for (int hour = 0; hour < kCalendarRows; ++hour)
+        calendar->SetRowLabel(hour, HourRowLabel(hour));
+
+    m_ui->groupHeadingLabel->setText(GroupScheduleHeading());
+    m_ui->groupHeadingLabel->hide();
+    m_ui->listStack->setCurrentWidget(m_ui->listPage);
+    // Nothing to add to, delete from or write before the schedule is known.
+    for (QWidget* control : {static_cast<QWidget*>(m_ui->addButton), static_cast<QWidget*>(m_ui->deleteButton),
+             static_cast<QWidget*>(m_ui->setScheduleButton)})
+        control->setEnabled(false);
+    m_ui->clockLabel->setText(QStringLiteral("Unknown"));
+
+    m_status = new DisplayStatus(m_ui->statusLabel, {m_ui->scheduleList, m_ui->setScheduleButton}, this);
+    if (!m_target.group)
+        m_status->bind(m_target.display);
+
+    connect(m_ui->addButton, &QPushButton::clicked, this, &CEditScheduleDlg::addEntry);
+    connect(m_ui->deleteButton, &QPushButton::clicked, this, &CEditScheduleDlg::deleteEntries);
+    connect(m_ui->todayButton, &QPushButton::clicked, this, [this] { showWeek(WeekStartOf(QDate::currentDate())); });
+    connect(m_ui->previousWeekButton, &QToolButton::clicked, this, [this] { showWeek(m_weekStart.addDays(-7)); });
+    connect(m_ui->nextWeekButton, &QToolButton::clicked, this, [this] { showWeek(m_weekStart.addDays(7)); });
+    connect(m_ui->weekPicker, &QDateEdit::dateChanged, this, [this](QDate date) { showWeek(WeekStartOf(date)); });
+    connect(m_ui->setScheduleButton, &QPushButton::clicked, this, &CEditScheduleDlg::setSchedule);
+    connect(m_ui->closeButton, &QPushButton::clicked, this, &CEditScheduleDlg::reject);
+
+    m_clockTimer = new QTimer(this);
+    m_clockTimer->setInterval(kClockIntervalMs);
+    connect(m_clockTimer, &QTimer::timeout, this, &CEditScheduleDlg::readClock);
+    m_clockTimer->start();
+
+    showWeek(WeekStartOf(QDate::currentDate()));
+    load();
+    readClock();
+}
+
+CEditScheduleDlg::~CEditScheduleDlg() = default;
+
+void CEditScheduleDlg::load()
+{
+    if (!m_target.group) {
+        if (!m_target.display) {
+            showLoaded({}, false, false);
+            return;
+        }
+        m_target.display->post(
+            this, [](CTerminalInterfaceEx& device) { return device.GetSchedule(); },
+            [this](std::vector<ScheduleItem> items, bool answered) { showLoaded(std::move(items), false, answered); },
+            DeviceQueue::Read());
+        return;
+    }
+    struct Lists {
+        std::size_t waiting = 0;
+        bool answered = true;
+        std::vector<std::vector<ScheduleItem>> schedules;
+    };
+    auto lists = std::make_shared<Lists>();
+    lists->schedules.resize(m_target.members.size());
+    for (std::size_t i = 0; i < m_target.members.size(); ++i) {
+        if (i < m_target.memberQueues.size() && m_target.memberQueues[i])
+            ++lists->waiting;
+        else
+            lists->answered = false; // an offline member's schedule is not known
+    }
+    const auto combine = [this, lists] {
+        const GroupSchedule combined = CombineMemberSchedules(lists->schedules);
+        showLoaded(combined.items, combined.inconsistent, lists->answered);
+    };
+    if (lists->waiting == 0) {
+        combine();
+        return;
+    }
+    for (std::size_t i = 0; i < m_target.members.size(); ++i) {
+        DeviceQueue* queue = i < m_target.memberQueues.size() ? m_target.memberQueues[i] : nullptr;
+        if (!queue)
+            continue;
+        queue->post(
+            this, [](CTerminalInterfaceEx& device) { return device.GetSchedule(); },
+            [lists, i, combine](std::vector<ScheduleItem> items, bool answered) {
+                lists->schedules[i] = std::move(items);
+                lists->answered = lists->answered && answered;
+                if (--lists->waiting == 0)
+                    combine();
+            },
+            DeviceQueue::Read());
+    }
+}
+
+void CEditScheduleDlg::showLoaded(std::vector<ScheduleItem> items, bool inconsistent, bool answered)
+{
+    m_schedule = std::move(items);
+    m_inconsistent = inconsistent;
+    m_answered = answered;
+    m_loaded = true;
+    for (QWidget* control : {static_cast<QWidget*>(m_ui->addButton), static_cast<QWidget*>(m_ui->deleteButton),
+             static_cast<QWidget*>(m_ui->setScheduleButton)})
+        control->setEnabled(true);
+    fillList();
+    fillCalendar();
+}
+
+void CEditScheduleDlg::fillList()
+{
+    QTreeWidget* list = m_ui->scheduleList;
+    list->clear();
+    if (m_firstFill) {
+        m_firstFill = false;
+        // A schedule that could not be read is said so, never shown as empty.
+        const QString notice = m_answered ? ScheduleNotice(m_target.group, m_inconsistent, m_schedule.empty())
+                                          : NoAnswerNotice(m_target.group);
+        if (!notice.isEmpty()) {
+            m_ui->noticeLabel->setText(notice);
+            m_ui->listStack->setCurrentWidget(m_ui->noticePage);
+            return;
+        }
+    }
+    m_ui->listStack->setCurrentWidget(m_ui->listPage);
+    m_ui->groupHeadingLabel->setVisible(m_target.group);
+    for (std::size_t k = 0; k < m_schedule.size(); ++k) {
+        const ScheduleItem& item = m_schedule[k];
+        auto* row = new QTreeWidgetItem(list);
+        row->setText(0, ScheduleTimeText(item.start));
+        row->setText(1, ScheduleTimeText(item.end));
+        row->setText(2, ToWide(item.program));
+        row->setText(3, RepeatText(item));
+        for (int column = 0; column < 4; ++column)
+            row->setBackground(column, RowColor(k));
+        row->setSizeHint(0, QSize(-1, kRowHeight));
+    }
+}
+
+void CEditScheduleDlg::showWeek(const QDateTime& weekStart)
+{
+    if (!weekStart.isValid())
+        return;
+    m_weekStart = weekStart;
+    fillCalendar();
+}
+
+void CEditScheduleDlg::fillCalendar()
+{
+    CMultilineList* calendar = m_ui->calendar;
+    for (int day = 0; day < 7; ++day) {
+        calendar->SetColumnTitle(day + 1, DayColumnTitle(m_weekStart.date().addDays(day)));
+        calendar->SetColumnWidth(day + 1, kDayColumnWidth);
+    }
+    m_ui->weekLabel->setText(WeekLabel(m_weekStart));
+    {
+        const QSignalBlocker quiet(m_ui->weekPicker);
+        m_ui->weekPicker->setDate(m_weekStart.date());
+    }
+    calendar->ClearAllBands();
+    const WeekCalendar week = BuildWeekCalendar(m_schedule, m_weekStart, QDateTime::currentDateTime());
+    for (const auto& [cell, bands] : week.cells)
+        calendar->SetCellBands(cell.first, cell.second, bands);
+    calendar->EnsureRowVisible(week.visibleRow);
+}
+
+void CEditScheduleDlg::addEntry()
+{
+    CAddScheduleItemDlg dialog(this, m_prompts, m_target);
+    if (RunDialog(m_runDialog, dialog) != QDialog::Accepted)
+        return;
+    m_schedule.push_back(dialog.item());
+    fillList();
+    fillCalendar();
+}
+
+void CEditScheduleDlg::deleteEntries()
+{
+    std::vector<int> rows;
+    for (QTreeWidgetItem* row : m_ui->scheduleList->selectedItems())
+        rows.push_back(m_ui->scheduleList->indexOfTopLevelItem(row));
+    if (rows.empty()) {
+        m_prompts.message(this, QStringLiteral("Lumaslab"), QStringLiteral("No item is selected."),
+            UserPrompts::Buttons::Ok, UserPrompts::Icon::Warning);
+        return;
+    }
+    if (!m_prompts.askYesNo(
+            this, QStringLiteral("Lumaslab"), QStringLiteral("Are you sure to delete %1 item(s)?").arg(rows.size())))
+        return;
+    std::sort(rows.rbegin(), rows.rend());
+    for (const int row : rows) {
+        if (row >= 0 && row < static_cast<int>(m_schedule.size()))
+            m_schedule.erase(m_schedule.begin() + row);
+    }
+    fillList();
+    fillCalendar();
+}
+
+void CEditScheduleDlg::readClock()
+{
+    if (!m_target.display)
+        return;
+    m_target.display->post(
+        this, [](CTerminalInterfaceEx& device) { return device.GetRtc(); },
+        [this](const std::string& reply, bool answered) {
+            const QDateTime time = answered ? DisplayClockTime(ReadDisplayClock(reply).time) : QDateTime();
+            m_ui->clockLabel->setText(time.isValid() ? DisplayClockLabel(time) : QStringLiteral("Unknown"));
+        },
+        DeviceQueue::Read("clock", DeviceQueue::Same::Skip));
+}
+
+void CEditScheduleDlg::setSchedule()
+{
+    if (m_target.group) {
+        CProgressBarDlg progress(this, *this, nullptr);
+        RunDialog(m_runDialog, progress);
+        return;
+    }
+    if (m_target.display)
+        writeToDisplay();
+}
+
+// The display plays by its own clock: one that is off is asked about before its schedule is replaced.
+void CEditScheduleDlg::writeToDisplay()
+{
+    DeviceQueue* queue = m_target.display;
+    m_ui->setScheduleButton->setEnabled(false);
+    queue->post(
+        this, [](CTerminalInterfaceEx& device) { return device.GetRtc(); },
+        [this, queue](const std::string& reply, bool) {
+            if (DisplayClockIsOff(reply, AutomationDate::currentLocal())
+                && m_prompts.message(this, QStringLiteral("Warning"), ScheduleClockQuestion(),
+                       UserPrompts::Buttons::YesNo, UserPrompts::Icon::Warning)
+                    != UserPrompts::Answer::Yes) {
+                m_ui->setScheduleButton->setEnabled(true);
+                return;
+            }
+            queue->post(
+                this, [items = m_schedule](CTerminalInterfaceEx& device) { return device.SetSchedule(items); },
+                [this](bool written, bool) {
+                    m_ui->setScheduleButton->setEnabled(true);
+                    m_prompts.message(this, QStringLiteral("Lumaslab"), ScheduleSetMessage(written),
+                        UserPrompts::Buttons::Ok, written ? UserPrompts::Icon::Information : UserPrompts::Icon::Error);
+                });
+        },
+        DeviceQueue::Read());
+}
+
+void CEditScheduleDlg::SetProgressWindow(WindowHandle window)
+{
+    m_progressWindow = std::move(window);
+}
+
+void CEditScheduleDlg::StartTask(void*)
+{
+    SubmitTask([members = m_target.members, items = m_schedule, window = m_progressWindow] {
+        RunGroupScheduleWrite(members, items, window);
+    });
+}

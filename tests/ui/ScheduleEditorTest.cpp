@@ -1,0 +1,200 @@
+#include "DisplayDialogFixture.h"
+#include "schedules/CAddScheduleItemDlg.h"
+#include "schedules/CEditScheduleDlg.h"
+#include "schedules/CMultilineList.h"
+#include "schedules/ScheduleCalendar.h"
+#include "schedules/ScheduleFile.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const std::string kWriteSchedule = "PUT /api/lanschedule ";
+
+// An entry of the week shown at the start: Tuesday 10:30 to 12:15.
+ScheduleItem TuesdayEntry(const std::string& program = "Spring Sale")
+{
+    const QDate tuesday = WeekStartOf(QDate::currentDate()).date().addDays(2);
+    ScheduleItem item;
+    item.start = AutomationDate::fromDateTime(QDateTime(tuesday, QTime(10, 30)));
+    item.end = AutomationDate::fromDateTime(QDateTime(tuesday, QTime(12, 15)));
+    item.program = program;
+    item.until = AutomationDate::fromParts(1899, 12, 30);
+    return item;
+}
+
+class ScheduleEditorTest : public DisplayDialogTest {
+protected:
+    void open()
+    {
+        ASSERT_TRUE(m_sim->clearRequests());
+        ScheduleTarget target;
+        target.display = m_queue.get();
+        m_dialog = std::make_unique<CEditScheduleDlg>(nullptr, m_prompts, target,
+            [this](QDialog& dialog) { return onDialog ? onDialog(dialog) : int(QDialog::Rejected); });
+        ASSERT_TRUE(WaitUntil([&] { return m_dialog->loaded(); }, 15000));
+    }
+    template <typename T> T* find(const char* name) const { return m_dialog->findChild<T*>(QString::fromLatin1(name)); }
+    QStringList row(int index) const
+    {
+        QStringList texts;
+        const QTreeWidgetItem* item = find<QTreeWidget>("scheduleList")->topLevelItem(index);
+        for (int column = 0; item && column < 4; ++column)
+            texts << item->text(column);
+        return texts;
+    }
+    QString notice() const
+    {
+        const auto* stack = find<QStackedWidget>("listStack");
+        return stack->currentWidget() == find<QWidget>("noticePage") ? find<QLabel>("noticeLabel")->text() : QString();
+    }
+    // The schedule writes the display got once the queue is done.
+    std::vector<std::string> scheduleWrites()
+    {
+        EXPECT_TRUE(settle());
+        std::vector<std::string> lines;
+        for (const std::string& line : writes()) {
+            if (line.starts_with(kWriteSchedule))
+                lines.push_back(line);
+        }
+        return lines;
+    }
+
+    std::function<int(QDialog&)> onDialog;
+    std::unique_ptr<CEditScheduleDlg> m_dialog;
+};
+
+TEST_F(ScheduleEditorTest, ShowsTheDisplaysScheduleAsListAndCalendar)
+{
+    ASSERT_TRUE(m_device.SetSchedule({TuesdayEntry()}));
+    open();
+    EXPECT_TRUE(notice().isEmpty());
+    const ScheduleItem entry = TuesdayEntry();
+    EXPECT_EQ(row(0),
+        QStringList({ScheduleTimeText(entry.start), ScheduleTimeText(entry.end), QStringLiteral("Spring Sale"),
+            QStringLiteral("No Repeat")}));
+    const auto* calendar = find<CMultilineList>("calendar");
+    ASSERT_EQ(calendar->cellBands(3, 10).size(), 1u) << "Tuesday 10 AM";
+    EXPECT_FLOAT_EQ(calendar->cellBands(3, 10)[0].startFraction, 0.5F);
+    EXPECT_EQ(calendar->cellBands(3, 10)[0].rgb, ScheduleColor(0));
+    EXPECT_FLOAT_EQ(calendar->cellBands(3, 12)[0].endFraction, 0.25F);
+    EXPECT_EQ(find<QLabel>("weekLabel")->text(), WeekLabel(WeekStartOf(QDate::currentDate())));
+
+    // The next week has nothing; "Today" comes back.
+    find<QToolButton>("nextWeekButton")->click();
+    EXPECT_EQ(m_dialog->weekStart(), WeekStartOf(QDate::currentDate()).addDays(7));
+    EXPECT_TRUE(calendar->cellBands(3, 10).empty());
+    find<QPushButton>("todayButton")->click();
+    EXPECT_EQ(calendar->cellBands(3, 10).size(), 1u);
+}
+
+TEST_F(ScheduleEditorTest, EmptyOrUnreadableScheduleIsSaidSo)
+{
+    open();
+    EXPECT_EQ(notice(), QStringLiteral("There is no program sheduled on current device"));
+    m_dialog.reset();
+
+    setFaults(R"({"status":503,"paths":["/api/lanschedule.json"]})");
+    open();
+    EXPECT_EQ(notice(), QStringLiteral("The display does not answer, so its schedule is not known."));
+}
+
+TEST_F(ScheduleEditorTest, AddChecksTheEntryAndDeleteAsksFirst)
+{
+    open();
+    bool programsOffered = false;
+    onDialog = [&](QDialog& shown) {
+        auto* add = qobject_cast<CAddScheduleItemDlg*>(&shown);
+        EXPECT_NE(add, nullptr);
+        if (!add)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(WaitUntil([&] { return add->programsRead(); }));
+        auto* programs = add->findChild<QComboBox*>(QStringLiteral("programCombo"));
+        programsOffered = programs->count() == 1 && programs->itemText(0) == u"Spring Sale";
+        programs->setCurrentIndex(-1);
+        add->accept();
+        EXPECT_EQ(m_prompts.lastText(),
+            QStringLiteral(
+                "Please select a program. If the program is not in the list, upload it to the device first."));
+        programs->setCurrentIndex(0);
+        auto* to = add->findChild<QDateEdit*>(QStringLiteral("toDate"));
+        auto* from = add->findChild<QDateEdit*>(QStringLiteral("fromDate"));
+        to->setDate(from->date().addDays(-1));
+        add->accept();
+        EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Invalid start and end time combination."));
+        EXPECT_EQ(m_prompts.lastCaption(), QStringLiteral("Lumaslab"));
+        to->setDate(from->date());
+        add->accept();
+        return add->result();
+    };
+    find<QPushButton>("addButton")->click();
+    EXPECT_TRUE(programsOffered);
+    ASSERT_EQ(m_dialog->schedule().size(), 1u);
+    EXPECT_EQ(m_dialog->schedule()[0].program, "Spring Sale");
+    EXPECT_EQ(m_dialog->schedule()[0].repeat, 0);
+    EXPECT_TRUE(notice().isEmpty()) << "the list shows once there is an entry";
+    EXPECT_EQ(find<QTreeWidget>("scheduleList")->topLevelItemCount(), 1);
+
+    find<QTreeWidget>("scheduleList")->clearSelection();
+    find<QPushButton>("deleteButton")->click();
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("No item is selected."));
+    find<QTreeWidget>("scheduleList")->topLevelItem(0)->setSelected(true);
+    m_prompts.answerNext(UserPrompts::Answer::No);
+    find<QPushButton>("deleteButton")->click();
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Are you sure to delete 1 item(s)?"));
+    EXPECT_EQ(m_dialog->schedule().size(), 1u);
+    m_prompts.answerNext(UserPrompts::Answer::Yes);
+    find<QPushButton>("deleteButton")->click();
+    EXPECT_TRUE(m_dialog->schedule().empty());
+    EXPECT_TRUE(scheduleWrites().empty()) << "nothing goes before Set Schedule";
+}
+
+TEST_F(ScheduleEditorTest, SetScheduleAsksWhenTheClocksDifferByMoreThanAMinute)
+{
+    ASSERT_TRUE(m_device.SetSchedule({TuesdayEntry()}));
+    struct Case {
+        int offsetSeconds;
+        bool asked;
+    };
+    for (const Case c : {Case{61, true}, Case{-61, true}, Case{59, false}}) {
+        SCOPED_TRACE(c.offsetSeconds);
+        setDisplayClock(QDateTime::currentDateTime().addSecs(c.offsetSeconds), false);
+        open();
+        m_prompts.clear();
+        m_prompts.answerNext(UserPrompts::Answer::No);
+        find<QPushButton>("setScheduleButton")->click();
+        ASSERT_TRUE(WaitUntil([&] { return !m_prompts.shown().empty(); }, 15000));
+        if (c.asked) {
+            EXPECT_EQ(m_prompts.shown()[0].text, ScheduleClockQuestion());
+            EXPECT_EQ(m_prompts.shown()[0].caption, QStringLiteral("Warning"));
+            EXPECT_TRUE(scheduleWrites().empty()) << "No keeps the display's schedule";
+        } else {
+            EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Scheduled Sucessfully!"));
+            EXPECT_EQ(scheduleWrites().size(), 1u);
+        }
+        EXPECT_TRUE(find<QPushButton>("setScheduleButton")->isEnabled());
+        m_dialog.reset();
+    }
+
+    // A display that refuses the write is reported.
+    setDisplayClock(QDateTime::currentDateTime(), false);
+    open();
+    setFaults(R"({"status":503,"paths":["/api/lanschedule"]})");
+    m_prompts.clear();
+    find<QPushButton>("setScheduleButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !m_prompts.shown().empty(); }, 15000));
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Schedulling Failed!"));
+}
+
+} // namespace
