@@ -1,3 +1,4 @@
+#include "DialogPicture.h"
 #include "DisplayDialogFixture.h"
 #include "schedules/CAddScheduleItemDlg.h"
 #include "schedules/CEditScheduleDlg.h"
@@ -195,6 +196,46 @@ TEST_F(ScheduleEditorTest, SetScheduleAsksWhenTheClocksDifferByMoreThanAMinute)
     find<QPushButton>("setScheduleButton")->click();
     ASSERT_TRUE(WaitUntil([&] { return !m_prompts.shown().empty(); }, 15000));
     EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Schedulling Failed!"));
+}
+
+TEST_F(ScheduleEditorTest, Screenshot)
+{
+    if (DialogPictureFolder().isEmpty())
+        GTEST_SKIP() << "set LUMASLAB_SCREENSHOT_DIR to take the pictures";
+    // A week of a shop window: mornings, a lunch offer, an evening promotion across midnight.
+    const QDate sunday = WeekStartOf(QDate::currentDate()).date();
+    const auto at = [&](int day, int hour, int minute = 0) {
+        return AutomationDate::fromDateTime(QDateTime(sunday.addDays(day), QTime(hour, minute)));
+    };
+    std::vector<ScheduleItem> week;
+    const auto add
+        = [&](int day, int fromHour, int fromMinute, int toDay, int toHour, int toMinute, const char* program) {
+              ScheduleItem item;
+              item.start = at(day, fromHour, fromMinute);
+              item.end = at(toDay, toHour, toMinute);
+              item.program = program;
+              item.until = AutomationDate::fromParts(1899, 12, 30);
+              week.push_back(item);
+          };
+    add(1, 8, 0, 1, 11, 30, "Spring Sale");
+    add(2, 10, 30, 2, 12, 15, "Lunch Menu");
+    add(3, 9, 0, 3, 10, 0, "Opening Hours");
+    add(4, 11, 0, 4, 14, 0, "Lunch Menu");
+    add(5, 20, 0, 6, 1, 30, "Late Night");
+    ASSERT_TRUE(m_device.SetSchedule(week));
+    setDisplayClock(QDateTime::currentDateTime(), false);
+    open();
+    m_dialog->resize(780, 760);
+    find<CMultilineList>("calendar")->EnsureRowVisible(8);
+    SaveDialogPicture(*m_dialog, "schedule-editor");
+
+    CAddScheduleItemDlg add(nullptr, m_prompts, [&] {
+        ScheduleTarget target;
+        target.display = m_queue.get();
+        return target;
+    }());
+    ASSERT_TRUE(WaitUntil([&] { return add.programsRead(); }));
+    SaveDialogPicture(add, "add-schedule");
 }
 
 } // namespace
