@@ -3,18 +3,17 @@
 #include "schedules/ScheduleCalendar.h"
 
 #include <QAbstractScrollArea>
-#include <QFont>
-#include <QPixmap>
 
 #include <map>
 #include <utility>
 #include <vector>
 
 class QHeaderView;
+class QStandardItemModel;
 
 // A small grid: a header of column titles, rows as tall as their word-wrapped text, and cells painted with
 // coloured bands covering fractions of the cell's height. The schedule editor's week calendar. Row heights
-// are measured once and cached; painting goes through an off-screen picture.
+// are measured once and cached; only what can change a row's height forgets its entry.
 class CMultilineList final : public QAbstractScrollArea {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CMultilineList)
@@ -69,8 +68,22 @@ private:
         QString title = QStringLiteral(" ");
     };
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+    void applyFonts();
+    int headerHeight() const;
+    // Redraws, measures the rows not cached when asked, and lays out.
     void changed(bool measure);
     void layOut();
+    void syncHeader();
+    void measureRows() const;
+    int measureRow(int row) const;
+    int columnLeft(int column) const;
+    int totalWidth() const;
+    int rowAt(int y) const; // viewport y; -1 below the last row
+    void onSectionResized(int column, int oldSize, int newSize);
+    void onVerticalAction(int action);
 
     int m_columns = 0;
     int m_rows = 0;
@@ -79,5 +92,7 @@ private:
     mutable std::map<int, int> m_rowHeights;
     int m_selectedRow = -1;
     QHeaderView* m_header = nullptr;
-    QPixmap m_buffer;
+    QStandardItemModel* m_headerModel = nullptr;
+    bool m_syncingHeader = false; // our own section resizes are not the user's
+    bool m_headerDragged = false;
 };
