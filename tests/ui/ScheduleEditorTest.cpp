@@ -229,13 +229,13 @@ TEST_F(ScheduleEditorTest, Screenshot)
     find<CMultilineList>("calendar")->EnsureRowVisible(8);
     SaveDialogPicture(*m_dialog, "schedule-editor");
 
-    CAddScheduleItemDlg add(nullptr, m_prompts, [&] {
+    CAddScheduleItemDlg addDialog(nullptr, m_prompts, [&] {
         ScheduleTarget target;
         target.display = m_queue.get();
         return target;
     }());
-    ASSERT_TRUE(WaitUntil([&] { return add.programsRead(); }));
-    SaveDialogPicture(add, "add-schedule");
+    ASSERT_TRUE(WaitUntil([&] { return addDialog.programsRead(); }));
+    SaveDialogPicture(addDialog, "add-schedule");
 }
 
 } // namespace

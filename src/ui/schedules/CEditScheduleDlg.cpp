@@ -60,7 +60,9 @@ CEditScheduleDlg::CEditScheduleDlg(QWidget* parent, UserPrompts& prompts, Schedu
     CMultilineList* calendar = m_ui->calendar;
     calendar->SetGridSize(kCalendarColumns, kCalendarRows);
     calendar->SetColumnTitle(0, QStringLiteral("Time"));
-    calendar->SetColumnWidth(0, kTimeColumnWidth);
+    // Each hour's two times on two lines, whatever the font: a fixed width would break them further.
+    calendar->SetColumnWidth(
+        0, std::max(kTimeColumnWidth, calendar->fontMetrics().horizontalAdvance(QStringLiteral("12:00 AM")) + 8));
     for (int hour = 0; hour < kCalendarRows; ++hour)
         calendar->SetRowLabel(hour, HourRowLabel(hour));
 
