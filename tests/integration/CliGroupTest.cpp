@@ -6,6 +6,8 @@
 #include "TestEnv.h"
 #include "groups/GroupCommands.h"
 #include "groups/GroupStore.h"
+#include "schedules/ScheduleBody.h"
+#include "schedules/ScheduleFile.h"
 #include "shell/FileUtil.h"
 
 #include <QDir>
@@ -397,6 +399,128 @@ TEST_F(CliGroupTest, GroupUploadReachesEveryMember)
     const CliRun missing = RunCli(absent);
     EXPECT_EQ(missing.code, 3) << Shown(absent, missing);
     EXPECT_TRUE(missing.err.contains("No program named \"Absent\" is stored here.")) << Shown(absent, missing);
+}
+
+// The members get the schedule one after the other; "get" shows each member's list and whether they agree,
+// as the schedule editor would. Every member of a group, the leader of a cascade.
+TEST_F(CliGroupTest, GroupScheduleReachesEveryMember)
+{
+    store(RecordGroup, "Front",
+        {MemberAt(10, "LX10GGGG0001"), MemberAt(11, "LX10GGGG0002"), MemberAt(12, "LX10GGGG0003")});
+    store(RecordGroup, "Gap", {MemberAt(14, "LX10GGGG0005"), MemberAt(99, "LX10GGGG0099")});
+    store(RecordCascade, "Wall", {MemberAt(13, "LX10GGGG0004"), MemberAt(14, "LX10GGGG0005")});
+    const QByteArray file = R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00","program":"Spring"},
+        {"start":"2024-02-19 08:00:00","end":"2024-02-19 10:00:00","program":"Menu","days":["Mon","Wed","Fri"],
+         "until":"2024-03-31 00:00:00"}])";
+    const QString path = m_data.path() + QStringLiteral("/schedule.json");
+    ASSERT_TRUE(WriteFile(path, file));
+    const QByteArray written = QByteArray::fromStdString(BuildScheduleBody(ReadScheduleFile(file.toStdString()).items));
+    const QByteArray cleared = R"({"commandSchedule":[],"contentsSchedule": []})";
+    // Read back, an entry has no repetition: it runs from its start to the end of its repetition.
+    const QJsonArray readBack = QJsonDocument::fromJson(
+        R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00","program":"Spring"},
+            {"start":"2024-02-19 08:00:00","end":"2024-03-31 00:00:00","program":"Menu"}])")
+                                    .array();
+    const QString put = QStringLiteral("PUT /api/lanschedule");
+    const QString get = QStringLiteral("GET /api/lanschedule.json");
+    const QString hall = At(11);
+
+    const struct {
+        const char* name;
+        Argv arguments;
+        QByteArray hallFaults;
+        int code;
+        std::map<QString, QByteArray> bodies; // each display written, and what it got
+        std::vector<const char*> outcomes; // of the members in order
+        const char* message;
+    } writes[] = {
+        {"set", {"group", "schedule", "Front", "set", path}, "{}", 0,
+            {{At(10), written}, {At(11), written}, {At(12), written}}, {"ok", "ok", "ok"}, ""},
+        {"clear", {"group", "schedule", "Front", "clear"}, "{}", 0,
+            {{At(10), cleared}, {At(11), cleared}, {At(12), cleared}}, {"ok", "ok", "ok"}, ""},
+        {"a member refuses", {"group", "schedule", "Front", "set", path},
+            R"({"status":503,"paths":["/api/lanschedule"]})", 1,
+            {{At(10), written}, {At(11), written}, {At(12), written}}, {"ok", "not taken", "ok"},
+            "1 of 3 displays did not succeed:\n  LX10GGGG0002 (192.168.77.11): not taken"},
+        {"a cascade's leader", {"group", "schedule", "Wall", "set", path}, "{}", 0, {{At(13), written}}, {"ok"}, ""},
+    };
+    for (const auto& c : writes) {
+        ASSERT_TRUE(m_sim->setFaults(hall, c.hallFaults));
+        m_sim->clearRequests();
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.code, c.code) << c.name << "\n" << Shown(c.arguments, run);
+        EXPECT_TRUE(run.err.contains(c.message)) << c.name << "\n" << Shown(c.arguments, run);
+        const QList<QJsonObject> lines = JsonLines(run.out);
+        ASSERT_EQ(lines.size(), static_cast<qsizetype>(c.outcomes.size())) << c.name;
+        for (std::size_t i = 0; i < c.outcomes.size(); ++i)
+            EXPECT_EQ(lines[static_cast<qsizetype>(i)].value(u"outcome").toString().toStdString(), c.outcomes[i])
+                << c.name;
+        std::map<QString, QStringList> expected;
+        for (const auto& [display, body] : c.bodies) {
+            EXPECT_EQ(bodies(display, put), QList<QByteArray>{body}) << c.name << " " << display.toStdString();
+            expected[display] = QStringList{put};
+        }
+        EXPECT_EQ(received(), expected) << c.name;
+    }
+    ASSERT_TRUE(m_sim->setFaults(hall, "{}"));
+
+    // After the refusal Hall holds an empty schedule, the others the file's: they no longer agree.
+    const struct {
+        const char* name;
+        Argv arguments;
+        int code;
+        std::vector<QJsonArray> schedules; // of the members that answered
+        const char* summary;
+        const char* message;
+    } reads[] = {
+        {"disagreeing", {"group", "schedule", "Front", "get"}, 0, {readBack, {}, readBack}, R"({"consistent":false})",
+            ""},
+        {"one member", {"group", "schedule", "Wall", "get"}, 0, {readBack}, R"({"consistent":true,"entries":2})", ""},
+        {"a member that does not answer", {"group", "schedule", "Gap", "get"}, 1, {{}},
+            R"({"consistent":true,"entries":0,"unanswered":1})",
+            "1 of 2 displays did not answer:\n  LX10GGGG0099 (192.168.77.99): no answer"},
+    };
+    for (const auto& c : reads) {
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.code, c.code) << c.name << "\n" << Shown(c.arguments, run);
+        EXPECT_TRUE(run.err.contains(c.message)) << c.name << "\n" << Shown(c.arguments, run);
+        const QList<QJsonObject> lines = JsonLines(run.out);
+        ASSERT_EQ(lines.size(), static_cast<qsizetype>(c.schedules.size() + 1)) << c.name << "\n"
+                                                                                << Shown(c.arguments, run);
+        for (std::size_t i = 0; i < c.schedules.size(); ++i)
+            EXPECT_EQ(lines[static_cast<qsizetype>(i)].value(u"schedule").toArray(), c.schedules[i])
+                << c.name << " " << i;
+        EXPECT_EQ(lines.back(), JsonOf(c.summary)) << c.name;
+    }
+    EXPECT_EQ(JsonLines(RunCli({QStringLiteral("group"), QStringLiteral("schedule"), QStringLiteral("Front"),
+                                   QStringLiteral("get")})
+                            .out)
+                  .front()
+                  .value(u"address"),
+        At(10));
+    for (const auto& [display, lines] : received()) {
+        for (const QString& line : lines)
+            EXPECT_EQ(line, get) << "only read: " << display.toStdString();
+    }
+
+    // A file that is refused or missing: nothing is sent.
+    ASSERT_TRUE(WriteFile(path, R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 07:30:00","program":"A"}])"));
+    const struct {
+        Argv arguments;
+        int code;
+        const char* message;
+    } refused[] = {
+        {{"group", "schedule", "Front", "set", path}, 3, "entry 1: Invalid start and end time combination."},
+        {{"group", "schedule", "Front", "set", QString(path + QStringLiteral(".missing"))}, 3, "cannot be read"},
+        {{"group", "schedule", "Front", "set"}, 2, "FILE.json"},
+        {{"group", "schedule", "Front", "put"}, 2, "get|set|clear"},
+    };
+    for (const auto& c : refused) {
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.code, c.code) << Shown(c.arguments, run);
+        EXPECT_TRUE(run.err.contains(c.message)) << Shown(c.arguments, run);
+    }
+    EXPECT_TRUE(received().empty());
 }
 
 // Dismissing a cascade gives each member its whole picture back; a group's members are sent nothing. The

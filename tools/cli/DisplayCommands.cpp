@@ -401,17 +401,6 @@ void Network(Arguments& arguments)
 
 // --- schedule ---------------------------------------------------------------------------------------
 
-std::vector<ScheduleItem> ReadScheduleArgument(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        LocalError(path + QStringLiteral(": cannot be read"));
-    const ScheduleFileResult read = ReadScheduleFile(file.readAll().toStdString());
-    if (!read.error.isEmpty())
-        LocalError(path + QStringLiteral(": ") + read.error);
-    return read.items;
-}
-
 // "Set Schedule" on one display: the clocks are compared first. Nobody is there to answer the dialog's
 // question, so a clock that is off is reported and the schedule is written all the same.
 void WriteSchedule(Display& display, const std::vector<ScheduleItem>& items)
@@ -477,6 +466,17 @@ void Upload(Arguments& arguments)
 }
 
 } // namespace
+
+std::vector<ScheduleItem> ReadScheduleArgument(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        LocalError(path + QStringLiteral(": cannot be read"));
+    const ScheduleFileResult read = ReadScheduleFile(file.readAll().toStdString());
+    if (!read.error.isEmpty())
+        LocalError(path + QStringLiteral(": ") + read.error);
+    return read.items;
+}
 
 std::string DisplayAddress(const QString& text)
 {

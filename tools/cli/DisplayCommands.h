@@ -3,6 +3,7 @@
 #include "CommandTable.h"
 #include "devices/DeviceInfo.h"
 #include "devices/DeviceItem.h"
+#include "schedules/ScheduleItem.h"
 
 #include <QString>
 
@@ -21,3 +22,6 @@ std::string DisplayAddress(const QString& text);
 bool ReadDisplayInfo(const std::string& address, DeviceItem& record);
 // Discovery rounds as "discover" runs them; each notice goes to `notify`.
 void RunDiscovery(int rounds, const std::function<void(const DeviceInfo&)>& notify);
+// The schedule file FILE.json as "schedule ADDRESS set" reads it; a file that cannot be read or holds a
+// refused entry is a local error.
+std::vector<ScheduleItem> ReadScheduleArgument(const QString& path);

@@ -12,6 +12,8 @@
 #include "groups/GroupCommands.h"
 #include "groups/GroupStore.h"
 #include "programs/ProgramStore.h"
+#include "schedules/ScheduleCalendar.h"
+#include "schedules/ScheduleFile.h"
 #include "shell/TextUtil.h"
 
 #include <QDateTime>
@@ -313,6 +315,90 @@ void GroupUpload(Arguments& arguments)
     outcomes.finish();
 }
 
+// --- schedule ---------------------------------------------------------------------------------------
+
+// Each member's schedule, then whether they agree as the schedule editor sees it.
+void PrintMemberSchedules(const std::vector<DeviceItem>& members)
+{
+    std::vector<std::vector<ScheduleItem>> lists;
+    QStringList silent;
+    for (DeviceItem member : members) {
+        QString failure = Unreachable(member);
+        std::vector<ScheduleItem> items;
+        if (failure.isEmpty()) {
+            CTerminalInterfaceEx terminal(&member);
+            items = terminal.GetSchedule();
+            if (terminal.unansweredExchanges() > 0)
+                failure = kNoAnswer;
+        }
+        // A silent member's empty list would pass for an empty schedule: it is left out and named.
+        if (!failure.isEmpty()) {
+            silent << ToWide(member.sn) + QStringLiteral(" (") + ToWide(member.ip) + QStringLiteral("): ") + failure;
+            continue;
+        }
+        Json::Value line(Json::objectValue);
+        line["sn"] = member.sn;
+        line["address"] = member.ip;
+        Json::Value schedule(Json::arrayValue);
+        for (const ScheduleItem& item : items)
+            schedule.append(ScheduleItemToJson(item));
+        line["schedule"] = schedule;
+        PrintRecord(line);
+        lists.push_back(std::move(items));
+    }
+    const GroupSchedule combined = CombineMemberSchedules(lists);
+    Json::Value summary(Json::objectValue);
+    summary["consistent"] = !combined.inconsistent;
+    if (!combined.inconsistent)
+        summary["entries"] = static_cast<Json::UInt64>(combined.items.size());
+    if (!silent.isEmpty())
+        summary["unanswered"] = static_cast<int>(silent.size());
+    PrintRecord(summary);
+    if (!silent.isEmpty())
+        DisplayError(QStringLiteral("%1 of %2 displays did not answer:\n  ").arg(silent.size()).arg(members.size())
+            + silent.join(QStringLiteral("\n  ")));
+}
+
+// The editor's group write: every member in order, half a second apart, each answer checked.
+void WriteMemberSchedules(const std::vector<DeviceItem>& members, const std::vector<ScheduleItem>& items)
+{
+    std::vector<QString> outcomes(members.size());
+    std::vector<DeviceItem> reachable;
+    std::vector<std::size_t> reachableAt;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        outcomes[i] = Unreachable(members[i]);
+        if (outcomes[i].isEmpty()) {
+            reachable.push_back(members[i]);
+            reachableAt.push_back(i);
+        }
+    }
+    const std::vector<MemberScheduleResult> results = WriteGroupSchedule(reachable, items, {});
+    for (std::size_t k = 0; k < results.size(); ++k)
+        outcomes[reachableAt[k]] = results[k].written ? kOk : QStringLiteral("not taken");
+    Outcomes printed;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        printed.report(members[i], outcomes[i]);
+    printed.finish();
+}
+
+void GroupScheduleCommand(Arguments& arguments)
+{
+    const bool discover = arguments.flag("--discover");
+    const GroupItem group = StoredGroup(arguments.next("GROUP"));
+    const QString action = Arguments::OneOf(arguments.next("get|set|clear"), "the schedule action",
+        {QStringLiteral("get"), QStringLiteral("set"), QStringLiteral("clear")});
+    QString path;
+    if (action == u"set")
+        path = arguments.next("FILE.json");
+    arguments.finish();
+    const std::vector<ScheduleItem> items = path.isEmpty() ? std::vector<ScheduleItem>{} : ReadScheduleArgument(path);
+    const std::vector<DeviceItem> members = MembersToReach(group, discover, true);
+    if (action == u"get")
+        PrintMemberSchedules(members);
+    else
+        WriteMemberSchedules(members, items);
+}
+
 // --- dismiss and shift ------------------------------------------------------------------------------
 
 void GroupDismiss(Arguments& arguments)
@@ -399,6 +485,19 @@ std::vector<Command> GroupCommandTable()
             "Members are served one after the other, or with --parallel N (1 to 64) up to N at once. Every\n"
             "member of a group, the leader of a cascade. One JSON line per member as it finishes.",
             GroupUpload},
+        {"group schedule",
+            "group schedule GROUP get [--discover]\ngroup schedule GROUP set FILE.json [--discover]\n"
+            "group schedule GROUP clear [--discover]",
+            "read, replace or clear the schedule of every member (of a cascade: its leader)",
+            "FILE.json as for \"schedule ADDRESS set\": a JSON array of {\"start\": \"YYYY-MM-DD HH:MM:SS\",\n"
+            "\"end\": \"...\", \"program\": \"...\", \"days\": [\"Mon\", ...], \"until\": \"...\"}, \"days\" and\n"
+            "\"until\" only for weekly entries. \"get\" prints one line per member, {\"sn\", \"address\",\n"
+            "\"schedule\": [entries in that form]}, then {\"consistent\": true, \"entries\": N} when the members\n"
+            "that answered hold the same schedule, {\"consistent\": false} otherwise. \"set\" and \"clear\" (an\n"
+            "empty schedule) write the members one after the other, half a second apart: one JSON line per\n"
+            "member, outcome \"ok\" or \"not taken\". Exit code 1 when any member did not answer or did not\n"
+            "take the schedule.",
+            GroupScheduleCommand},
         {"group dismiss", "group dismiss GROUP [--discover]", "forget a stored group or cascade",
             "A cascade's members get the content offset 0,0 back first; a group's members are sent nothing.\n"
             "The record is removed even when a member does not answer (exit code 1 then).",

@@ -1,74 +1,310 @@
 #include "ScheduleCalendar.h"
 
+#include "ScheduleFile.h"
+#include "comm/CTerminalInterfaceEx.h"
 #include "devices/DeviceItem.h"
+#include "shell/Log.h"
+#include "shell/Progress.h"
+#include "shell/TextUtil.h"
 
-// Placeholders until the editor's logic lands.
-std::uint32_t ScheduleColor(std::size_t)
+#include <QLocale>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+constexpr std::array<std::uint32_t, kScheduleColorCount> kScheduleColors = {
+    0xD0D8D8,
+    0xE9E6AF,
+    0x94A3A8,
+    0xD4C9CA,
+    0xB8CCB8,
+    0xF0F500,
+    0xB09286,
+    0x80726C,
+    0x828F99,
+    0xB4BABF,
+    0xB6BAAF,
+    0x9DA197,
+    0xB5C9B6,
+    0x90A390,
+    0x506650,
+};
+
+constexpr double kHalfSecondInDays = 0.5 / 86400.0;
+constexpr int kMinutesPerWeek = 7 * 24 * 60;
+constexpr auto kMemberPause = std::chrono::milliseconds(500);
+
+// The C locale's names are the English ones the editor shows everywhere.
+QString Format(const QDateTime& time, const char* pattern)
 {
-    return 0;
+    return QLocale::c().toString(time, QString::fromLatin1(pattern));
 }
+
+QString Format(const QDate& date, const char* pattern)
+{
+    return QLocale::c().toString(date, QString::fromLatin1(pattern));
+}
+
+// Days counted straight through the base day: before it the automation value runs its fraction forward.
+double LinearDays(const AutomationDate& date)
+{
+    const double days = date.days();
+    if (days >= 0)
+        return days;
+    const double whole = std::trunc(days);
+    return whole + (whole - days);
+}
+
+// Whole minutes from one date-time to another, the difference first rounded by half a second away from zero.
+long long MinutesBetween(double fromDays, double toDays)
+{
+    const double span = toDays - fromDays;
+    return static_cast<long long>((span + (span < 0 ? -kHalfSecondInDays : kHalfSecondInDays)) * 24 * 60);
+}
+
+// The nearest whole second, as the texts show a time.
+QDateTime ToWholeSecond(const AutomationDate& date)
+{
+    const QDateTime time = date.toDateTime();
+    if (!time.isValid())
+        return {};
+    const QDateTime rounded = time.addMSecs(500);
+    return QDateTime(rounded.date(), QTime(rounded.time().hour(), rounded.time().minute(), rounded.time().second()));
+}
+
+QString UntilText(const ScheduleItem& item)
+{
+    return QStringLiteral(" Until ") + ScheduleTimeText(item.until);
+}
+
+QString MemberText(const MemberScheduleResult& member)
+{
+    if (member.name.empty())
+        return ToWide(member.sn);
+    return ToWide(member.name) + QStringLiteral(" (") + ToWide(member.sn) + u')';
+}
+
+} // namespace
+
+std::uint32_t ScheduleColor(std::size_t index)
+{
+    return kScheduleColors[index % kScheduleColors.size()];
+}
+
 QDateTime WeekStartOf(const QDate& date)
 {
-    return date.startOfDay();
+    // Qt counts Monday 1 to Sunday 7; the week begins on Sunday.
+    return QDateTime(date.addDays(-(date.dayOfWeek() % 7)), QTime(0, 0));
 }
-QString WeekLabel(const QDateTime&)
+
+QString WeekLabel(const QDateTime& weekStart)
 {
-    return {};
+    const QDate first = weekStart.date();
+    const QDate last = first.addDays(6);
+    if (first.year() != last.year())
+        return Format(first, "MMM dd, yyyy-") + Format(last, "MMM dd, yyyy");
+    if (first.month() == last.month())
+        return Format(first, "MMM dd-") + Format(last, "dd, yyyy");
+    return Format(first, "MMM dd-") + Format(last, "MMM dd, yyyy");
 }
-QString DayColumnTitle(const QDate&)
+
+QString DayColumnTitle(const QDate& day)
 {
-    return {};
+    return Format(day, "ddd(MM/dd)");
 }
-QString HourRowLabel(int)
+
+QString HourRowLabel(int hour)
 {
-    return {};
+    const QDate day(2000, 1, 1);
+    return Format(QDateTime(day, QTime(hour, 0)), "hh:mm AP ") + Format(QDateTime(day, QTime(hour, 30)), "hh:mm AP");
 }
-QString ScheduleTimeText(const AutomationDate&)
+
+QString ScheduleTimeText(const AutomationDate& date)
 {
-    return {};
+    const QDateTime time = ToWholeSecond(date);
+    return time.isValid() ? Format(time, "MM/dd/yyyy hh:mm:ss AP") : QString();
 }
-QString RepeatText(const ScheduleItem&)
+
+QString RepeatText(const ScheduleItem& item)
 {
-    return {};
+    if (item.repeat == 0)
+        return QStringLiteral("No Repeat");
+    constexpr int kEveryDay = Monday | Tuesday | Wednesday | Thursday | Friday | Saturday | Sunday;
+    if ((item.weekdays & kEveryDay) == kEveryDay)
+        return QStringLiteral("Every Day") + UntilText(item);
+    const QStringList names = WeekdayNames();
+    // Bit 64 is Monday, bit 1 Sunday: day d of the week (Monday 0) has bit 64 >> d.
+    const auto chosen = [&item](int day) { return day < 7 && (item.weekdays & (64 >> day)) != 0; };
+    QStringList runs;
+    for (int day = 0; day < 7; ++day) {
+        if (!chosen(day))
+            continue;
+        int last = day;
+        while (chosen(last + 1))
+            ++last;
+        runs << (last == day ? names[day] : names[day] + u'-' + names[last]);
+        day = last;
+    }
+    return runs.join(u',') + UntilText(item);
 }
-QString DisplayClockText(const QDateTime&)
+
+QString DisplayClockText(const QDateTime& time)
 {
-    return {};
+    return time.isValid() ? Format(time, "dddd, MM/dd/yyyy hh:mm:ss AP") : QString();
 }
-WeekCalendar BuildWeekCalendar(const std::vector<ScheduleItem>&, const QDateTime&, const QDateTime&)
+
+WeekCalendar BuildWeekCalendar(const std::vector<ScheduleItem>& items, const QDateTime& weekStart, const QDateTime& now)
 {
-    return {};
+    WeekCalendar calendar;
+    const double weekDays = LinearDays(AutomationDate::fromDateTime(weekStart));
+    const double nowDays = LinearDays(AutomationDate::fromDateTime(now));
+    double nextStart = nowDays + 100;
+    for (std::size_t k = items.size(); k-- > 0;) {
+        const ScheduleItem& item = items[k];
+        if (!item.start.isValid() || !item.end.isValid())
+            continue;
+        const double startDays = LinearDays(item.start);
+        const long long s = MinutesBetween(weekDays, startDays);
+        const long long e = MinutesBetween(weekDays, LinearDays(item.end));
+        if (e <= 0 || s >= kMinutesPerWeek)
+            continue;
+        if (startDays > nowDays)
+            nextStart = std::min(nextStart, startDays);
+        const double first = static_cast<double>(std::max(s, 0LL)) / 60;
+        const double last = static_cast<double>(std::min<long long>(e, kMinutesPerWeek)) / 60;
+        const int lastHour = static_cast<int>(last);
+        for (double hour = first; hour < last; hour = std::floor(hour) + 1) {
+            const int i = static_cast<int>(hour);
+            CalendarBand band;
+            band.rgb = ScheduleColor(k);
+            band.startFraction = static_cast<float>(hour - i);
+            band.endFraction = i == lastHour ? static_cast<float>(last - lastHour) : 1.0F;
+            calendar.cells[{i / 24 + 1, i % 24}].push_back(band);
+        }
+    }
+    const QDateTime next = ToWholeSecond(AutomationDate(nextStart));
+    const int hour = next.isValid() ? next.time().hour() : 0;
+    calendar.visibleRow = hour >= 20 ? kCalendarRows - 1 : hour;
+    return calendar;
 }
-GroupSchedule CombineMemberSchedules(const std::vector<std::vector<ScheduleItem>>&)
+
+GroupSchedule CombineMemberSchedules(const std::vector<std::vector<ScheduleItem>>& memberLists)
 {
-    return {};
+    std::vector<const std::vector<ScheduleItem>*> distinct;
+    for (const std::vector<ScheduleItem>& list : memberLists) {
+        if (std::none_of(distinct.begin(), distinct.end(), [&list](const auto* seen) { return *seen == list; }))
+            distinct.push_back(&list);
+    }
+    GroupSchedule combined;
+    combined.inconsistent = distinct.size() > 1;
+    if (distinct.size() == 1)
+        combined.items = *distinct.front();
+    return combined;
 }
-QString ScheduleNotice(bool, bool, bool)
+
+QString ScheduleNotice(bool group, bool inconsistent, bool empty)
 {
-    return {};
+    if (inconsistent)
+        return QStringLiteral("The shcdules across the devices in this group are inconsistent.");
+    if (!empty)
+        return {};
+    return group ? QStringLiteral("There is no program sheduled on the devices in this group.")
+                 : QStringLiteral("There is no program sheduled on current device");
 }
+
 QString GroupScheduleHeading()
 {
-    return {};
+    return QStringLiteral("Below shedule(s) apply to all devices in the group");
 }
+
 QDateTime DefaultScheduleStart(const QDateTime& now)
 {
-    return now;
+    // Counted on the local clock's face, as the pickers show it.
+    const QDateTime later = AutomationDate(AutomationDate::fromDateTime(now).days() + 90.0 / (24 * 60)).toDateTime();
+    if (!later.isValid())
+        return {};
+    return QDateTime(later.date(), QTime(later.time().hour(), later.time().minute() <= 30 ? 0 : 30));
 }
-std::vector<std::string> ScheduleProgramChoices(const std::vector<std::vector<DeviceProgram>>&, bool)
+
+std::vector<std::string> ScheduleProgramChoices(const std::vector<std::vector<DeviceProgram>>& memberLists, bool group)
 {
-    return {};
+    const auto offered
+        = [](const DeviceProgram& program) { return program.storageType == "lan" && !program.isReserved; };
+    std::vector<std::string> names;
+    if (!group) {
+        if (!memberLists.empty()) {
+            for (const DeviceProgram& program : memberLists.front()) {
+                if (offered(program))
+                    names.push_back(program.name);
+            }
+        }
+        return names;
+    }
+    std::map<std::string, std::size_t> counts; // byte order
+    for (const std::vector<DeviceProgram>& list : memberLists) {
+        for (const DeviceProgram& program : list) {
+            if (offered(program))
+                ++counts[program.name];
+        }
+    }
+    for (const auto& [name, count] : counts) {
+        if (count == memberLists.size())
+            names.push_back(name);
+    }
+    return names;
 }
-std::vector<MemberScheduleResult> WriteGroupSchedule(
-    const std::vector<DeviceItem>&, const std::vector<ScheduleItem>&, const std::function<void(int, const QString&)>&)
+
+std::vector<MemberScheduleResult> WriteGroupSchedule(const std::vector<DeviceItem>& members,
+    const std::vector<ScheduleItem>& items, const std::function<void(int percent, const QString& text)>& progress)
 {
-    return {};
+    std::vector<MemberScheduleResult> results;
+    const int count = static_cast<int>(members.size());
+    for (int i = 0; i < count; ++i) {
+        const DeviceItem& member = members[static_cast<std::size_t>(i)];
+        if (progress)
+            progress((i * 99 + 99) / count, QStringLiteral("Setting schedules for ") + ToWide(member.name));
+        DeviceItem copy = member;
+        CTerminalInterfaceEx terminal(&copy);
+        MemberScheduleResult result;
+        result.sn = member.sn;
+        result.name = member.name;
+        result.written = terminal.SetSchedule(items);
+        if (!result.written)
+            LogErr("schedule not taken by ", member.name, " (", member.sn, ", ", member.ip, ")");
+        results.push_back(std::move(result));
+        std::this_thread::sleep_for(kMemberPause);
+    }
+    return results;
 }
-QString GroupScheduleResultText(const std::vector<MemberScheduleResult>&)
+
+QString GroupScheduleResultText(const std::vector<MemberScheduleResult>& results)
 {
-    return {};
+    QStringList failed;
+    for (const MemberScheduleResult& result : results) {
+        if (!result.written)
+            failed << MemberText(result);
+    }
+    const qsizetype count = static_cast<qsizetype>(results.size());
+    if (failed.isEmpty())
+        return QStringLiteral("Program Scheduled on %1 devices Sucessfully").arg(count);
+    return QStringLiteral("Program Scheduled on %1 of %2 devices. These did not take it: %3.")
+        .arg(count - failed.size())
+        .arg(count)
+        .arg(failed.join(QStringLiteral(", ")));
 }
-void RunGroupScheduleWrite(const std::vector<DeviceItem>&, const std::vector<ScheduleItem>&, const WindowHandle&,
-    const std::function<void(const std::vector<MemberScheduleResult>&)>&)
+
+void RunGroupScheduleWrite(const std::vector<DeviceItem>& members, const std::vector<ScheduleItem>& items,
+    const WindowHandle& window, const std::function<void(const std::vector<MemberScheduleResult>&)>& done)
 {
+    const std::vector<MemberScheduleResult> results = WriteGroupSchedule(
+        members, items, [&window](int percent, const QString& text) { SendProgress(window, percent, text); });
+    if (done)
+        done(results);
+    SendProgress(window, kProgressFinishedWithMessage, GroupScheduleResultText(results));
 }

@@ -82,7 +82,8 @@ QDateTime DefaultScheduleStart(const QDateTime& now);
 // its order; for a group the names every member holds so, in ascending byte order.
 std::vector<std::string> ScheduleProgramChoices(const std::vector<std::vector<DeviceProgram>>& memberLists, bool group);
 
-// The group write: each member in order gets the schedule, 500 ms apart; each answer is checked.
+// The group write: each member in order gets the schedule, 500 ms apart; each answer is checked, and a member
+// that did not take it leaves an Err record.
 struct MemberScheduleResult {
     std::string sn;
     std::string name;

@@ -1,0 +1,175 @@
+// The group-wide schedule write behind the progress dialog, against simulated displays: the progress it
+// reports, the text it ends with, and what each display received.
+
+#include "DisplayNetwork.h"
+#include "LogCapture.h"
+#include "TestEnv.h"
+#include "devices/DeviceItem.h"
+#include "schedules/ScheduleBody.h"
+#include "schedules/ScheduleCalendar.h"
+#include "shell/Progress.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Step {
+    int code = 0;
+    std::string text;
+    bool operator==(const Step&) const = default;
+};
+
+void PrintTo(const Step& step, std::ostream* out)
+{
+    *out << step.code << " \"" << step.text << "\"";
+}
+
+// Stands in for the progress dialog: keeps every WM_PROGRESS it is sent.
+class ProgressRecorder {
+public:
+    ProgressRecorder()
+        : window(MessageTarget::create(&m_owner, [this](unsigned message, std::uintptr_t code, std::intptr_t lParam) {
+              if (message == WM_PROGRESS)
+                  steps.push_back({static_cast<int>(code), ProgressText(lParam).toStdString()});
+              return std::intptr_t{0};
+          }))
+    {
+    }
+    std::vector<Step> steps;
+
+private:
+    QObject m_owner;
+
+public:
+    WindowHandle window;
+};
+
+const char* const kAddresses[] = {"192.168.77.10", "192.168.77.11", "192.168.77.12"};
+
+class GroupScheduleWriteTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        LUMASLAB_REQUIRE_NETNS();
+        m_network = std::make_unique<DisplayNetwork>(
+            QStringList{QStringLiteral("192.168.77.10/24"), QStringLiteral("192.168.77.11/24"),
+                QStringLiteral("192.168.77.12/24")},
+            R"({"displays":[{"ip":"192.168.77.10","sn":"LX10GGGG0001","name":"Lobby"},
+                {"ip":"192.168.77.11","sn":"LX10GGGG0002","name":"Hall"},
+                {"ip":"192.168.77.12","sn":"LX10GGGG0003","name":"Bar"}]})");
+        ASSERT_TRUE(m_network->ok()) << m_network->error().toStdString();
+        m_sim = &m_network->sim();
+        const char* const sns[] = {"LX10GGGG0001", "LX10GGGG0002", "LX10GGGG0003"};
+        const char* const names[] = {"Lobby", "Hall", "Bar"};
+        for (int i = 0; i < 3; ++i) {
+            DeviceItem member;
+            member.ip = kAddresses[i];
+            member.sn = sns[i];
+            member.name = names[i];
+            m_members.push_back(member);
+        }
+        ScheduleItem once;
+        once.start = AutomationDate::fromParts(2024, 2, 18, 7, 30);
+        once.end = AutomationDate::fromParts(2024, 2, 18, 9, 30);
+        once.program = "Spring";
+        ScheduleItem weekly = once;
+        weekly.repeat = 1;
+        weekly.weekdays = Monday | Wednesday | Friday;
+        weekly.until = AutomationDate::fromParts(2024, 3, 31);
+        weekly.program = "Menu";
+        m_items = {once, weekly};
+    }
+
+    // Runs the write on a worker thread, as the task pool does, while this thread handles the messages.
+    std::vector<MemberScheduleResult> runWrite(ProgressRecorder& progress, std::size_t& stepsBeforeDone)
+    {
+        std::vector<MemberScheduleResult> results;
+        auto worker = std::async(std::launch::async, [&] {
+            RunGroupScheduleWrite(m_members, m_items, progress.window, [&](const auto& heard) {
+                results = heard;
+                stepsBeforeDone = progress.steps.size();
+            });
+        });
+        EXPECT_TRUE(
+            WaitUntil([&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
+        worker.get();
+        return results;
+    }
+
+    std::unique_ptr<DisplayNetwork> m_network;
+    DisplaySimulator* m_sim = nullptr;
+    std::vector<DeviceItem> m_members;
+    std::vector<ScheduleItem> m_items;
+};
+
+TEST_F(GroupScheduleWriteTest, EveryMemberGetsTheListInTurn)
+{
+    ProgressRecorder progress;
+    std::size_t stepsBeforeDone = 0;
+    const std::vector<MemberScheduleResult> results = runWrite(progress, stepsBeforeDone);
+
+    EXPECT_EQ(progress.steps,
+        (std::vector<Step>{{33, "Setting schedules for Lobby"}, {66, "Setting schedules for Hall"},
+            {99, "Setting schedules for Bar"},
+            {kProgressFinishedWithMessage, "Program Scheduled on 3 devices Sucessfully"}}));
+    EXPECT_EQ(stepsBeforeDone, 3u) << "the results are heard before the last message";
+    ASSERT_EQ(results.size(), 3u);
+    for (const MemberScheduleResult& result : results)
+        EXPECT_TRUE(result.written) << result.sn;
+
+    const QList<SimRequest> requests = m_sim->takeHttpRequests();
+    ASSERT_EQ(requests.size(), 3);
+    const QByteArray body = QByteArray::fromStdString(BuildScheduleBody(m_items));
+    EXPECT_TRUE(body.contains("\"vsn\": \"Spring.vsn\"") && body.contains("[true,false,true,false,true,false,false]"))
+        << body.toStdString();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(requests[i].display, QLatin1String(kAddresses[i])) << "member order";
+        EXPECT_EQ(requests[i].method + u' ' + requests[i].path, u"PUT /api/lanschedule");
+        EXPECT_EQ(requests[i].body, body) << kAddresses[i];
+        if (i > 0) {
+            EXPECT_GE(requests[i - 1].time.msecsTo(requests[i].time), 450) << "half a second apart";
+        }
+    }
+}
+
+// A member that refuses is named in the closing text and in an Err record; the others still get the list.
+TEST_F(GroupScheduleWriteTest, AMemberThatRefusesIsNamed)
+{
+    ASSERT_TRUE(m_sim->setFaults(QLatin1String(kAddresses[1]), R"({"status":503,"paths":["/api/lanschedule"]})"));
+    LogCapture log;
+    ProgressRecorder progress;
+    std::size_t stepsBeforeDone = 0;
+    const std::vector<MemberScheduleResult> results = runWrite(progress, stepsBeforeDone);
+
+    ASSERT_EQ(progress.steps.size(), 4u);
+    EXPECT_EQ(progress.steps.back(),
+        (Step{kProgressFinishedWithMessage,
+            "Program Scheduled on 2 of 3 devices. These did not take it: Hall (LX10GGGG0002)."}));
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_TRUE(results[0].written);
+    EXPECT_FALSE(results[1].written);
+    EXPECT_TRUE(results[2].written);
+    EXPECT_EQ(log.messages(QStringLiteral("Err")),
+        QStringList{QStringLiteral("schedule not taken by Hall (LX10GGGG0002, 192.168.77.11)")});
+
+    const QByteArray body = QByteArray::fromStdString(BuildScheduleBody(m_items));
+    const QList<SimRequest> requests = m_sim->takeHttpRequests();
+    ASSERT_EQ(requests.size(), 3);
+    for (const SimRequest& request : requests)
+        EXPECT_EQ(request.body, body) << request.display.toStdString();
+    for (const char* address : {kAddresses[0], kAddresses[2]}) {
+        EXPECT_EQ(m_sim->display(QLatin1String(address)).value(u"schedule")[u"contentsSchedule"].toArray().size(), 2)
+            << address;
+    }
+    EXPECT_TRUE(
+        m_sim->display(QLatin1String(kAddresses[1])).value(u"schedule")[u"contentsSchedule"].toArray().isEmpty());
+}
+
+} // namespace
