@@ -194,8 +194,7 @@ TEST_F(DevicePanelTest, LoadingReadsBrightnessInputModeAndPrograms)
     EXPECT_EQ(m_record.inputMode, 2);
     EXPECT_EQ(m_record.programs.size(), 4u);
     EXPECT_TRUE(child<QPushButton>("uploadButton")->isEnabled());
-    // Later issues bring this.
-    EXPECT_FALSE(child<QPushButton>("scheduleButton")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("scheduleButton")->isEnabled());
 }
 
 TEST_F(DevicePanelTest, ProgramComboAndUsbStateFollowTheStoredPrograms)

@@ -1,10 +1,13 @@
 #include "DialogPicture.h"
 #include "DisplayDialogFixture.h"
+#include "comm/DeviceQueue.h"
+#include "devices/DeviceTables.h"
 #include "schedules/CAddScheduleItemDlg.h"
 #include "schedules/CEditScheduleDlg.h"
 #include "schedules/CMultilineList.h"
 #include "schedules/ScheduleCalendar.h"
 #include "schedules/ScheduleFile.h"
+#include "shell/CProgressBarDlg.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -168,9 +171,11 @@ TEST_F(ScheduleEditorTest, SetScheduleAsksWhenTheClocksDifferByMoreThanAMinute)
         int offsetSeconds;
         bool asked;
     };
-    for (const Case c : {Case{61, true}, Case{-61, true}, Case{59, false}}) {
+    // The display's clock text has whole seconds, so a clock 61 s ahead reads 60 to 61 s ahead: 62 is
+    // surely more than a minute, 60 never.
+    for (const Case c : {Case{62, true}, Case{-61, true}, Case{60, false}}) {
         SCOPED_TRACE(c.offsetSeconds);
-        setDisplayClock(QDateTime::currentDateTime().addSecs(c.offsetSeconds), false);
+        setState(QStringLiteral(R"({"clockOffsetSeconds":%1,"isautotime":0})").arg(c.offsetSeconds).toUtf8());
         open();
         m_prompts.clear();
         m_prompts.answerNext(UserPrompts::Answer::No);
@@ -196,6 +201,44 @@ TEST_F(ScheduleEditorTest, SetScheduleAsksWhenTheClocksDifferByMoreThanAMinute)
     find<QPushButton>("setScheduleButton")->click();
     ASSERT_TRUE(WaitUntil([&] { return !m_prompts.shown().empty(); }, 15000));
     EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Schedulling Failed!"));
+}
+
+// Simulated displays keep their schedule in the window's records: a group write reaches those records.
+TEST(ScheduleEditorGroupTest, SimulatedMembersKeepTheWrittenSchedule)
+{
+    ScriptedPrompts prompts;
+    DeviceTable devices;
+    DeviceQueues queues;
+    ScheduleTarget target;
+    target.group = true;
+    for (const char* sn : {"LXV1", "LXV2"}) {
+        DeviceItem& record = devices[QString::fromLatin1(sn)];
+        record.sn = sn;
+        record.name = sn;
+        record.ip = std::string("127.0.0.") + (sn[3] == '1' ? "10" : "11");
+        record.schedules = {TuesdayEntry()};
+        target.members.push_back(record);
+        target.memberQueues.push_back(&queues.of(record));
+    }
+    target.display = target.memberQueues.front();
+    QString finalText;
+    CEditScheduleDlg editor(nullptr, prompts, target, [&](QDialog& shown) {
+        shown.show();
+        auto* close = shown.findChild<QPushButton*>(QStringLiteral("closeButton"));
+        EXPECT_TRUE(WaitUntil([&] { return close->isVisible(); }, 15000));
+        finalText = shown.findChild<QLabel*>(QStringLiteral("statusLabel"))->text();
+        close->click();
+        return shown.result();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return editor.loaded(); }));
+    ASSERT_EQ(editor.schedule().size(), 1u) << "both hold the same entry";
+    editor.findChild<QTreeWidget*>(QStringLiteral("scheduleList"))->topLevelItem(0)->setSelected(true);
+    prompts.answerNext(UserPrompts::Answer::Yes);
+    editor.findChild<QPushButton*>(QStringLiteral("deleteButton"))->click();
+    editor.findChild<QPushButton*>(QStringLiteral("setScheduleButton"))->click();
+    EXPECT_EQ(finalText, QStringLiteral("Program Scheduled on 2 devices Sucessfully"));
+    for (const auto& [key, record] : devices)
+        EXPECT_TRUE(record.schedules.empty()) << record.sn;
 }
 
 TEST_F(ScheduleEditorTest, Screenshot)

@@ -5,6 +5,7 @@
 #include "comm/CTerminalInterfaceEx.h"
 #include "comm/DeviceQueue.h"
 #include "config/DisplayClock.h"
+#include "devices/VirtualDevice.h"
 #include "schedules/ScheduleCalendar.h"
 #include "schedules/ScheduleFile.h"
 #include "shell/CProgressBarDlg.h"
@@ -309,6 +310,15 @@ void CEditScheduleDlg::SetProgressWindow(WindowHandle window)
 
 void CEditScheduleDlg::StartTask(void*)
 {
+    // A simulated member keeps its schedule in the window's record, which only this thread may change; the
+    // worker's write to its copy then only counts it.
+    for (std::size_t i = 0; i < m_target.members.size() && i < m_target.memberQueues.size(); ++i) {
+        DeviceQueue* queue = m_target.memberQueues[i];
+        if (queue && IsSimulatedAddress(queue->record().ip)) {
+            CTerminalInterfaceEx device(&queue->record());
+            device.SetSchedule(m_schedule);
+        }
+    }
     SubmitTask([members = m_target.members, items = m_schedule, window = m_progressWindow] {
         RunGroupScheduleWrite(members, items, window);
     });
