@@ -103,6 +103,7 @@ void CAddScheduleItemDlg::readPrograms(const ScheduleTarget& target)
 void CAddScheduleItemDlg::showRepeat(bool shown)
 {
     m_ui->repeatBox->setVisible(shown);
+    adjustSize();
 }
 
 ScheduleItem CAddScheduleItemDlg::entry() const

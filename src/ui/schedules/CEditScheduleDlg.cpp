@@ -17,6 +17,7 @@
 
 #include "ui_CEditScheduleDlg.h"
 
+#include <QHeaderView>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,6 +58,11 @@ CEditScheduleDlg::CEditScheduleDlg(QWidget* parent, UserPrompts& prompts, Schedu
         list->setColumnWidth(column, widths[column]);
     ScaleListColumnsForDpi(*list, logicalDpiX());
     list->setUniformRowHeights(true);
+    // Dates and repetitions are shown whole; the program gets the room that is left.
+    list->header()->setStretchLastSection(false);
+    for (const int column : {0, 1, 3})
+        list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    list->header()->setSectionResizeMode(2, QHeaderView::Stretch);
 
     CMultilineList* calendar = m_ui->calendar;
     calendar->SetGridSize(kCalendarColumns, kCalendarRows);
@@ -190,7 +196,8 @@ void CEditScheduleDlg::fillList()
         row->setText(3, RepeatText(item));
         for (int column = 0; column < 4; ++column)
             row->setBackground(column, RowColor(k));
-        row->setSizeHint(0, QSize(-1, kRowHeight));
+        // The program column stretches, so its hint only sets the height.
+        row->setSizeHint(2, QSize(1, kRowHeight));
     }
 }
 
