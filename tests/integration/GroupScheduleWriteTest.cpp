@@ -3,6 +3,7 @@
 
 #include "DisplayNetwork.h"
 #include "LogCapture.h"
+#include "ProgressRecorder.h"
 #include "TestEnv.h"
 #include "devices/DeviceItem.h"
 #include "schedules/ScheduleBody.h"
@@ -20,36 +21,7 @@
 
 namespace {
 
-struct Step {
-    int code = 0;
-    std::string text;
-    bool operator==(const Step&) const = default;
-};
-
-void PrintTo(const Step& step, std::ostream* out)
-{
-    *out << step.code << " \"" << step.text << "\"";
-}
-
-// Stands in for the progress dialog: keeps every WM_PROGRESS it is sent.
-class ProgressRecorder {
-public:
-    ProgressRecorder()
-        : window(MessageTarget::create(&m_owner, [this](unsigned message, std::uintptr_t code, std::intptr_t lParam) {
-              if (message == WM_PROGRESS)
-                  steps.push_back({static_cast<int>(code), ProgressText(lParam).toStdString()});
-              return std::intptr_t{0};
-          }))
-    {
-    }
-    std::vector<Step> steps;
-
-private:
-    QObject m_owner;
-
-public:
-    WindowHandle window;
-};
+using Step = ProgressRecorder::Step;
 
 const char* const kAddresses[] = {"192.168.77.10", "192.168.77.11", "192.168.77.12"};
 

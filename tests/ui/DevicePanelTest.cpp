@@ -16,6 +16,7 @@
 
 #include "DisplayNetwork.h"
 #include "NoticeRecorder.h"
+#include "ProgressRecorder.h"
 #include "TestEnv.h"
 
 #include <QCheckBox>
@@ -46,40 +47,6 @@ constexpr char kFleet[] = R"({"displays":[{"ip":"192.168.77.10","sn":"LX31000342
     "programs":[{"name":"A"},{"name":"B"},{"name":"C","storageType":"usb"},{"name":"D","isReserved":true}],
     "playing":"A"}]})";
 constexpr char kDvi[] = R"(PUT /api/inputmode {"inputmode":"dvi"})";
-
-// Stands in for the progress dialog and keeps the progress it is sent.
-class ProgressRecorder {
-public:
-    struct Step {
-        int code;
-        QString text;
-        bool operator==(const Step&) const = default;
-    };
-
-    ProgressRecorder()
-        : window(MessageTarget::create(&m_owner, [this](unsigned message, std::uintptr_t code, std::intptr_t lParam) {
-              if (message == WM_PROGRESS)
-                  steps.push_back({static_cast<int>(code), ProgressText(lParam)});
-              return std::intptr_t{0};
-          }))
-    {
-    }
-
-    bool finished() const { return !steps.empty() && steps.back().code >= kProgressFinishedWithMessage; }
-
-    std::vector<Step> steps;
-
-private:
-    QObject m_owner;
-
-public:
-    WindowHandle window;
-};
-
-void PrintTo(const ProgressRecorder::Step& step, std::ostream* out)
-{
-    *out << step.code << " \"" << step.text.toStdString() << '"';
-}
 
 template <typename T> T* ChildOf(const QObject& parent, const char* name)
 {
@@ -541,11 +508,10 @@ TEST_F(DevicePanelTest, ResetWorkReportsItsProgressAndSendsTheWallpaperFirst)
         choices = {}; // the work took its own copy
         ASSERT_TRUE(WaitUntil([&] { return progress.finished(); }));
         EXPECT_EQ(progress.steps,
-            (std::vector<ProgressRecorder::Step>{{40, QStringLiteral("Resetting device")},
-                {100, QStringLiteral("Resetting device")},
+            (std::vector<ProgressRecorder::Step>{{40, "Resetting device"}, {100, "Resetting device"},
                 {240,
-                    QStringLiteral("The device has been reset, it will automatically reboot. If you lose connection "
-                                   "to the device, re-connect after it restarts.")}}));
+                    "The device has been reset, it will automatically reboot. If you lose connection to the device, "
+                    "re-connect after it restarts."}}));
         const QList<SimRequest> requests = m_sim->takeHttpRequests();
         std::vector<std::string> seen;
         for (const SimRequest& request : requests)

@@ -14,6 +14,7 @@
 #include "shell/StoreFile.h"
 
 #include "DisplayNetwork.h"
+#include "ProgressRecorder.h"
 #include "TestEnv.h"
 
 #include <QAction>
@@ -50,50 +51,7 @@ constexpr char kFleet[] = R"({"displays":[
     {"ip":"192.168.77.11","sn":"LX31000343","name":"Hall","width":288,"height":972},
     {"ip":"192.168.77.12","sn":"LX31000344","name":"Cafe","width":288,"height":972}]})";
 
-struct Step {
-    int code;
-    std::string text;
-    bool operator==(const Step&) const = default;
-};
-
-void PrintTo(const Step& step, std::ostream* out)
-{
-    *out << step.code << " \"" << step.text << '"';
-}
-
-// Stands in for the progress dialog and keeps what it is sent.
-class ProgressRecorder {
-public:
-    ProgressRecorder()
-        : window(MessageTarget::create(&m_owner, [this](unsigned message, std::uintptr_t code, std::intptr_t lParam) {
-              if (message == WM_PROGRESS)
-                  steps.push_back({static_cast<int>(code), ProgressText(lParam).toStdString()});
-              return std::intptr_t{0};
-          }))
-    {
-    }
-    bool finished() const { return !steps.empty() && steps.back().code >= kProgressFinishedWithMessage; }
-    // The texts in order, each once, with the code of the last step of each run.
-    std::vector<Step> runs() const
-    {
-        std::vector<Step> result;
-        for (const Step& step : steps) {
-            if (!result.empty() && result.back().text == step.text && step.code < kProgressFinishedWithMessage)
-                result.back().code = step.code;
-            else
-                result.push_back(step);
-        }
-        return result;
-    }
-
-    std::vector<Step> steps;
-
-private:
-    QObject m_owner;
-
-public:
-    WindowHandle window;
-};
+using Step = ProgressRecorder::Step;
 
 using Texts = std::vector<std::string>;
 

@@ -154,8 +154,6 @@ TEST(ScheduleCalendarTest, TextsOfTheWeekAndTheEntries)
     EXPECT_EQ(ScheduleTimeText(At(2024, 2, 18, 7, 30)), u"02/18/2024 07:30:00 AM");
     EXPECT_EQ(ScheduleTimeText(At(2024, 2, 18, 19, 5, 9)), u"02/18/2024 07:05:09 PM");
     EXPECT_EQ(ScheduleTimeText(AutomationDate::invalid()), QString());
-    EXPECT_EQ(DisplayClockText(Local(2024, 2, 18, 7, 30)), u"Sunday, 02/18/2024 07:30:00 AM");
-    EXPECT_EQ(DisplayClockText(QDateTime()), QString());
 
     ScheduleItem item = Entry(At(2024, 2, 19, 8), At(2024, 2, 19, 10));
     item.until = At(2024, 3, 31, 18);

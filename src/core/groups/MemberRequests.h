@@ -2,13 +2,16 @@
 
 #include "GroupCommands.h"
 
+#include "comm/DeviceQueue.h"
+
 #include <QObject>
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
-
-class DeviceQueue;
 
 // Queues the steps on one display's queue, pauses included. Each request is a write: it still goes when
 // `owner` is gone. `done(answered)` runs on the GUI thread after the last request, while `owner` exists;
@@ -27,3 +30,43 @@ struct MemberSteps {
 // members that did not answer every request (in the given order) once all have finished.
 void PostMemberSteps(
     QObject* owner, std::vector<MemberSteps> members, std::function<void(std::vector<std::string> silent)> done);
+
+// Asks each display the same read through its queue, side by side. `done(results, answered)` runs once all
+// have answered: the results in the queues' order, a default result for a null queue (a member that is not
+// online), and whether every display (null ones included) gave a usable answer. At once when no queue is
+// there.
+template <typename Read, typename Done>
+void ReadFromEach(QObject* owner, const std::vector<DeviceQueue*>& queues, Read read, Done done)
+{
+    using Result = std::decay_t<std::invoke_result_t<Read&, CTerminalInterfaceEx&>>;
+    struct Batch {
+        std::size_t waiting = 0;
+        bool answered = true;
+        std::vector<Result> results;
+    };
+    auto batch = std::make_shared<Batch>();
+    batch->results.resize(queues.size());
+    for (DeviceQueue* queue : queues) {
+        if (queue)
+            ++batch->waiting;
+        else
+            batch->answered = false;
+    }
+    if (batch->waiting == 0) {
+        done(std::move(batch->results), batch->answered);
+        return;
+    }
+    for (std::size_t i = 0; i < queues.size(); ++i) {
+        if (!queues[i])
+            continue;
+        queues[i]->post(
+            owner, read,
+            [batch, i, done](Result result, bool answered) {
+                batch->results[i] = std::move(result);
+                batch->answered = batch->answered && answered;
+                if (--batch->waiting == 0)
+                    done(std::move(batch->results), batch->answered);
+            },
+            DeviceQueue::Read());
+    }
+}

@@ -154,11 +154,6 @@ QString RepeatText(const ScheduleItem& item)
     return runs.join(u',') + UntilText(item);
 }
 
-QString DisplayClockText(const QDateTime& time)
-{
-    return time.isValid() ? Format(time, "dddd, MM/dd/yyyy hh:mm:ss AP") : QString();
-}
-
 WeekCalendar BuildWeekCalendar(const std::vector<ScheduleItem>& items, const QDateTime& weekStart, const QDateTime& now)
 {
     WeekCalendar calendar;

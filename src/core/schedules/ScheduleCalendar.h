@@ -51,8 +51,6 @@ QString HourRowLabel(int hour);
 QString ScheduleTimeText(const AutomationDate& date);
 // "No Repeat", "Every Day Until …", "Mon-Wed,Fri Until …", "Sat-Sun Until …".
 QString RepeatText(const ScheduleItem& item);
-// The display's clock as the editor shows it: "Sunday, 02/18/2024 07:30:00 AM".
-QString DisplayClockText(const QDateTime& time);
 
 // The bands of the shown week, by (column, row), and the row to bring into view.
 struct WeekCalendar {

@@ -194,40 +194,22 @@ void CGroupConfigDlg::fillPrograms()
     m_ui->programCombo->clear();
     const int fill = ++m_programFill;
     const int addressed = AddressedMemberCount(m_group);
-    const std::vector<DeviceItem*> members = onlineMembers(true);
-    struct Lists {
-        std::size_t waiting = 0;
-        std::vector<std::vector<DeviceProgram>> programs;
-    };
-    auto lists = std::make_shared<Lists>();
-    lists->waiting = members.size();
-    lists->programs.resize(members.size());
-    const auto show = [this, fill, addressed, lists] {
-        if (fill != m_programFill)
-            return;
-        const GroupProgramChoice choice = CommonPrograms(lists->programs, addressed);
-        m_ui->usbDriveRadio->setEnabled(choice.usbDriveOnEvery);
-        m_ui->programCombo->clear();
-        for (const std::string& name : choice.names)
-            m_ui->programCombo->addItem(ToWide(name));
-        m_ui->programCombo->setCurrentIndex(
-            choice.playing.empty() ? -1 : m_ui->programCombo->findText(ToWide(choice.playing)));
-    };
-    if (members.empty()) {
-        show();
-        return;
-    }
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        queueOf(*members[i])
-            .post(
-                this, [](CTerminalInterfaceEx& device) { return device.GetProgramList(); },
-                [lists, i, show](std::vector<DeviceProgram> programs, bool) {
-                    lists->programs[i] = std::move(programs);
-                    if (--lists->waiting == 0)
-                        show();
-                },
-                DeviceQueue::Read());
-    }
+    std::vector<DeviceQueue*> queues;
+    for (DeviceItem* member : onlineMembers(true))
+        queues.push_back(&queueOf(*member));
+    ReadFromEach(
+        this, queues, [](CTerminalInterfaceEx& device) { return device.GetProgramList(); },
+        [this, fill, addressed](std::vector<std::vector<DeviceProgram>> lists, bool) {
+            if (fill != m_programFill)
+                return;
+            const GroupProgramChoice choice = CommonPrograms(lists, addressed);
+            m_ui->usbDriveRadio->setEnabled(choice.usbDriveOnEvery);
+            m_ui->programCombo->clear();
+            for (const std::string& name : choice.names)
+                m_ui->programCombo->addItem(ToWide(name));
+            m_ui->programCombo->setCurrentIndex(
+                choice.playing.empty() ? -1 : m_ui->programCombo->findText(ToWide(choice.playing)));
+        });
 }
 
 void CGroupConfigDlg::showLabels()

@@ -2,6 +2,7 @@
 
 #include "comm/CTerminalInterfaceEx.h"
 #include "comm/DeviceQueue.h"
+#include "groups/MemberRequests.h"
 #include "schedules/ScheduleCalendar.h"
 #include "schedules/ScheduleFile.h"
 #include "shell/DisplayStatus.h"
@@ -64,40 +65,18 @@ CAddScheduleItemDlg::~CAddScheduleItemDlg() = default;
 void CAddScheduleItemDlg::readPrograms(const ScheduleTarget& target)
 {
     // One list per member, in order; a member that is not online adds an empty one and so holds nothing.
-    std::vector<DeviceQueue*> queues = target.group ? target.memberQueues : std::vector<DeviceQueue*>{target.display};
-    struct Lists {
-        std::size_t waiting = 0;
-        std::vector<std::vector<DeviceProgram>> programs;
-    };
-    auto lists = std::make_shared<Lists>();
-    lists->programs.resize(queues.size());
-    for (DeviceQueue* queue : queues)
-        lists->waiting += queue ? 1 : 0;
-    const bool group = target.group;
-    const auto show = [this, lists, group] {
-        m_ui->programCombo->clear();
-        for (const std::string& name : ScheduleProgramChoices(lists->programs, group))
-            m_ui->programCombo->addItem(ToWide(name));
-        m_programsRead = true;
-    };
+    const std::vector<DeviceQueue*> queues
+        = target.group ? target.memberQueues : std::vector<DeviceQueue*>{target.display};
     if (!target.group)
         m_status->bind(target.display);
-    if (lists->waiting == 0) {
-        show();
-        return;
-    }
-    for (std::size_t i = 0; i < queues.size(); ++i) {
-        if (!queues[i])
-            continue;
-        queues[i]->post(
-            this, [](CTerminalInterfaceEx& device) { return device.GetProgramList(); },
-            [lists, i, show](std::vector<DeviceProgram> programs, bool) {
-                lists->programs[i] = std::move(programs);
-                if (--lists->waiting == 0)
-                    show();
-            },
-            DeviceQueue::Read());
-    }
+    ReadFromEach(
+        this, queues, [](CTerminalInterfaceEx& device) { return device.GetProgramList(); },
+        [this, group = target.group](std::vector<std::vector<DeviceProgram>> lists, bool) {
+            m_ui->programCombo->clear();
+            for (const std::string& name : ScheduleProgramChoices(lists, group))
+                m_ui->programCombo->addItem(ToWide(name));
+            m_programsRead = true;
+        });
 }
 
 void CAddScheduleItemDlg::showRepeat(bool shown)

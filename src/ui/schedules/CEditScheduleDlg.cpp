@@ -6,6 +6,7 @@
 #include "comm/DeviceQueue.h"
 #include "config/DisplayClock.h"
 #include "devices/VirtualDevice.h"
+#include "groups/MemberRequests.h"
 #include "schedules/ScheduleCalendar.h"
 #include "schedules/ScheduleFile.h"
 #include "shell/CProgressBarDlg.h"
@@ -109,52 +110,20 @@ CEditScheduleDlg::~CEditScheduleDlg() = default;
 
 void CEditScheduleDlg::load()
 {
-    if (!m_target.group) {
-        if (!m_target.display) {
-            showLoaded({}, false, false);
-            return;
-        }
-        m_target.display->post(
-            this, [](CTerminalInterfaceEx& device) { return device.GetSchedule(); },
-            [this](std::vector<ScheduleItem> items, bool answered) { showLoaded(std::move(items), false, answered); },
-            DeviceQueue::Read());
-        return;
-    }
-    struct Lists {
-        std::size_t waiting = 0;
-        bool answered = true;
-        std::vector<std::vector<ScheduleItem>> schedules;
-    };
-    auto lists = std::make_shared<Lists>();
-    lists->schedules.resize(m_target.members.size());
-    for (std::size_t i = 0; i < m_target.members.size(); ++i) {
-        if (i < m_target.memberQueues.size() && m_target.memberQueues[i])
-            ++lists->waiting;
-        else
-            lists->answered = false; // an offline member's schedule is not known
-    }
-    const auto combine = [this, lists] {
-        const GroupSchedule combined = CombineMemberSchedules(lists->schedules);
-        showLoaded(combined.items, combined.inconsistent, lists->answered);
-    };
-    if (lists->waiting == 0) {
-        combine();
-        return;
-    }
-    for (std::size_t i = 0; i < m_target.members.size(); ++i) {
-        DeviceQueue* queue = i < m_target.memberQueues.size() ? m_target.memberQueues[i] : nullptr;
-        if (!queue)
-            continue;
-        queue->post(
-            this, [](CTerminalInterfaceEx& device) { return device.GetSchedule(); },
-            [lists, i, combine](std::vector<ScheduleItem> items, bool answered) {
-                lists->schedules[i] = std::move(items);
-                lists->answered = lists->answered && answered;
-                if (--lists->waiting == 0)
-                    combine();
-            },
-            DeviceQueue::Read());
-    }
+    std::vector<DeviceQueue*> queues
+        = m_target.group ? m_target.memberQueues : std::vector<DeviceQueue*>{m_target.display};
+    // A member without a queue (not online) is one whose schedule is not known.
+    queues.resize(m_target.group ? m_target.members.size() : 1, nullptr);
+    ReadFromEach(
+        this, queues, [](CTerminalInterfaceEx& device) { return device.GetSchedule(); },
+        [this](std::vector<std::vector<ScheduleItem>> schedules, bool answered) {
+            if (!m_target.group) {
+                showLoaded(std::move(schedules.front()), false, answered);
+                return;
+            }
+            GroupSchedule combined = CombineMemberSchedules(schedules);
+            showLoaded(std::move(combined.items), combined.inconsistent, answered);
+        });
 }
 
 void CEditScheduleDlg::showLoaded(std::vector<ScheduleItem> items, bool inconsistent, bool answered)
