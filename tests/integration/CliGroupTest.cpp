@@ -326,24 +326,30 @@ TEST_F(CliGroupTest, GroupSetReachesItsMembersAndStoresTheValue)
         << "the serial number picks one of them";
 }
 
-// A member that does not hold the program itself (reserved and USB programs do not count) is sent nothing;
-// the record remembers the program only when every addressed member plays it.
+// A member that does not hold the program itself (one on a USB drive does not count; a reserved one, the
+// display's own, does) is sent nothing, as "play" does; the record remembers the program only when every
+// addressed member plays it.
 TEST_F(CliGroupTest, GroupPlayOnlyWhereTheProgramIsHeld)
 {
     const std::string group = store(RecordGroup, "Front", {MemberAt(10, "LX10GGGG0001"), MemberAt(11, "LX10GGGG0002")});
     const QString list = QStringLiteral("GET /lumaslab_api/api/get-program-list");
     const QString play = QStringLiteral("POST /lumaslab_api/api/set-program");
+    const struct {
+        const char* program;
+        const char* notHeld;
+        QStringList first, second; // what each member received
+    } cases[] = {
+        {"Spring", "LX10GGGG0002 (192.168.77.11): not held", {list, play}, {list}},
+        {"Menu", "LX10GGGG0002 (192.168.77.11): not held", {list, play}, {list}}, // on its USB drive
+        {"Default", "LX10GGGG0001 (192.168.77.10): not held", {list}, {list, play}}, // reserved on the second
+    };
     received();
-    for (const char* program : {"Spring", "Menu", "Default"}) {
-        const Argv arguments{"group", "play", "Front", program};
+    for (const auto& c : cases) {
+        const Argv arguments{"group", "play", "Front", c.program};
         const CliRun run = RunCli(arguments);
         EXPECT_EQ(run.code, 1) << Shown(arguments, run);
-        EXPECT_TRUE(run.err.contains("LX10GGGG0002 (192.168.77.11): not held")) << Shown(arguments, run);
-        const bool first = QByteArray(program) != "Default";
-        EXPECT_EQ(received(),
-            (std::map<QString, QStringList>{
-                {At(10), first ? QStringList{list, play} : QStringList{list}}, {At(11), {list}}}))
-            << program;
+        EXPECT_TRUE(run.err.contains(c.notHeld)) << Shown(arguments, run);
+        EXPECT_EQ(received(), (std::map<QString, QStringList>{{At(10), c.first}, {At(11), c.second}})) << c.program;
     }
     EXPECT_EQ(LoadGroups()[group].program, "");
 

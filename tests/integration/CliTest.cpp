@@ -121,8 +121,9 @@ TEST_F(CliTest, DisplayCommandsSendTheirRequests)
     };
     const QString L = kLobby;
     const std::vector<Case> cases = {
-        {{"info", L}, R"(^\{"action":0,"connectionType":3,.*"ip":"192\.168\.77\.10",.*"sn":"LX10AAAA0001".*\}\n$)",
-            {"GET /lumaslab_api/api/get-device-info"}},
+        {{"info", L},
+            R"(^\{"connectionType":3,.*"ip":"192\.168\.77\.10",.*"name":"Lobby",.*"sn":"LX10AAAA0001".*\}\n$)",
+            {"GET /lumaslab_api/api/get-device-info", "GET /api/terminal.json"}},
         {{"get", L, "name"}, "^\\{\"name\":\"Lobby\"\\}\n$", {"GET /api/terminal.json"}},
         {{"get", L, "rtc"}, "^\\{.*\"isautotime\":.*\"time\":\"\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\".*\\}\n$",
             {"GET /api/rtc.json"}},
@@ -149,12 +150,12 @@ TEST_F(CliTest, DisplayCommandsSendTheirRequests)
         {{"set", L, "input", "hdmi"}, "^$", {"PUT /api/inputmode"}},
         {{"set", L, "input", "dvi"}, "^$", {"PUT /api/inputmode"}},
         {{"set", L, "input", "usb"}, "^$", {"PUT /api/inputmode", "PUT /api/vsns/sources/usb/vsns/usb.vsn/activated"}},
-        {{"play", L, "Spring"}, "^$", {"POST /lumaslab_api/api/set-program"}},
+        {{"play", L, "Spring"}, "^$", {"GET /lumaslab_api/api/get-program-list", "POST /lumaslab_api/api/set-program"}},
         {{"test-pattern", L, "red"}, "^$", {"POST /lumaslab_api/api/set-test-color-program"}},
         {{"test-pattern", L, "rotate"}, "^$", {"POST /lumaslab_api/api/set-test-rotate-color-program"}},
         {{"identify", L}, "^$",
-            {"GET /lumaslab_api/api/get-device-info", "PUT /api/inputmode", "POST /lumaslab_api/api/set-offset",
-                "POST /api/program/%24SYS%24.vsn"}},
+            {"GET /lumaslab_api/api/get-device-info", "GET /api/terminal.json", "PUT /api/inputmode",
+                "POST /lumaslab_api/api/set-offset", "POST /api/program/%24SYS%24.vsn"}},
         {{"network", L, "hotspot", "Show Floor", "12345678"}, "^$", {"GET /api/network.json", "POST /api/network"}},
         {{"network", L, "wifi", "Office", "12345678"}, "^$", {"GET /api/network.json", "POST /api/network"}},
         {{"network", L, "lan-static", "192.168.77.10", "255.255.255.0", "192.168.77.1"}, "^$",
@@ -186,6 +187,74 @@ TEST_F(CliTest, DisplayCommandsSendTheirRequests)
     const CliRun interfaces = RunCli(Argv{"get", L, "interfaces"});
     EXPECT_TRUE(interfaces.out.contains(R"("password":"***")")) << interfaces.out.toStdString();
     EXPECT_FALSE(interfaces.out.contains("12345678")) << interfaces.out.toStdString();
+}
+
+// A display's information page does not carry its name: "info" and "identify" ask for it as the device panel
+// does. "info" leaves out what only the discovery loop uses.
+TEST_F(CliTest, InfoAndIdentifyReadTheNameApart)
+{
+    ASSERT_TRUE(m_sim->setFaults(kHall,
+        R"({"paths":["/lumaslab_api/api/get-device-info"],)"
+        R"( "reply":"{\"sn\":\"LX10AAAA0002\",\"model\":\"LX-C1\",\"width\":348,\"height\":1044}"})"));
+    const CliRun info = RunCli({QStringLiteral("info"), kHall});
+    ASSERT_EQ(info.code, 0) << info.err.toStdString();
+    const QJsonObject record = JsonOf(info.out);
+    EXPECT_EQ(record.value(u"name").toString(), u"Hall") << info.out.toStdString();
+    EXPECT_EQ(record.value(u"sn").toString(), u"LX10AAAA0002");
+    EXPECT_FALSE(record.contains(u"missingHeartBeatCount")) << info.out.toStdString();
+    EXPECT_FALSE(record.contains(u"action")) << info.out.toStdString();
+
+    received();
+    ASSERT_EQ(RunCli({QStringLiteral("identify"), kHall}).code, 0);
+    const QList<SimRequest> identity = received();
+    ASSERT_FALSE(identity.isEmpty());
+    EXPECT_TRUE(identity.last().body.contains(R"("Text":"Hall\nLX10AAAA0002")")) << identity.last().body.toStdString();
+}
+
+// "play" reads the program list first: a program the display does not hold on its own storage is refused
+// and nothing is sent, since a display told to play an unknown program stops playing.
+TEST_F(CliTest, PlaySendsOnlyAProgramTheDisplayHolds)
+{
+    ASSERT_TRUE(m_sim->setState(kLobby,
+        R"({"programs":[{"name":"Default","isReserved":true},{"name":"Spring"},{"name":"Menu","storageType":"usb"},)"
+        R"({"name":"Synced","storageType":"usb-synced"}],"playing":"Default"})"));
+    const QString list = QStringLiteral("GET /lumaslab_api/api/get-program-list");
+    const QString play = QStringLiteral("POST /lumaslab_api/api/set-program");
+    const struct {
+        const char* program;
+        int code;
+        const char* message;
+        const char* playing; // afterwards
+    } cases[] = {
+        {"Autumn", 1, "The display at 192.168.77.10 does not hold the program \"Autumn\"", "Default"},
+        {"Menu", 1, "The display at 192.168.77.10 holds the program \"Menu\" only on a USB drive", "Default"},
+        {"Spring", 0, "", "Spring"}, {"Synced", 0, "", "Synced"},
+        {"Default", 0, "", "Default"}, // reserved: the display's own
+    };
+    received();
+    for (const auto& c : cases) {
+        const Argv arguments{"play", kLobby, c.program};
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.code, c.code) << Shown(arguments, run);
+        EXPECT_TRUE(run.err.contains(c.message)) << Shown(arguments, run);
+        const QList<SimRequest> requests = received();
+        if (c.code == 0) {
+            ASSERT_EQ(requests.size(), 2) << Shown(arguments, run);
+            EXPECT_EQ(Line(requests[1]), play);
+            EXPECT_EQ(requests[1].body, QByteArray(R"({"name":")") + c.program + "\"}");
+        } else {
+            ASSERT_EQ(requests.size(), 1) << Shown(arguments, run);
+        }
+        EXPECT_EQ(Line(requests[0]), list);
+        EXPECT_EQ(m_sim->display(kLobby).value(u"playing").toString(), QString::fromUtf8(c.playing)) << c.program;
+    }
+
+    // A list that cannot be read: the display did not answer, and nothing is sent.
+    ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"paths":["/lumaslab_api/api/get-program-list"],"status":500})"));
+    const CliRun run = RunCli({QStringLiteral("play"), kLobby, QStringLiteral("Spring")});
+    EXPECT_EQ(run.code, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("did not answer")) << run.err.toStdString();
+    EXPECT_EQ(receivedLines(), QStringList{list});
 }
 
 // The bodies that carry what the user typed, as the Parts write them.
@@ -388,7 +457,7 @@ TEST_F(CliTest, EveryCommandHasHelp)
         if (!names.contains(name))
             names << name;
     }
-    EXPECT_EQ(names.size(), 34) << names.join(u',').toStdString();
+    EXPECT_EQ(names.size(), 35) << names.join(u',').toStdString();
     for (const QString& name : names) {
         QStringList arguments = name.split(u' ');
         arguments << QStringLiteral("--help");
@@ -396,6 +465,12 @@ TEST_F(CliTest, EveryCommandHasHelp)
         EXPECT_EQ(run.code, 0) << Shown(arguments, run);
         const QByteArray head = QByteArray("Usage: lumaslab-cli ") + name.toUtf8();
         EXPECT_TRUE(run.out.startsWith(QByteArray(head + ' ')) || run.out.startsWith(QByteArray(head + '\n')))
+            << Shown(arguments, run);
+        // Ends with one line to paste, of this command.
+        const QList<QByteArray> lines = Lines(run.out);
+        ASSERT_FALSE(lines.isEmpty());
+        const QByteArray example = QByteArray("Example: lumaslab-cli ") + name.toUtf8();
+        EXPECT_TRUE(lines.last().startsWith(QByteArray(example + ' ')) || lines.last() == example)
             << Shown(arguments, run);
     }
 }
@@ -459,8 +534,8 @@ TEST_F(CliTest, DiscoverPrintsEveryDisplayInEachRound)
         const QJsonObject notice = JsonOf(lines[i]);
         EXPECT_EQ(notice.value(u"ip").toString(), expected[i]) << lines[i].toStdString();
         EXPECT_EQ(notice.value(u"action").toInt(), 1);
-        EXPECT_EQ(notice.value(u"missingHeartBeatCount").toInt(), 0);
-        EXPECT_EQ(notice.size(), 16) << "the record's sixteen members";
+        EXPECT_FALSE(notice.contains(u"missingHeartBeatCount"));
+        EXPECT_EQ(notice.size(), 15) << "the record's sixteen members but the missed-round count";
     }
     EXPECT_EQ(JsonOf(lines[0]).value(u"sn").toString(), u"LX10AAAA0001");
     EXPECT_EQ(JsonOf(lines[1]).value(u"name").toString(), u"Hall");
@@ -518,6 +593,70 @@ TEST_F(CliTest, ProgramCreateMatchesTheEditorsSave)
         << "the CLI's store holds the same program file";
     EXPECT_TRUE(json.out.contains(R"("inEffect":{"Time":"500","Type":"12"})")) << json.out.toStdString();
     EXPECT_TRUE(json.out.contains(R"("Duration":"120000")"));
+}
+
+// EFFECT by code or name, SPEED by name or the store's number: either spelling stores the same program.
+TEST_F(CliTest, ProgramCreateTakesEffectAndSpeedEitherWay)
+{
+    const QString picture = file(QStringLiteral("photo.jpg"), "jpeg bytes");
+    const struct {
+        const char* options;
+        int effect;
+        int speed;
+    } cases[] = {
+        {"2:fast", 2, 3},
+        {"2:3", 2, 3},
+        {"Left Unveil:Fast", 2, 3},
+        {"left unveil:3", 2, 3},
+        {"31:1", 31, 1},
+        {"gradual change:SLOW", 31, 1},
+        {"Mosaic (small)", 28, 2},
+        {"28:2", 28, 2},
+        {"No Effect", 0, 0},
+        {"0", 0, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("P%1").arg(++n);
+        const Argv arguments{"program", "create", name, "--size", "288x972",
+            QString(picture + QStringLiteral(":10:") + QString::fromUtf8(c.options))};
+        const CliRun run = RunCli(arguments);
+        ASSERT_EQ(run.code, 0) << Shown(arguments, run);
+        const ProgramRecord stored = FindProgram(name);
+        ASSERT_EQ(stored.items.size(), 1u);
+        EXPECT_EQ(stored.items[0].effect, c.effect) << c.options;
+        EXPECT_EQ(stored.items[0].effectSpeed, c.speed) << c.options;
+    }
+
+    // A refusal says what the help says.
+    const CliRun help = RunCli({QStringLiteral("program"), QStringLiteral("create"), QStringLiteral("--help")});
+    const struct {
+        const char* options;
+        const char* wording; // in the message and in the help
+    } refused[] = {
+        {"Fade Away", "a transition's code 0 to 48 or its name as the editor lists it"},
+        {"49", "a transition's code 0 to 48 or its name as the editor lists it"},
+        {"2:4", "slow or 1, normal or 2"},
+        {"2:0", "slow or 1, normal or 2"},
+        {"2:quick", "slow or 1, normal or 2"},
+        {"0:slow", "only with an effect"},
+    };
+    for (const auto& c : refused) {
+        const Argv arguments{"program", "create", "Refused", "--size", "288x972",
+            QString(picture + QStringLiteral(":10:") + QString::fromUtf8(c.options))};
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.code, 2) << Shown(arguments, run);
+        EXPECT_TRUE(run.err.contains(c.wording)) << Shown(arguments, run);
+        EXPECT_TRUE(help.out.contains(c.wording)) << help.out.toStdString();
+    }
+    EXPECT_TRUE(FindProgram(QStringLiteral("Refused")).name.empty());
+
+    // Every name the help points to.
+    const CliRun effects = RunCli({QStringLiteral("program"), QStringLiteral("effects")});
+    ASSERT_EQ(effects.code, 0);
+    const QList<QByteArray> lines = Lines(effects.out);
+    ASSERT_EQ(lines.size(), kEffectCount);
+    EXPECT_EQ(lines[2], R"({"effect":2,"name":"Left Unveil"})");
 }
 
 // The commands on this computer's stores and drives, their main paths and their local errors (3).

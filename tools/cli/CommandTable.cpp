@@ -67,6 +67,7 @@ QString CommandHelp(const Command& command)
     QString text = CommandUsage(command) + u'\n' + QString::fromUtf8(command.summary) + u'\n';
     if (command.details[0] != '\0')
         text += u'\n' + QString::fromUtf8(command.details) + u'\n';
+    text += QStringLiteral("\nExample: %1 ").arg(QLatin1String(kProgram)) + QString::fromUtf8(command.example) + u'\n';
     return text;
 }
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 // One command of the command line: its name (one or two words), its usage lines, a summary for the
-// general help, what "--help" adds, and the function that runs it.
+// general help, what "--help" adds, one invocation that can be pasted, and the function that runs it.
 struct Command {
     const char* name; // "discover", "program create"
     const char* usage; // one or more lines after "lumaslab-cli ", separated by "\n"
     const char* summary;
     const char* details; // may be empty
+    const char* example; // after "lumaslab-cli ", valid for the usage: "play 192.168.77.10 \"Spring Sale\""
     void (*run)(Arguments& arguments);
 };
 

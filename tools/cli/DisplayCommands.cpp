@@ -52,6 +52,14 @@ public:
         if (!ReadDisplayInfo(ToUtf8(m_address), m_record))
             fail();
     }
+    // The same with the display's name, which the information page does not give; the device panel asks
+    // for it the same way.
+    void fetchInfoAndName()
+    {
+        fetchInfo();
+        m_record.name = m_terminal.GetName();
+        requireAnswered();
+    }
 
     // Every exchange so far got its answer.
     void requireAnswered() const
@@ -99,15 +107,15 @@ void Discover(Arguments& arguments)
     const std::optional<QString> rounds = arguments.option("--rounds");
     arguments.finish();
     RunDiscovery(rounds ? Arguments::Number(*rounds, "N", 1, 1000) : 1,
-        [](const DeviceInfo& record) { PrintText(DeviceInfoText(record)); });
+        [](const DeviceInfo& record) { PrintRecord(DisplayRecordJson(record, true)); });
 }
 
 void Info(Arguments& arguments)
 {
     Display display(arguments);
     arguments.finish();
-    display.fetchInfo();
-    PrintText(DeviceInfoText(display.record()));
+    display.fetchInfoAndName();
+    PrintRecord(DisplayRecordJson(display.record(), false));
 }
 
 // --- get --------------------------------------------------------------------------------------------
@@ -297,6 +305,12 @@ void Play(Arguments& arguments)
     Display display(arguments);
     const std::string program = ProgramArgument(arguments);
     arguments.finish();
+    // A display told to play a program it lacks stops playing what it played.
+    const std::vector<DeviceProgram> programs = display.terminal().GetProgramList();
+    display.requireAnswered();
+    const ProgramPlace place = PlaceOfProgram(programs, program);
+    if (place != ProgramPlace::Held)
+        DisplayError(NotHeldText(display.record().ip, program, place));
     display.terminal().SetProgram(program);
     display.requireAnswered();
 }
@@ -327,7 +341,7 @@ void Identify(Arguments& arguments)
 {
     Display display(arguments);
     arguments.finish();
-    display.fetchInfo(); // the name and serial number it shows
+    display.fetchInfoAndName(); // the name and serial number it shows
     ShowIdentity(display.terminal(), display.record());
     display.requireAnswered();
 }
@@ -478,6 +492,31 @@ std::vector<ScheduleItem> ReadScheduleArgument(const QString& path)
     return read.items;
 }
 
+ProgramPlace PlaceOfProgram(const std::vector<DeviceProgram>& programs, const std::string& name)
+{
+    ProgramPlace place = ProgramPlace::Absent;
+    for (const DeviceProgram& program : programs) {
+        if (program.name != name)
+            continue;
+        if (program.storageType != "usb")
+            return ProgramPlace::Held;
+        place = ProgramPlace::UsbOnly;
+    }
+    return place;
+}
+
+QString NotHeldText(const std::string& address, const std::string& program, ProgramPlace place)
+{
+    const QString at = ToWide(address);
+    const QString name = u'"' + ToWide(program) + u'"';
+    if (place == ProgramPlace::UsbOnly)
+        return QStringLiteral("The display at ") + at + QStringLiteral(" holds the program ") + name
+            + QStringLiteral(" only on a USB drive; it was not played (\"set ") + at
+            + QStringLiteral(" input usb\" plays the drive).");
+    return QStringLiteral("The display at ") + at + QStringLiteral(" does not hold the program ") + name
+        + QStringLiteral("; it was not played (\"get ") + at + QStringLiteral(" programs\" lists what it holds).");
+}
+
 std::string DisplayAddress(const QString& text)
 {
     std::uint32_t parsed = 0;
@@ -514,18 +553,24 @@ std::vector<Command> DisplayCommandTable()
 {
     return {
         {"discover", "discover [--rounds N]",
-            "N discovery rounds (default 1); each notice is one JSON line (the record's compact JSON)",
+            "N discovery rounds (default 1); each notice is one JSON line (the display's record, as \"info\")",
             "Broadcasts on every local network as the application does, probes new displays and prints every\n"
-            "notice a round gives (\"action\" 1 found, 2 lost). Rounds are 3 seconds apart.",
-            Discover},
+            "notice a round gives: the fields \"info\" prints and \"action\", 1 found or 2 lost. Rounds are 3\n"
+            "seconds apart.",
+            "discover --rounds 2", Discover},
         {"info", "info ADDRESS", "the display's device-information record (JSON)",
-            "Read from /lumaslab_api/api/get-device-info, else /device_info.html, as discovery reads it.", Info},
+            "Read from /lumaslab_api/api/get-device-info, else /device_info.html, as discovery reads it; the\n"
+            "name from /api/terminal.json. Fields: sn, model, name, ip; width and height of the panel;\n"
+            "default_canvas_width and default_canvas_height, max_width and max_height of the content;\n"
+            "controller and port_count; connectionType 1 USB, 2 hotspot, 3 network (0 unknown); type 0 (a\n"
+            "display; groups and cascades are 1 and 2 in the groups file).",
+            "info 192.168.77.10", Info},
         {"get",
             "get ADDRESS name|rtc|brightness|colortemp|inputmode|offset|programs|interfaces|active-interface|schedule",
             "read one setting or list from the display (JSON lines)",
             "Lists (programs, interfaces, schedule) give one line per entry. \"offset\" first reads the device\n"
             "information, whose canvas bounds the offset. Exit code 1 when the display gave no answer.",
-            Get},
+            "get 192.168.77.10 programs", Get},
         {"set",
             "set ADDRESS name TEXT\nset ADDRESS brightness PERCENT\nset ADDRESS colortemp KELVIN\n"
             "set ADDRESS offset X Y\nset ADDRESS rtc \"YYYY-MM-DD HH:MM:SS\" [--auto]\nset ADDRESS input hdmi|dvi|usb",
@@ -534,33 +579,40 @@ std::vector<Command> DisplayCommandTable()
             "settings (canvas less panel size, read from the display first). \"rtc --auto\" lets the display\n"
             "follow the computer's clock. \"input hdmi\" gives HDMI input priority, \"dvi\" shows the display's\n"
             "own content, \"usb\" plays the USB drive plugged into the display.",
-            Set},
-        {"play", "play ADDRESS PROGRAM", "play a program stored on the display", "", Play},
-        {"delete", "delete ADDRESS PROGRAM", "delete a program stored on the display", "", Delete},
+            "set 192.168.77.10 brightness 40", Set},
+        {"play", "play ADDRESS PROGRAM", "play a program stored on the display",
+            "Reads the display's program list first. A program the display does not hold, or holds only on a\n"
+            "USB drive, is not played: exit code 1 and nothing is sent (\"set ADDRESS input usb\" plays the\n"
+            "drive). Reserved programs, the display's own, are played.",
+            "play 192.168.77.10 \"Spring Sale\"", Play},
+        {"delete", "delete ADDRESS PROGRAM", "delete a program stored on the display", "",
+            "delete 192.168.77.10 \"Spring Sale\"", Delete},
         {"test-pattern", "test-pattern ADDRESS white|red|green|blue|rotate", "show a test pattern",
-            "\"play ADDRESS PROGRAM\" ends test mode.", ShowPattern},
+            "\"play ADDRESS PROGRAM\" ends test mode.", "test-pattern 192.168.77.10 red", ShowPattern},
         {"identify", "identify ADDRESS", "show the display's name and serial number on it",
-            "Reads the device information, then shows it on a grey page, as \"Show Identity\" does.", Identify},
-        {"reboot", "reboot ADDRESS", "restart the display", "", Reboot},
+            "Reads the device information and name, then shows them on a grey page, as \"Show Identity\" does.",
+            "identify 192.168.77.10", Identify},
+        {"reboot", "reboot ADDRESS", "restart the display", "", "reboot 192.168.77.10", Reboot},
         {"reset", "reset ADDRESS [--keep-network] [--custom-wallpaper]", "restore the display's factory settings",
             "Sets the display's clock, clears its schedule and resets it. --custom-wallpaper first uploads the\n"
             "custom wallpaper when it is switched on.",
-            Reset},
+            "reset 192.168.77.10 --keep-network", Reset},
         {"network",
             "network ADDRESS hotspot SSID PASSWORD [CHANNEL]\nnetwork ADDRESS wifi SSID PASSWORD\n"
             "network ADDRESS lan-dhcp\nnetwork ADDRESS lan-static IP MASK GATEWAY",
             "switch the display's network",
             "Passwords have at least 8 characters; CHANNEL 1 to 11 (default 1). The display may drop the\n"
             "connection when it switches.",
-            Network},
+            "network 192.168.77.11 wifi Office \"correct horse\"", Network},
         {"schedule", "schedule ADDRESS get\nschedule ADDRESS set FILE.json\nschedule ADDRESS clear",
             "read, replace or clear the display's schedule",
             "FILE.json: a JSON array of {\"start\": \"YYYY-MM-DD HH:MM:SS\", \"end\": \"...\", \"program\": \"...\",\n"
             "\"days\": [\"Mon\", ...], \"until\": \"...\"}, \"days\" and \"until\" only for weekly entries. \"get\" "
             "prints\n"
             "the same form, one entry per line.",
-            Schedule},
+            "schedule 192.168.77.10 set week.json", Schedule},
         {"upload", "upload ADDRESS PROGRAM", "send a stored program to the display: its assets, then its program file",
-            "A progress bar shows on standard error when it is a terminal.", Upload},
+            "A progress bar shows on standard error when it is a terminal.", "upload 192.168.77.10 \"Spring Sale\"",
+            Upload},
     };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandTable.h"
+#include "comm/DeviceProgram.h"
 #include "devices/DeviceInfo.h"
 #include "devices/DeviceItem.h"
 #include "schedules/ScheduleItem.h"
@@ -15,6 +16,14 @@
 std::vector<Command> DisplayCommandTable();
 
 // Shared with the group commands.
+
+// Where a display's program list has the program: "play" and "group play" send it only when held. Held
+// means an entry on the display's own storage ("lan", "usb-synced"); reserved entries are the display's own
+// and count.
+enum class ProgramPlace { Held, UsbOnly, Absent };
+ProgramPlace PlaceOfProgram(const std::vector<DeviceProgram>& programs, const std::string& name);
+// Why "play" sent nothing, naming the display and the program.
+QString NotHeldText(const std::string& address, const std::string& program, ProgramPlace place);
 
 // ADDRESS as the display commands take it: a display's IPv4 address, not a simulated one; else a usage error.
 std::string DisplayAddress(const QString& text);

@@ -245,14 +245,6 @@ void GroupSet(Arguments& arguments)
     outcomes.finish();
 }
 
-// The display holds the program itself: not one of its reserved ones, not on a USB drive.
-bool Holds(const std::vector<DeviceProgram>& programs, const std::string& name)
-{
-    return std::any_of(programs.begin(), programs.end(), [&](const DeviceProgram& program) {
-        return program.name == name && !program.isReserved && program.storageType != "usb";
-    });
-}
-
 void GroupPlay(Arguments& arguments)
 {
     const bool discover = arguments.flag("--discover");
@@ -270,7 +262,7 @@ void GroupPlay(Arguments& arguments)
             const std::vector<DeviceProgram> programs = terminal.GetProgramList();
             if (terminal.unansweredExchanges() > 0)
                 outcome = kNoAnswer;
-            else if (!Holds(programs, program))
+            else if (PlaceOfProgram(programs, program) != ProgramPlace::Held)
                 outcome = QStringLiteral("not held");
             else
                 outcome = RunDeviceSteps(terminal, PlaySteps(program)) ? kOk : kNoAnswer;
@@ -463,7 +455,7 @@ std::vector<Command> GroupCommandTable()
             "store a group of these displays, in this order (one JSON line per member)",
             "Reads each display's device information first; a display that does not answer ends the command\n"
             "with exit code 1 and nothing is stored. A group has at least two displays.",
-            GroupCreate},
+            "group create Lobby 192.168.77.10 192.168.77.11", GroupCreate},
         {"group set",
             "group set GROUP brightness PERCENT [--discover]\ngroup set GROUP colortemp KELVIN [--discover]\n"
             "group set GROUP hdmi on|off [--discover]",
@@ -473,18 +465,18 @@ std::vector<Command> GroupCommandTable()
             "member of a group but only to the leader (the first member) of a cascade. --discover runs one\n"
             "discovery round first and reaches each member found at its new address. One JSON line per\n"
             "member; exit code 1 when any member did not answer.",
-            GroupSet},
+            "group set Lobby brightness 40", GroupSet},
         {"group play", "group play GROUP PROGRAM [--discover]",
             "play a program the members hold (every member of a group, the leader of a cascade)",
-            "Each member's program list is read first: a member that does not hold the program (reserved\n"
-            "and USB drive programs do not count) is sent nothing. The group remembers the program when every\n"
-            "member plays it.",
-            GroupPlay},
+            "Each member's program list is read first: a member that does not hold the program (one on a USB\n"
+            "drive does not count) is sent nothing, as \"play\" does. The group remembers the program when\n"
+            "every member plays it.",
+            "group play Lobby \"Spring Sale\"", GroupPlay},
         {"group upload", "group upload GROUP PROGRAM [--parallel N] [--discover]",
             "send a stored program to the members and play it on each that got it",
             "Members are served one after the other, or with --parallel N (1 to 64) up to N at once. Every\n"
             "member of a group, the leader of a cascade. One JSON line per member as it finishes.",
-            GroupUpload},
+            "group upload Lobby Promo --parallel 8", GroupUpload},
         {"group schedule",
             "group schedule GROUP get [--discover]\ngroup schedule GROUP set FILE.json [--discover]\n"
             "group schedule GROUP clear [--discover]",
@@ -497,20 +489,21 @@ std::vector<Command> GroupCommandTable()
             "empty schedule) write the members one after the other, half a second apart: one JSON line per\n"
             "member, outcome \"ok\" or \"not taken\". Exit code 1 when any member did not answer or did not\n"
             "take the schedule.",
-            GroupScheduleCommand},
+            "group schedule Lobby set week.json", GroupScheduleCommand},
         {"group dismiss", "group dismiss GROUP [--discover]", "forget a stored group or cascade",
             "A cascade's members get the content offset 0,0 back first; a group's members are sent nothing.\n"
             "The record is removed even when a member does not answer (exit code 1 then).",
-            GroupDismiss},
+            "group dismiss \"Cascade 2\"", GroupDismiss},
         {"cascade create", "cascade create [--shift PIXELS] ADDRESS ADDRESS...",
             "arrange two to six displays of one model, given from left to right, as one picture and store it",
             "Reads each display's device information; the displays must be of one model with canvases wide\n"
             "enough for all of them. Each display then gets its content offset rank x (PIXELS + width),\n"
             "PIXELS 0 to 32 (default 8); the leftmost shows the numbers picture and the others take HDMI\n"
             "input, as the cascade wizard does. The cascade is stored as \"Cascade N\".",
-            CascadeCreate},
+            "cascade create --shift 10 192.168.77.10 192.168.77.11", CascadeCreate},
         {"cascade shift", "cascade shift GROUP PIXELS [--discover]",
             "move a stored cascade's pictures apart by PIXELS (0 to 32)",
-            "Reads each member's width from the display, then sends each its new content offset.", CascadeShift},
+            "Reads each member's width from the display, then sends each its new content offset.",
+            "cascade shift \"Cascade 2\" 4", CascadeShift},
     };
 }

@@ -2,6 +2,16 @@
 
 #include "shell/TextUtil.h"
 
+Json::Value DisplayRecordJson(const DeviceInfo& record, bool withAction)
+{
+    Json::Value value(Json::objectValue);
+    record.ToJson(value);
+    value.removeMember("missingHeartBeatCount");
+    if (!withAction)
+        value.removeMember("action");
+    return value;
+}
+
 Json::Value DeviceProgramJson(const DeviceProgram& program)
 {
     Json::Value value(Json::objectValue);

@@ -72,6 +72,43 @@ void ReadSize(const QString& text, int& width, int& height)
     height = Arguments::Number(match.captured(2), "the height", 1, 1080);
 }
 
+const QString kEffectWording
+    = QStringLiteral("EFFECT must be a transition's code 0 to 48 or its name as the editor lists it "
+                     "(see \"program effects\"), not \"");
+const QString kSpeedWording
+    = QStringLiteral("SPEED must be slow or 1, normal or 2, fast or 3, and only with an effect; not \"");
+
+// The editor's text for the effect ("2: Left Unveil") given by its code or by its name in any case.
+QString EffectArgument(const QString& text)
+{
+    bool isNumber = false;
+    const int code = text.toInt(&isNumber, 10);
+    if (isNumber && code >= 0 && code < kEffectCount)
+        return EffectName(code);
+    for (const QString& effect : EffectNames()) {
+        if (text.compare(effect.mid(effect.indexOf(u':') + 2), Qt::CaseInsensitive) == 0)
+            return effect;
+    }
+    UsageError(kEffectWording + text + u'"');
+}
+
+// The speed by its name in any case or by the code the store keeps for it (1 slow, 2 normal, 3 fast), if the
+// speed box offers it for this effect.
+QString SpeedArgument(const QString& text, const QString& effectText)
+{
+    bool isNumber = false;
+    const int code = text.toInt(&isNumber, 10);
+    const QStringList names = SpeedNames();
+    QString speed;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (isNumber ? code == i : text.compare(names[i], Qt::CaseInsensitive) == 0)
+            speed = names[i];
+    }
+    if (speed.isEmpty() || !SpeedChoicesForEffect(effectText).contains(speed))
+        UsageError(kSpeedWording + text + u'"');
+    return speed;
+}
+
 // FILE[:SECONDS[:EFFECT[:SPEED]]] as the row the editor would hold: a picture (".jpg", ".png", ".bmp")
 // with a display time of the editor's choices, an effect code and a speed, or a video without them.
 EditorRow ReadItem(const QString& text)
@@ -103,17 +140,9 @@ EditorRow ReadItem(const QString& text)
         row.durationText = DisplayTimeText(seconds);
     }
     if (options.size() > 1)
-        row.effectText = EffectName(Arguments::Number(options[1], "EFFECT", 0, kEffectCount - 1));
-    const QStringList speeds = SpeedChoicesForEffect(row.effectText);
-    if (options.size() > 2) {
-        const QString speed = options[2].left(1).toUpper() + options[2].mid(1).toLower();
-        if (!speeds.contains(speed))
-            UsageError(QStringLiteral("SPEED of effect \"") + row.effectText + QStringLiteral("\" must be one of ")
-                + speeds.join(QStringLiteral(", ")));
-        row.speedText = speed;
-    } else {
-        row.speedText = SpeedTextForEffect(row.effectText, row.speedText);
-    }
+        row.effectText = EffectArgument(options[1]);
+    row.speedText = options.size() > 2 ? SpeedArgument(options[2], row.effectText)
+                                       : SpeedTextForEffect(row.effectText, row.speedText);
     return row;
 }
 
@@ -138,6 +167,18 @@ void ProgramCreate(Arguments& arguments)
         UsageError(saved.message);
     if (saved.outcome != ProgramEditOutcome::Saved)
         LocalError(saved.message);
+}
+
+void ProgramEffects(Arguments& arguments)
+{
+    arguments.finish();
+    for (int code = 0; code < kEffectCount; ++code) {
+        const QString effect = EffectName(code);
+        Json::Value record(Json::objectValue);
+        record["effect"] = code;
+        record["name"] = ToUtf8(effect.mid(effect.indexOf(u':') + 2));
+        PrintRecord(record);
+    }
 }
 
 void ProgramRemove(Arguments& arguments)
@@ -259,34 +300,46 @@ std::vector<Command> StoreCommandTable()
     return {
         {"programs", "programs [--all]",
             "stored programs, one JSON line each (hidden system and wallpaper ones too with --all)",
-            "Each line is the program's entry in the store's index (defs.json).", Programs},
-        {"program show", "program show NAME", "one stored program (JSON)", "", ProgramShow},
+            "Each line is the program's entry in the store's index (defs.json).", "programs --all", Programs},
+        {"program show", "program show NAME", "one stored program (JSON)", "", "program show \"Spring Sale\"",
+            ProgramShow},
         {"program create", "program create NAME --size WxH FILE[:SECONDS[:EFFECT[:SPEED]]]...",
             "store a new program, with the same rules as the editor's save",
             "Pictures (.jpg, .png, .bmp) show 5 seconds unless SECONDS names another of the editor's display\n"
-            "times (1-10, 15, 30, 45, 60, 120, 300, 600, 3600, 7200, 14400, 21600, 43200); EFFECT is a\n"
-            "transition code 0 to 48 (0 none); SPEED slow, normal (the default) or fast, only with an effect.\n"
+            "times (1-10, 15, 30, 45, 60, 120, 300, 600, 3600, 7200, 14400, 21600, 43200).\n"
+            "EFFECT is a transition's code 0 to 48 or its name as the editor lists it, in any case:\n"
+            "0 \"No Effect\" (the default), 1 \"Random Effect\", 2 \"Left Unveil\", 14 \"Horizontal Shutter\",\n"
+            "28 \"Mosaic (small)\", 31 \"Gradual Change\", ...; \"program effects\" lists all 49.\n"
+            "SPEED, only with an effect: slow or 1, normal or 2 (the default), fast or 3 (as the store keeps\n"
+            "them).\n"
             "Other files are videos and take no options. The files are copied into the store; W 1 to 1920,\n"
-            "H 1 to 1080. Example: program create Promo --size 348x1044 a.jpg:10:2:fast clip.mp4",
-            ProgramCreate},
-        {"program remove", "program remove NAME", "delete a stored program and its files", "", ProgramRemove},
+            "H 1 to 1080.",
+            "program create Promo --size 348x1044 \"photo.jpg:10:Left Unveil:fast\" clip.mp4", ProgramCreate},
+        {"program effects", "program effects", "the transition effects, one JSON line each (code and name)",
+            "\"program create\" takes either for EFFECT.", "program effects", ProgramEffects},
+        {"program remove", "program remove NAME", "delete a stored program and its files", "",
+            "program remove \"Spring Sale\"", ProgramRemove},
         {"program import", "program import FILE.vsn",
-            "store an exported program (the .vsn file and the \"assets\" folder beside it)", "", ProgramImport},
-        {"program export", "program export NAME FOLDER", "copy a stored program into FOLDER/NAME", "", ProgramExport},
+            "store an exported program (the .vsn file and the \"assets\" folder beside it)", "",
+            "program import exported/Promo/Promo.vsn", ProgramImport},
+        {"program export", "program export NAME FOLDER", "copy a stored program into FOLDER/NAME", "",
+            "program export Promo exported", ProgramExport},
         {"program build-json", "program build-json NAME", "print the program file sent to displays", "",
-            ProgramBuildJson},
+            "program build-json Promo", ProgramBuildJson},
         {"program build-xml", "program build-xml NAME", "print the program file written to USB drives", "",
-            ProgramBuildXml},
+            "program build-xml Promo > Promo.vsn", ProgramBuildXml},
         {"usb-export", "usb-export NAME DRIVE_ROOT", "write a stored program to a USB drive for a display to play",
-            "DRIVE_ROOT is one of the removable drives that \"drives\" lists.", UsbExport},
+            "DRIVE_ROOT is one of the removable drives that \"drives\" lists.", "usb-export Promo /media/stick",
+            UsbExport},
         {"usb-network", "usb-network wifi|hotspot SSID PASSWORD DRIVE_ROOT",
             "write network settings (config.txt) to a USB drive",
             "The display takes the settings when the drive is plugged in. Passwords have at least 8 characters;\n"
             "a hotspot uses channel 1.",
-            UsbNetwork},
+            "usb-network hotspot Showroom \"correct horse\" /media/stick", UsbNetwork},
         {"drives", "drives", "removable drives, one JSON line each",
-            "Mounted removable volumes and the folders listed in LUMASLAB_REMOVABLE_ROOTS.", Drives},
-        {"groups", "groups", "stored groups and cascades, one JSON line each", "", Groups},
-        {"group remove", "group remove SN", "forget a stored group or cascade", "", GroupRemove},
+            "Mounted removable volumes and the folders listed in LUMASLAB_REMOVABLE_ROOTS.", "drives", Drives},
+        {"groups", "groups", "stored groups and cascades, one JSON line each", "", "groups", Groups},
+        {"group remove", "group remove SN", "forget a stored group or cascade", "", "group remove G20240218_07_30_00",
+            GroupRemove},
     };
 }
