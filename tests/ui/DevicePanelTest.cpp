@@ -19,6 +19,8 @@
 #include "ProgressRecorder.h"
 #include "TestEnv.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -273,6 +275,28 @@ TEST_F(DevicePanelTest, SliderSendsOneRequestWhenReleased)
     const QList<SimRequest> requests = awaitRequests(1);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(RequestLine(requests[0]), R"(POST /lumaslab_api/api/set-brightness {"percent":78})");
+}
+
+// Assistive technology sets the value through the accessibility interface: the display gets it once.
+TEST_F(DevicePanelTest, BrightnessSetThroughAccessibilityReachesTheDisplayOnce)
+{
+    load();
+    auto* slider = child<QSlider>("brightnessSlider");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->valueInterface(), nullptr);
+    accessible->valueInterface()->setCurrentValue(63);
+    EXPECT_EQ(child<QLabel>("brightnessPercentLabel")->text(), QStringLiteral("(63%)"));
+    const QList<SimRequest> requests = awaitRequests(1);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(RequestLine(requests[0]), R"(POST /lumaslab_api/api/set-brightness {"percent":63})");
+
+    // A value the display reports is shown, never sent back.
+    m_record.brightness = 20;
+    EXPECT_EQ(sendUpdate(ChangeBrightness, kSerial), 0);
+    EXPECT_EQ(slider->value(), 20);
+    QTest::qWait(500);
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(DevicePanelTest, InputSourceAndProgramCommands)

@@ -210,8 +210,11 @@ std::intptr_t CDeviceConfigDlg::handleDeviceUpdated(unsigned changes, const std:
         LogDebug("update notice is not for current device, skip");
         return -1;
     }
-    if (changes & ChangeBrightness)
+    if (changes & ChangeBrightness) {
+        const QSignalBlocker quiet(m_ui->brightnessSlider);
         m_ui->brightnessSlider->setValue(m_record->brightness);
+        showBrightness(m_record->brightness);
+    }
     // A refresh that reads the programs has replaced the record's list, also when only the playing one changed.
     if (changes & (ChangeProgramCount | ChangePlaying))
         showPrograms();

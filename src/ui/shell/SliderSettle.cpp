@@ -18,6 +18,12 @@ SliderSettle::SliderSettle(QSlider* slider, std::function<void(int)> sendValue, 
         if (!m_slider->isSliderDown())
             m_timer.start();
     });
+    // Assistive technology sets the value directly, with no action or drag: it settles like the keys.
+    // Values the program shows are set with the slider's signals blocked, so they are not sent back.
+    connect(slider, &QSlider::valueChanged, this, [this] {
+        if (!m_slider->isSliderDown())
+            m_timer.start();
+    });
 }
 
 void SliderSettle::flush()

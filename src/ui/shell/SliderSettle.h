@@ -11,8 +11,8 @@ class QSlider;
 inline constexpr int kSliderSettleMs = 300;
 
 // Hands a slider's value on once it has settled, so a display gets one request per adjustment: when a
-// drag ends, and a moment after the last of a run of key presses, wheel turns or clicks beside the
-// handle.
+// drag ends, and a moment after the last of a run of key presses, wheel turns, clicks beside the handle or
+// values set through assistive technology. The owner sets values it only shows with signals blocked.
 class SliderSettle final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SliderSettle)
