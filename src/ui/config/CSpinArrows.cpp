@@ -33,3 +33,25 @@ CSpinArrows::CSpinArrows(QWidget* parent)
     connect(m_up, &QToolButton::clicked, this, &CSpinArrows::steppedUp);
     connect(m_down, &QToolButton::clicked, this, &CSpinArrows::steppedDown);
 }
+
+QString CSpinArrows::upName() const
+{
+    return m_up->accessibleName();
+}
+
+void CSpinArrows::setUpName(const QString& name)
+{
+    m_up->setAccessibleName(name);
+    m_up->setToolTip(name);
+}
+
+QString CSpinArrows::downName() const
+{
+    return m_down->accessibleName();
+}
+
+void CSpinArrows::setDownName(const QString& name)
+{
+    m_down->setAccessibleName(name);
+    m_down->setToolTip(name);
+}

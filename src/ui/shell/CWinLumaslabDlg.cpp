@@ -67,6 +67,9 @@ CWinLumaslabDlg::CWinLumaslabDlg(MainWindowServices services, QWidget* parent)
     m_ui->setupUi(this);
     setWindowTitle(QStringLiteral("Lumaslab ") + QString::fromLatin1(kVersionText));
     setWindowIcon(QIcon(QStringLiteral(":/icons/lumaslab.svg")));
+    // The tool bar's overflow button, shown in a narrow window, comes from Qt without a name.
+    if (auto* more = m_ui->mainToolBar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More commands"));
     setUpList();
     setUpCommands();
     setUpStartScreen();
