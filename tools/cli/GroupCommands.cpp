@@ -82,6 +82,18 @@ bool RunOn(const DeviceItem& member, const DeviceSteps& steps)
     return RunDeviceSteps(terminal, steps);
 }
 
+// The same steps on each member in turn, each member's outcome reported.
+void RunOnEach(Outcomes& outcomes, const std::vector<DeviceItem>& members, const DeviceSteps& steps)
+{
+    for (const DeviceItem& member : members) {
+        const QString unreachable = Unreachable(member);
+        if (!unreachable.isEmpty())
+            outcomes.report(member, unreachable);
+        else
+            outcomes.report(member, RunOn(member, steps));
+    }
+}
+
 // The stored group or cascade with this serial number, else with exactly this name.
 GroupItem StoredGroup(const QString& text)
 {
@@ -234,13 +246,7 @@ void GroupSet(Arguments& arguments)
     }
     arguments.finish();
     Outcomes outcomes;
-    for (const DeviceItem& member : MembersToReach(group, discover, addressedOnly)) {
-        const QString unreachable = Unreachable(member);
-        if (!unreachable.isEmpty())
-            outcomes.report(member, unreachable);
-        else
-            outcomes.report(member, RunOn(member, steps));
-    }
+    RunOnEach(outcomes, MembersToReach(group, discover, addressedOnly), steps);
     SaveOrFail(group);
     outcomes.finish();
 }
@@ -401,13 +407,7 @@ void GroupDismiss(Arguments& arguments)
     Outcomes outcomes;
     // A cascade's members show the whole picture again; a group's were never changed.
     if (IsCascade(group) && !group.members.empty()) {
-        for (const DeviceItem& member : MembersToReach(group, discover, false)) {
-            const QString unreachable = Unreachable(member);
-            if (!unreachable.isEmpty())
-                outcomes.report(member, unreachable);
-            else
-                outcomes.report(member, RunOn(member, OffsetResetSteps()));
-        }
+        RunOnEach(outcomes, MembersToReach(group, discover, false), OffsetResetSteps());
     } else {
         for (const DeviceItem& member : group.members)
             outcomes.report(member, kOk);

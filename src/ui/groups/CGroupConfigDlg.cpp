@@ -268,12 +268,15 @@ std::vector<DeviceItem*> CGroupConfigDlg::onlineMembers(bool addressedOnly) cons
     return online;
 }
 
-void CGroupConfigDlg::sendToMembers(bool addressedOnly, const DeviceSteps& steps)
+void CGroupConfigDlg::sendToMembers(
+    bool addressedOnly, const DeviceSteps& steps, std::function<void(std::vector<std::string> silent)> done)
 {
     std::vector<MemberSteps> members;
     for (DeviceItem* member : onlineMembers(addressedOnly))
         members.push_back({&queueOf(*member), member->sn, steps});
-    PostMemberSteps(this, std::move(members), [this](std::vector<std::string> silent) { showStatus(silent); });
+    if (!done)
+        done = [this](std::vector<std::string> silent) { showStatus(silent); };
+    PostMemberSteps(this, std::move(members), std::move(done));
 }
 
 void CGroupConfigDlg::store()
@@ -359,10 +362,7 @@ void CGroupConfigDlg::upload()
         return;
     DeviceSteps steps = PlaySteps(ToUtf8(chosen));
     steps.push_back({{}, kProgramListRefreshDelayMs});
-    std::vector<MemberSteps> members;
-    for (DeviceItem* member : onlineMembers(true))
-        members.push_back({&queueOf(*member), member->sn, steps});
-    PostMemberSteps(this, std::move(members), [this](std::vector<std::string> silent) {
+    sendToMembers(true, steps, [this](std::vector<std::string> silent) {
         showStatus(silent);
         fillPrograms();
     });
@@ -411,21 +411,20 @@ void CGroupConfigDlg::dismiss()
         return;
     }
     GroupItem removed = m_group;
-    const std::vector<DeviceItem*> members = cascade ? onlineMembers(false) : std::vector<DeviceItem*>{};
-    std::vector<MemberSteps> resets;
-    for (DeviceItem* member : members)
-        resets.push_back({&queueOf(*member), member->sn, OffsetResetSteps()});
     m_sn.clear();
     removed.action = ActionLost;
     NotifyMainWindow(removed);
-    PostMemberSteps(this, std::move(resets), [this, removed](std::vector<std::string> silent) {
-        if (silent.empty()) {
-            m_prompts.info(this, QStringLiteral("Info"), OperationCompleteText());
-            return;
-        }
-        m_prompts.warning(this, QStringLiteral("Warning"),
-            QStringLiteral("The cascade was dismissed, but these displays did not answer and may still show "
-                           "part of the picture: ")
-                + Names(silent, removed) + QStringLiteral(". Set their content offset to 0, 0 in Advanced Settings."));
-    });
+    // A group's displays were never shifted: they are sent nothing.
+    sendToMembers(
+        false, cascade ? OffsetResetSteps() : DeviceSteps{}, [this, removed](std::vector<std::string> silent) {
+            if (silent.empty()) {
+                m_prompts.info(this, QStringLiteral("Info"), OperationCompleteText());
+                return;
+            }
+            m_prompts.warning(this, QStringLiteral("Warning"),
+                QStringLiteral("The cascade was dismissed, but these displays did not answer and may still show "
+                               "part of the picture: ")
+                    + Names(silent, removed)
+                    + QStringLiteral(". Set their content offset to 0, 0 in Advanced Settings."));
+        });
 }

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,7 +66,9 @@ private:
     // The members a program-related command addresses (all of a group, the leader of a cascade) that are
     // online, or every online member.
     std::vector<DeviceItem*> onlineMembers(bool addressedOnly) const;
-    void sendToMembers(bool addressedOnly, const DeviceSteps& steps);
+    // `done` hears the members that did not answer; without it they are named in the status line.
+    void sendToMembers(
+        bool addressedOnly, const DeviceSteps& steps, std::function<void(std::vector<std::string> silent)> done = {});
     void store();
     void sendBrightness(int percent);
     void sendColorTemperature(int position);
