@@ -293,6 +293,7 @@ TEST_F(DisplaySimTest, FaultsSwitchWhileRunning)
     EXPECT_GE(timer.elapsed(), 400);
     EXPECT_EQ(m_sim->display(kLobby).value(u"faults").toObject().value(u"rateKBps").toInt(), 512);
 
+    EXPECT_FALSE(m_sim->setFaults(kLobby, R"({"rateKBps":-1})")) << "a negative cap is refused, not taken as none";
     EXPECT_FALSE(m_sim->setFaults(kLobby, R"({"noSuchFault":true})"));
     EXPECT_FALSE(m_sim->setFaults(QStringLiteral("192.168.77.99"), "{}"));
 }

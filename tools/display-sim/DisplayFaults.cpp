@@ -76,6 +76,10 @@ bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, st
         error = "\"status\" must be an HTTP status from 100 to 599";
         return false;
     }
+    if (result.rateKBps < 0) {
+        error = "\"rateKBps\" must be 0 (no cap) or more";
+        return false;
+    }
     in_addr ignored{};
     if (!result.answerFrom.empty() && inet_pton(AF_INET, result.answerFrom.c_str(), &ignored) != 1) {
         error = "\"answerFrom\" must be an IPv4 address";
