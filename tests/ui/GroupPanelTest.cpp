@@ -169,7 +169,7 @@ TEST_F(GroupPanelTest, OffersTheProgramsEveryAddressedMemberHolds)
     EXPECT_EQ(offered(), QStringList({QStringLiteral("Spring")}));
     EXPECT_EQ(child<QComboBox>("programCombo")->currentText(), QStringLiteral("Spring"));
     EXPECT_FALSE(child<QRadioButton>("usbDriveRadio")->isEnabled()) << "one USB program among three members";
-    EXPECT_EQ(child<QPushButton>("dismissButton")->text(), QStringLiteral("Ungroup"));
+    EXPECT_EQ(child<QPushButton>("dismissButton")->text(), QStringLiteral("U&ngroup"));
     EXPECT_EQ(child<QLabel>("memberCountLabel")->text(), QStringLiteral("3"));
 
     // A cascade offers what its leader holds; with the USB program on the leader "USB Drive" is there.
@@ -177,7 +177,7 @@ TEST_F(GroupPanelTest, OffersTheProgramsEveryAddressedMemberHolds)
     show(cascade);
     EXPECT_EQ(offered(), QStringList({QStringLiteral("Own"), QStringLiteral("Sale"), QStringLiteral("Spring")}));
     EXPECT_TRUE(child<QRadioButton>("usbDriveRadio")->isEnabled());
-    EXPECT_EQ(child<QPushButton>("dismissButton")->text(), QStringLiteral("Dismiss"));
+    EXPECT_EQ(child<QPushButton>("dismissButton")->text(), QStringLiteral("Dis&miss"));
     EXPECT_TRUE(writes().empty()) << "showing sends nothing";
 }
 

@@ -134,7 +134,7 @@ void CGroupConfigDlg::fill()
     m_ui->internalMediaRadio->setChecked(m_group.inputMode == 0);
     m_ui->usbDriveRadio->setChecked(m_group.inputMode == 1);
     m_ui->hdmiPriorityCheck->setChecked(m_group.priotize_hdmi != 0);
-    m_ui->dismissButton->setText(IsCascade(m_group) ? QStringLiteral("Dismiss") : QStringLiteral("Ungroup"));
+    m_ui->dismissButton->setText(IsCascade(m_group) ? QStringLiteral("Dis&miss") : QStringLiteral("U&ngroup"));
     fillPrograms();
 }
 

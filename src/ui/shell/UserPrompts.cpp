@@ -23,24 +23,32 @@ bool UserPrompts::askYesNo(QWidget* parent, const QString& caption, const QStrin
     return message(parent, caption, text, Buttons::YesNo, Icon::Question) == Answer::Yes;
 }
 
-UserPrompts::Answer SystemPrompts::message(
-    QWidget* parent, const QString& caption, const QString& text, Buttons buttons, Icon icon)
+std::unique_ptr<QMessageBox> MakeMessageBox(
+    QWidget* parent, const QString& caption, const QString& text, UserPrompts::Buttons buttons, UserPrompts::Icon icon)
 {
     static const QMessageBox::Icon icons[]
         = {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Question};
-    QMessageBox box(icons[static_cast<int>(icon)], caption, text, QMessageBox::NoButton, parent);
+    auto box
+        = std::make_unique<QMessageBox>(icons[static_cast<int>(icon)], caption, text, QMessageBox::NoButton, parent);
     switch (buttons) {
-    case Buttons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
+    case UserPrompts::Buttons::Ok:
+        box->setStandardButtons(QMessageBox::Ok);
         break;
-    case Buttons::YesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    case UserPrompts::Buttons::YesNo:
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
-    case Buttons::OkCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    case UserPrompts::Buttons::OkCancel:
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         break;
     }
-    switch (box.exec()) {
+    return box;
+}
+
+UserPrompts::Answer SystemPrompts::message(
+    QWidget* parent, const QString& caption, const QString& text, Buttons buttons, Icon icon)
+{
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, caption, text, buttons, icon);
+    switch (box->exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
 
 // Every message box and file or folder chooser goes through this, so tests can read what would be
@@ -30,6 +33,10 @@ public:
     void error(QWidget* parent, const QString& caption, const QString& text);
     bool askYesNo(QWidget* parent, const QString& caption, const QString& text);
 };
+
+// The box SystemPrompts shows for a message, not yet shown.
+std::unique_ptr<QMessageBox> MakeMessageBox(
+    QWidget* parent, const QString& caption, const QString& text, UserPrompts::Buttons buttons, UserPrompts::Icon icon);
 
 // The real boxes and choosers.
 class SystemPrompts final : public UserPrompts {
