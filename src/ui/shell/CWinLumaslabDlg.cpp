@@ -190,7 +190,8 @@ void CWinLumaslabDlg::setUpStartScreen()
 
 void CWinLumaslabDlg::setUpDevicePanel()
 {
-    m_devicePanel = std::make_unique<CDeviceConfigDlg>(m_ui->devicePanelPage, m_services.prompts, m_queues);
+    m_devicePanel
+        = std::make_unique<CDeviceConfigDlg>(m_ui->devicePanelPage, m_services.prompts, m_queues, m_services.runDialog);
     m_devicePanel->setObjectName(QStringLiteral("devicePanel"));
     m_ui->devicePanelLayout->addWidget(m_devicePanel.get());
     connect(this, &CWinLumaslabDlg::deviceActivated, m_devicePanel.get(), &CDeviceConfigDlg::showDevice);
