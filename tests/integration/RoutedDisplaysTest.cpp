@@ -93,8 +93,9 @@ TEST_F(RoutedDisplaysTest, AddedAddressesAreListedGroupedAndUploadedToLikeLocalO
     // An added address is remembered and asked in every round; each display is listed once.
     const std::map<QString, QList<int>> both{
         {QStringLiteral("LX10LLLL0001"), {1}}, {QStringLiteral("LX10RRRR0001"), {1}}};
-    EXPECT_EQ(Notices(cli({"discover", "--address", "192.168.81.10"}).out), both);
-    EXPECT_EQ(LoadDisplayAddresses(), std::vector<std::string>{"192.168.81.10"});
+    // The local display is remembered too: heard by broadcast, it is not asked again and is listed once.
+    EXPECT_EQ(Notices(cli({"discover", "--address", "192.168.81.10,192.168.77.10"}).out), both);
+    EXPECT_EQ(LoadDisplayAddresses(), (std::vector<std::string>{"192.168.81.10", "192.168.77.10"}));
     EXPECT_EQ(Notices(cli({"discover", "--rounds", "2"}).out),
         (std::map<QString, QList<int>>{
             {QStringLiteral("LX10LLLL0001"), {1, 1}}, {QStringLiteral("LX10RRRR0001"), {1, 1}}}));
