@@ -10,6 +10,7 @@
 #include "config/CNetworkResetDrive.h"
 #include "config/CResetOptionsDlg.h"
 #include "config/CWifiSearchDlg.h"
+#include "devices/CAddDisplayDlg.h"
 #include "devices/DeviceNotice.h"
 #include "devices/VirtualDevice.h"
 #include "groups/CCascadeWizardDlg.h"
@@ -211,6 +212,7 @@ TEST_F(AccessibleNamesTest, EveryInteractiveControlHasAName)
         {"CAboutDlg", [this] { return std::make_unique<CAboutDlg>(m_window.get(), m_desktop); }},
         {"CVirtualDeviceDlg",
             [this] { return std::make_unique<CVirtualDeviceDlg>(m_window.get(), m_prompts, m_counter); }},
+        {"CAddDisplayDlg", [this] { return std::make_unique<CAddDisplayDlg>(m_window.get(), m_prompts); }},
         {"CNetworkResetDrive", [this] { return std::make_unique<CNetworkResetDrive>(m_window.get(), m_prompts); }},
         {"COptionsDlg", [this] { return std::make_unique<COptionsDlg>(m_window.get(), m_prompts); }},
         {"CUSBDriveSelectDlg",
