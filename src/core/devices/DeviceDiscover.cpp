@@ -331,7 +331,7 @@ void DeviceDiscover::askAddresses()
         ++asked;
         return ProbeAddress(m_services.getAddressPage, addresses[i], m_timings.directTimeoutMs, records[i]);
     });
-    if (!remembered.empty())
+    if (asked < addresses.size())
         m_directStart = (m_directStart + asked) % remembered.size();
     for (std::size_t i = 0; i < addresses.size(); ++i) {
         if (answered[i])
