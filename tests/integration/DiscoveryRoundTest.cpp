@@ -5,6 +5,7 @@
 
 #include "TestEnv.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -470,6 +471,47 @@ TEST(FetchDeviceInfoTest, TakesTheInfoPageElseTheOlderOne)
     EXPECT_EQ(ConnectionTypeForAddress("192.168.42.129"), ConnectionUsb);
     EXPECT_EQ(ConnectionTypeForAddress("192.168.43.1"), ConnectionHotspot);
     EXPECT_EQ(ConnectionTypeForAddress("192.168.77.10"), ConnectionNetwork);
+}
+
+} // namespace
+
+namespace {
+
+// A display asked directly at an address the user added, and later heard by broadcast too: one record,
+// found both ways, kept under its discovery serial once it answers one; an address heard from is not asked.
+TEST_F(DiscoveryRoundTest, DisplayAskedDirectlyAndHeardByBroadcastIsOneRecord)
+{
+    DiscoveryServices direct = services();
+    direct.addresses = [] { return std::vector<std::string>{"127.0.0.51", "127.0.0.52"}; };
+    direct.getAddressPage = [this](const std::string& url, int timeoutMs, HttpOutcome* outcome) {
+        EXPECT_EQ(timeoutMs, 1500);
+        std::lock_guard lock(m_mutex);
+        m_fetched.push_back(url);
+        const auto page = m_pages.find(url);
+        *outcome = page == m_pages.end() ? HttpOutcome::NoAnswer : HttpOutcome::Answered;
+        return page == m_pages.end() ? std::string() : page->second;
+    };
+    m_discover = std::make_unique<DeviceDiscover>(direct, DiscoveryTimings{0, 300, 3000, 500}, kPort);
+    setPage("http://127.0.0.51/lumaslab_api/api/get-device-info", InfoPage("LX51"));
+    const auto rounds = runRounds({{}, {{"127.0.0.51", UdpAnswer("SER000051", "Hall")}}, {}});
+    ASSERT_EQ(rounds[0].size(), 1u);
+    EXPECT_EQ(rounds[0][0].sn, "LX51");
+    EXPECT_EQ(rounds[0][0].ip, "127.0.0.51");
+    EXPECT_EQ(rounds[0][0].action, ActionFound);
+    ASSERT_EQ(rounds[1].size(), 1u);
+    EXPECT_EQ(rounds[1][0].name, "Hall");
+    ASSERT_EQ(rounds[2].size(), 1u);
+    EXPECT_EQ(rounds[2][0].sn, "LX51");
+    EXPECT_EQ(m_discover->table().size(), 1u);
+    EXPECT_EQ(m_discover->table().count("SER000051"), 1u);
+    // Round 1: both addresses (the silent one once); round 2: the broadcast probe of a new serial and the
+    // silent address only; round 3: both addresses again. Side by side, in any order.
+    std::sort(m_fetched.begin(), m_fetched.end());
+    EXPECT_EQ(m_fetched,
+        (std::vector<std::string>{"http://127.0.0.51/lumaslab_api/api/get-device-info",
+            "http://127.0.0.51/lumaslab_api/api/get-device-info", "http://127.0.0.51/lumaslab_api/api/get-device-info",
+            "http://127.0.0.52/lumaslab_api/api/get-device-info", "http://127.0.0.52/lumaslab_api/api/get-device-info",
+            "http://127.0.0.52/lumaslab_api/api/get-device-info"}));
 }
 
 } // namespace

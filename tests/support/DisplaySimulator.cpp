@@ -72,7 +72,9 @@ QString DisplaySimulator::ProgramPath()
     return QStringLiteral(LUMASLAB_DISPLAY_SIM_PATH);
 }
 
-DisplaySimulator::DisplaySimulator(const QByteArray& fleetJson, const QStringList& extraArguments)
+DisplaySimulator::DisplaySimulator(
+    const QByteArray& fleetJson, const QStringList& extraArguments, const QStringList& launcher)
+    : m_logFileOnly(!launcher.isEmpty())
 {
     const int instance = g_instance.fetch_add(1);
     const QDir work(TestWorkFolder());
@@ -86,7 +88,10 @@ DisplaySimulator::DisplaySimulator(const QByteArray& fleetJson, const QStringLis
     QStringList arguments{
         QStringLiteral("--fleet"), fleetPath, QStringLiteral("--log"), m_logPath, QStringLiteral("--exit-with-parent")};
     arguments << extraArguments;
-    if (!m_process.start(ProgramPath(), arguments)) {
+    const bool launched = m_logFileOnly
+        ? m_process.start(launcher.first(), launcher.mid(1) << ProgramPath() << arguments)
+        : m_process.start(ProgramPath(), arguments);
+    if (!launched) {
         m_error = m_process.error();
         return;
     }
@@ -162,11 +167,16 @@ QList<SimRequest> DisplaySimulator::requests()
 {
     QByteArray lines;
     QList<SimRequest> result;
-    if (control("GET", "/log", {}, &lines) != 200)
+    if (m_logFileOnly)
+        lines = ReadFile(m_logPath);
+    else if (control("GET", "/log", {}, &lines) != 200)
         return result;
     for (const QByteArray& line : lines.split('\n')) {
-        if (!line.isEmpty())
-            result.append(RequestFromJson(QJsonDocument::fromJson(line).object()));
+        if (line.isEmpty())
+            continue;
+        SimRequest request = RequestFromJson(QJsonDocument::fromJson(line).object());
+        if (request.seq >= m_clearedFrom)
+            result.append(std::move(request));
     }
     return result;
 }
@@ -203,6 +213,12 @@ std::string RequestLine(const SimRequest& request)
 
 bool DisplaySimulator::clearRequests()
 {
+    if (m_logFileOnly) {
+        const QList<SimRequest> seen = requests();
+        if (!seen.isEmpty())
+            m_clearedFrom = seen.last().seq + 1;
+        return true;
+    }
     return control("POST", "/log/clear") == 200;
 }
 

@@ -60,7 +60,11 @@ RawHttpReply RawHttpExchange(const QString& host, quint16 port, const QByteArray
 //   const QList<SimRequest> seen = sim.requests();
 class DisplaySimulator final {
 public:
-    explicit DisplaySimulator(const QByteArray& fleetJson, const QStringList& extraArguments = {});
+    // `launcher`: words run in front of the simulator, e.g. nsenter into a namespace of the test's own
+    // making. Its control endpoint is out of reach then: requests are read from the log file, and the
+    // calls that change displays fail.
+    explicit DisplaySimulator(
+        const QByteArray& fleetJson, const QStringList& extraArguments = {}, const QStringList& launcher = {});
     ~DisplaySimulator();
     DisplaySimulator(const DisplaySimulator&) = delete;
     DisplaySimulator& operator=(const DisplaySimulator&) = delete;
@@ -102,4 +106,6 @@ private:
     QString m_error;
     QString m_logPath;
     quint16 m_controlPort = 0;
+    bool m_logFileOnly = false;
+    qint64 m_clearedFrom = 0; // with m_logFileOnly: the first request not cleared
 };

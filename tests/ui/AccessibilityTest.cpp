@@ -10,6 +10,7 @@
 #include "config/CNetworkResetDrive.h"
 #include "config/CResetOptionsDlg.h"
 #include "config/CWifiSearchDlg.h"
+#include "devices/CAddDisplayDlg.h"
 #include "devices/DeviceNotice.h"
 #include "devices/VirtualDevice.h"
 #include "groups/CCascadeWizardDlg.h"
@@ -363,6 +364,7 @@ protected:
             {"CAboutDlg", [this] { return std::make_unique<CAboutDlg>(m_window.get(), m_desktop); }, "OK"},
             {"CVirtualDeviceDlg",
                 [this] { return std::make_unique<CVirtualDeviceDlg>(m_window.get(), m_prompts, m_counter); }, "OK"},
+            {"CAddDisplayDlg", [this] { return std::make_unique<CAddDisplayDlg>(m_window.get(), m_prompts); }, "Add"},
             {"CNetworkResetDrive", [this] { return std::make_unique<CNetworkResetDrive>(m_window.get(), m_prompts); },
                 "Create"},
             {"COptionsDlg", [this] { return std::make_unique<COptionsDlg>(m_window.get(), m_prompts); }, "OK"},

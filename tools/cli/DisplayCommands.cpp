@@ -13,6 +13,9 @@
 #include "config/NetworkSettings.h"
 #include "devices/DeviceDiscover.h"
 #include "devices/DeviceItem.h"
+#include "devices/DisplayAddressBook.h"
+#include "devices/DisplayAddressInput.h"
+#include "devices/DisplayProbe.h"
 #include "devices/JsonUtil.h"
 #include "devices/VirtualDevice.h"
 #include "programs/ProgramList.h"
@@ -102,12 +105,60 @@ std::string ProgramArgument(Arguments& arguments)
 
 // --- discover, info ---------------------------------------------------------------------------------
 
+// The displays the subnet scan finds, remembered; the scan's progress shows as a bar on a terminal.
+void ScanSubnet(const DisplayAddressInput& subnet)
+{
+    ProgressBar bar;
+    const std::atomic<bool> never{false};
+    const std::vector<DeviceInfo> found = ScanDisplayAddresses(
+        SubnetHostAddresses(subnet.address, subnet.prefix), FetchAddressPage, kScanTimeoutMs,
+        [&bar](std::size_t done, std::size_t total) {
+            bar.show(QStringLiteral("scanning"), static_cast<int>(done * 100 / total));
+        },
+        never);
+    bar.finish();
+    std::vector<std::string> addresses;
+    for (const DeviceInfo& record : found)
+        addresses.push_back(record.ip);
+    Say(QStringLiteral("%1 display(s) found in %2").arg(found.size()).arg(QString::fromStdString(subnet.text())));
+    if (!addresses.empty() && !RememberDisplayAddresses(addresses))
+        LocalError(QStringLiteral("The addresses could not be remembered in ") + DisplayAddressBookPath());
+}
+
 void Discover(Arguments& arguments)
 {
     const std::optional<QString> rounds = arguments.option("--rounds");
+    const std::optional<QString> addressList = arguments.option("--address");
+    const std::optional<QString> subnetText = arguments.option("--subnet");
     arguments.finish();
-    RunDiscovery(rounds ? Arguments::Number(*rounds, "N", 1, 1000) : 1,
-        [](const DeviceInfo& record) { PrintRecord(DisplayRecordJson(record, true)); });
+    const int roundCount = rounds ? Arguments::Number(*rounds, "N", 1, 1000) : 1;
+    std::vector<std::string> added;
+    if (addressList) {
+        const QStringList words = addressList->split(u',');
+        for (const QString& word : words) {
+            const DisplayAddressInput input = ParseDisplayAddressInput(ToUtf8(word));
+            if (input.kind != DisplayAddressInput::Kind::Address)
+                UsageError(QStringLiteral("--address \"") + word + QStringLiteral("\": ")
+                    + QString::fromStdString(input.kind == DisplayAddressInput::Kind::Subnet
+                            ? std::string("a subnet goes with --subnet")
+                            : input.error));
+            added.push_back(input.text());
+        }
+    }
+    DisplayAddressInput subnet;
+    if (subnetText) {
+        subnet = ParseDisplayAddressInput(ToUtf8(*subnetText));
+        if (subnet.kind != DisplayAddressInput::Kind::Subnet)
+            UsageError(QStringLiteral("--subnet \"") + *subnetText + QStringLiteral("\": ")
+                + QString::fromStdString(subnet.kind == DisplayAddressInput::Kind::Address
+                        ? std::string("give a subnet such as 192.168.1.0/24")
+                        : subnet.error));
+    }
+    if (!added.empty() && !RememberDisplayAddresses(added))
+        LocalError(QStringLiteral("The addresses could not be remembered in ") + DisplayAddressBookPath());
+    if (subnetText)
+        ScanSubnet(subnet);
+    RunDiscovery(roundCount, [](const DeviceInfo& record) { PrintRecord(DisplayRecordJson(record, true)); });
 }
 
 void Info(Arguments& arguments)
@@ -545,6 +596,8 @@ void RunDiscovery(int rounds, const std::function<void(const DeviceInfo&)>& noti
     services.getPage = FetchPage;
     services.notify = notify;
     services.interfaces = SystemInterfaceAddresses;
+    services.addresses = LoadDisplayAddresses;
+    services.getAddressPage = FetchAddressPage;
     DeviceDiscover discovery(std::move(services));
     discovery.RunRounds(rounds);
 }
@@ -552,12 +605,14 @@ void RunDiscovery(int rounds, const std::function<void(const DeviceInfo&)>& noti
 std::vector<Command> DisplayCommandTable()
 {
     return {
-        {"discover", "discover [--rounds N]",
+        {"discover", "discover [--rounds N] [--address ADDRESS[,ADDRESS...]] [--subnet CIDR]",
             "N discovery rounds (default 1); each notice is one JSON line (the display's record, as \"info\")",
             "Broadcasts on every local network as the application does, probes new displays and prints every\n"
             "notice a round gives: the fields \"info\" prints and \"action\", 1 found or 2 lost. Rounds are 3\n"
-            "seconds apart.",
-            "discover --rounds 2", Discover},
+            "seconds apart. Each round also asks the remembered addresses (Devices/addresses.json) directly,\n"
+            "for displays beyond the local broadcast. --address remembers the addresses first; --subnet scans\n"
+            "each host address of the subnet once (at most a /22) and remembers the displays it finds.",
+            "discover --address 192.168.5.20,192.168.5.21 --subnet 192.168.6.0/24", Discover},
         {"info", "info ADDRESS", "the display's device-information record (JSON)",
             "Read from /lumaslab_api/api/get-device-info, else /device_info.html, as discovery reads it; the\n"
             "name from /api/terminal.json. Fields: sn, model, name, ip; width and height of the panel;\n"

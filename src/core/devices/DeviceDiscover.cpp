@@ -1,6 +1,7 @@
 #include "DeviceDiscover.h"
 
 #include "DeviceNotice.h"
+#include "DisplayAddressBook.h"
 #include "JsonUtil.h"
 #include "LegacyDevices.h"
 #include "comm/CHttpClient.h"
@@ -10,6 +11,7 @@
 
 #include <QNetworkInterface>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -26,14 +28,17 @@ constexpr int kReceiveBufferBytes = 1024 * 1024;
 constexpr std::size_t kMostWaitingAnswers = 8192;
 // A legacy sn drops the first six characters of the UDP serial.
 constexpr std::size_t kLegacySerialCut = 6;
+// Requests to the addresses the user added, this many at once: enough for a handful of remote displays
+// within the round, and never a burst at a remote network.
+constexpr std::size_t kMostDirectRequests = 4;
 // Liveness checks of one round run side by side, this many at most. Each may wait seconds for a display
 // that is gone, and nothing is reported while they run: one after the other, a hundred of them would keep
 // every display from being reported for minutes, and the main window drops displays it has not heard of
 // for a minute and a half.
 constexpr std::size_t kMostChecksAtOnce = 32;
 
-constexpr char kInfoPath[] = "/lumaslab_api/api/get-device-info";
-constexpr char kOldInfoPath[] = "/device_info.html";
+constexpr const char* kInfoPath = kDeviceInfoPath;
+constexpr const char* kOldInfoPath = kOldDeviceInfoPath;
 
 std::string ProbeUrl(const std::string& address, const char* path)
 {
@@ -47,35 +52,6 @@ bool ProbeInfoPage(
         return false;
     LogDebug("got device info. ip:", address, ", SN:", record.sn);
     return true;
-}
-
-// Runs check(0) … check(count - 1) on up to kMostChecksAtOnce threads, the calling one among them, and
-// gives what each returned; one that throws counts as false. Each display still gets exactly the requests
-// of its own check, in their order.
-std::vector<char> CheckSideBySide(std::size_t count, const std::function<bool(std::size_t)>& check)
-{
-    std::vector<char> results(count, 0);
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i; (i = next++) < count;) {
-            try {
-                results[i] = check(i);
-            } catch (const std::exception& error) {
-                LogDebug("checking alive failed: ", error.what());
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    try {
-        while (helpers.size() + 1 < std::min(count, kMostChecksAtOnce))
-            helpers.emplace_back(work);
-    } catch (const std::exception& error) {
-        LogDebug("checking with fewer threads: ", error.what()); // the ones there take the rest
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
-    return results;
 }
 
 } // namespace
@@ -260,6 +236,7 @@ void DeviceDiscover::DiscoveryRound()
         LogTrace("received response from:", ip, ", response:", text);
         handleAnswer(text, ip);
     }
+    askAddresses();
     FinishRound();
 }
 
@@ -294,7 +271,17 @@ void DeviceDiscover::handleAnswer(const std::string& text, const std::string& ip
             ProbeLegacyDeviceInfo(ip, serial, record);
         record.ip = ip;
         record.connectionType = connectionType;
-        found = m_table.emplace(serial, std::move(record)).first;
+        const auto known = findBySn(record.sn);
+        if (known == m_table.end()) {
+            found = m_table.emplace(serial, std::move(record)).first;
+        } else {
+            // Asked directly before: the same display, kept (and reported) under its discovery serial now.
+            auto node = m_table.extract(known);
+            node.key() = serial;
+            node.mapped().ip = ip;
+            node.mapped().connectionType = connectionType;
+            found = m_table.insert(std::move(node)).position;
+        }
     } else if (connectionType == ConnectionUsb || found->second.action == ActionUpdate) {
         // The first answer of a round wins, except that the USB address always does.
         found->second.ip = ip;
@@ -309,6 +296,67 @@ void DeviceDiscover::handleAnswer(const std::string& text, const std::string& ip
         m_services.notify(entry);
         entry.notified = 1;
     }
+}
+
+DiscoveryTable::iterator DeviceDiscover::findBySn(const std::string& sn)
+{
+    if (sn.empty())
+        return m_table.end();
+    return std::find_if(m_table.begin(), m_table.end(), [&](const auto& item) { return item.second.sn == sn; });
+}
+
+void DeviceDiscover::askAddresses()
+{
+    if (!m_services.addresses || !m_services.getAddressPage)
+        return;
+    const std::vector<std::string> remembered = m_services.addresses();
+    std::vector<std::string> addresses;
+    for (std::size_t i = 0; i < remembered.size(); ++i) {
+        // Taken in turn from a point that moves on each round, so that when the phase ends at its deadline
+        // the next round starts with the addresses not asked.
+        const std::string& address = remembered[(m_directStart + i) % remembered.size()];
+        // A display that answered the broadcast from there has said all a probe would.
+        const bool heard = std::any_of(m_table.begin(), m_table.end(),
+            [&](const auto& item) { return item.second.action == ActionFound && item.second.ip == address; });
+        if (!heard)
+            addresses.push_back(address);
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timings.maxDirectMs);
+    std::atomic<std::size_t> asked{0};
+    std::vector<DeviceInfo> records(addresses.size());
+    const std::vector<char> answered = RunSideBySide(addresses.size(), kMostDirectRequests, [&](std::size_t i) {
+        if (m_stop || Clock::now() >= deadline)
+            return false;
+        ++asked;
+        return ProbeAddress(m_services.getAddressPage, addresses[i], m_timings.directTimeoutMs, records[i]);
+    });
+    if (asked < addresses.size())
+        m_directStart = (m_directStart + asked) % remembered.size();
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        if (answered[i])
+            handleDirectFind(std::move(records[i]));
+    }
+}
+
+void DeviceDiscover::handleDirectFind(DeviceInfo record)
+{
+    LogDebug("Found device directly sn:", record.sn, ", ip:", record.ip);
+    auto found = findBySn(record.sn);
+    if (found == m_table.end()) {
+        if (record.name.empty())
+            record.name = "unknown";
+        // Kept under its sn until it answers a broadcast, if ever.
+        found = m_table.emplace(record.sn, std::move(record)).first;
+    } else if (found->second.action == ActionUpdate) {
+        found->second.ip = record.ip;
+        found->second.connectionType = record.connectionType;
+    } else {
+        return; // already heard this round
+    }
+    DeviceInfo& entry = found->second;
+    entry.missingHeartBeatCount = 0;
+    entry.action = ActionFound;
 }
 
 void DeviceDiscover::FinishRound()
@@ -330,8 +378,8 @@ void DeviceDiscover::FinishRound()
         due.push_back(&item);
     }
     // The count is past 3 now and is never checked again: a check that fails in any way means lost.
-    const std::vector<char> alive
-        = CheckSideBySide(due.size(), [&](std::size_t i) { return CheckAlive(due[i]->second.ip, due[i]->second.sn); });
+    const std::vector<char> alive = RunSideBySide(
+        due.size(), kMostChecksAtOnce, [&](std::size_t i) { return CheckAlive(due[i]->second.ip, due[i]->second.sn); });
     for (std::size_t i = 0; i < due.size(); ++i) {
         auto& [serial, entry] = *due[i];
         if (alive[i]) {
@@ -357,17 +405,7 @@ bool DeviceDiscover::ProbeLegacyDeviceInfo(const std::string& address, const std
     LogDebug("to get device info. ip:", address);
     if (ProbeInfoPage(m_services.getPage, address, kOldInfoPath, m_timings.probeTimeoutMs, record))
         return true;
-    if (serial.size() < kLegacySerialCut) {
-        LogDebug("Cannot make a legacy SN of \"", serial, "\": too short");
-        return false;
-    }
-    const bool known = LegacySerials().count(serial) != 0;
-    LogDebug(serial, known ? " is a legacy SN." : " is unknown legacy SN.");
-    ParseDeviceInfo(LegacyDefaultInfo, record);
-    record.sn = "SLX" + serial.substr(kLegacySerialCut);
-    if (!known)
-        record.model = "Glowpad";
-    return true;
+    return LegacyDeviceRecord(serial, record);
 }
 
 bool DeviceDiscover::CheckAlive(const std::string& address, const std::string& expectedSn)
@@ -376,7 +414,7 @@ bool DeviceDiscover::CheckAlive(const std::string& address, const std::string& e
     DeviceInfo probed;
     if (!ProbeDeviceInfo(address, probed)) {
         Json::Value info;
-        if (!ParseJson(m_services.getPage(ProbeUrl(address, "/api/info.json"), m_timings.aliveTimeoutMs), info))
+        if (!ParseJson(m_services.getPage(ProbeUrl(address, kLegacyInfoPath), m_timings.aliveTimeoutMs), info))
             return false;
         const std::string serial = JsonGetString(info.isObject() ? info["info"] : Json::Value(), "serialno", "");
         if (!ProbeLegacyDeviceInfo(address, serial, probed))
@@ -404,6 +442,8 @@ void StartDiscovery()
         = [](const std::string& url, int timeoutMs) { return CHttpClient().GetPageDirect(ToWide(url), timeoutMs); };
     services.notify = [](const DeviceInfo& record) { NotifyMainWindow(record); };
     services.interfaces = SystemInterfaceAddresses;
+    services.addresses = LoadDisplayAddresses;
+    services.getAddressPage = FetchAddressPage;
     // Never destroyed: the thread may be inside a probe when the process ends.
     g_discovery = new DeviceDiscover(std::move(services));
     g_discovery->start();

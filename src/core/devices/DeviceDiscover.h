@@ -2,6 +2,7 @@
 
 #include "DeviceInfo.h"
 #include "DeviceTables.h"
+#include "DisplayProbe.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,6 +32,8 @@ struct DiscoveryTimings {
     int probeTimeoutMs = 3000; // each info probe
     int aliveTimeoutMs = 500; // the "/api/info.json" liveness probe
     int maxListenMs = 10000; // the listening phase ends this long after the broadcast at the latest
+    int directTimeoutMs = 1500; // each request to an address the user added
+    int maxDirectMs = 5000; // no address the user added is asked later than this after the listening phase
 };
 
 // Fetches a text with a time-out; empty when nothing usable came back.
@@ -41,6 +44,9 @@ struct DiscoveryServices {
     ProbeFetcher getPage;
     std::function<void(const DeviceInfo& record)> notify;
     std::function<std::vector<InterfaceAddress>()> interfaces;
+    // The addresses the user added, asked directly each round (none when not set), and how.
+    std::function<std::vector<std::string>()> addresses;
+    AddressFetcher getAddressPage;
 };
 
 // The system's IPv4 interface addresses (at most 32).
@@ -65,7 +71,9 @@ int ConnectionTypeForAddress(const std::string& ip);
 // gives one; the record is left as it was then.
 bool FetchDeviceInfo(const ProbeFetcher& getPage, const std::string& address, int timeoutMs, DeviceInfo& record);
 
-// Finds displays by UDP broadcast, probes new ones over HTTP and reports found and lost displays.
+// Finds displays by UDP broadcast, probes new ones over HTTP and reports found and lost displays. The
+// addresses the user added are asked directly after the listening phase; a display found that way is kept
+// and reported exactly like one that answered the broadcast.
 class DeviceDiscover final {
 public:
     explicit DeviceDiscover(
@@ -90,6 +98,9 @@ private:
     void threadLoop();
     bool runRound(); // false when the round was abandoned
     void handleAnswer(const std::string& text, const std::string& ip);
+    void askAddresses();
+    void handleDirectFind(DeviceInfo record);
+    DiscoveryTable::iterator findBySn(const std::string& sn);
     void FinishRound();
     bool ProbeDeviceInfo(const std::string& address, DeviceInfo& record);
     bool ProbeLegacyDeviceInfo(const std::string& address, const std::string& serial, DeviceInfo& record);
@@ -102,6 +113,7 @@ private:
     DiscoveryTable m_table;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+    std::size_t m_directStart = 0;
 };
 
 // Starts the application's discovery thread, reporting to the main window. It lives until the process

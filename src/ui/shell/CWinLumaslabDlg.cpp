@@ -8,6 +8,7 @@
 #include "config/CDeviceConfigDlg.h"
 #include "config/CDeviceRenameDlg.h"
 #include "config/CNetworkResetDrive.h"
+#include "devices/CAddDisplayDlg.h"
 #include "devices/DeviceNotice.h"
 #include "devices/JsonUtil.h"
 #include "groups/CCascadeWizardDlg.h"
@@ -157,6 +158,10 @@ void CWinLumaslabDlg::setUpCommands()
     });
     connect(m_ui->addVirtualDeviceAction, &QAction::triggered, this, [this] {
         CVirtualDeviceDlg dialog(this, m_services.prompts, m_services.virtualDevices);
+        dialog.exec();
+    });
+    connect(m_ui->addDisplayByAddressAction, &QAction::triggered, this, [this] {
+        CAddDisplayDlg dialog(this, m_services.prompts);
         dialog.exec();
     });
     connect(m_ui->networkUsbDriveAction, &QAction::triggered, this, [this] {

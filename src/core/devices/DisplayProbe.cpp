@@ -1,0 +1,129 @@
+#include "DisplayProbe.h"
+
+#include "DeviceDiscover.h"
+#include "JsonUtil.h"
+#include "LegacyDevices.h"
+#include "comm/UdpSocket.h"
+#include "shell/Log.h"
+#include "shell/TextUtil.h"
+
+#include <exception>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+// A legacy sn drops the first six characters of the serial.
+constexpr std::size_t kLegacySerialCut = 6;
+
+// The page's text; false when the address gave no answer at all, so that nothing more is asked of it.
+bool Fetch(const AddressFetcher& fetch, const std::string& address, const char* path, int timeoutMs, std::string& text)
+{
+    HttpOutcome outcome = HttpOutcome::NoAnswer;
+    text = fetch("http://" + address + path, timeoutMs, &outcome);
+    return outcome != HttpOutcome::NoAnswer;
+}
+
+bool ProbeRecord(const AddressFetcher& fetch, const std::string& address, int timeoutMs, DeviceInfo& record)
+{
+    std::string text;
+    if (!Fetch(fetch, address, kDeviceInfoPath, timeoutMs, text))
+        return false;
+    if (ParseDeviceInfo(text, record))
+        return true;
+    if (!Fetch(fetch, address, kOldDeviceInfoPath, timeoutMs, text))
+        return false;
+    if (ParseDeviceInfo(text, record))
+        return true;
+    if (!Fetch(fetch, address, kLegacyInfoPath, timeoutMs, text))
+        return false;
+    Json::Value info;
+    if (!ParseJson(text, info) || !info.isObject())
+        return false;
+    return LegacyDeviceRecord(JsonGetString(info["info"], "serialno", ""), record);
+}
+
+} // namespace
+
+std::string FetchAddressPage(const std::string& url, int timeoutMs, HttpOutcome* outcome)
+{
+    return CHttpClient().GetPageDirect(ToWide(url), timeoutMs, outcome);
+}
+
+std::vector<char> RunSideBySide(std::size_t count, std::size_t most, const std::function<bool(std::size_t)>& work)
+{
+    std::vector<char> results(count, 0);
+    std::atomic<std::size_t> next{0};
+    const auto take = [&] {
+        for (std::size_t i; (i = next++) < count;) {
+            try {
+                results[i] = work(i);
+            } catch (const std::exception& error) {
+                LogDebug("side-by-side work failed: ", error.what());
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        while (helpers.size() + 1 < std::min(count, most))
+            helpers.emplace_back(take);
+    } catch (const std::exception& error) {
+        LogDebug("working with fewer threads: ", error.what()); // the ones there take the rest
+    }
+    take();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return results;
+}
+
+bool LegacyDeviceRecord(const std::string& serial, DeviceInfo& record)
+{
+    if (serial.size() < kLegacySerialCut) {
+        LogDebug("Cannot make a legacy SN of \"", serial, "\": too short");
+        return false;
+    }
+    const bool known = LegacySerials().count(serial) != 0;
+    LogDebug(serial, known ? " is a legacy SN." : " is unknown legacy SN.");
+    ParseDeviceInfo(LegacyDefaultInfo, record);
+    record.sn = "SLX" + serial.substr(kLegacySerialCut);
+    if (!known)
+        record.model = "Glowpad";
+    return true;
+}
+
+bool ProbeAddress(const AddressFetcher& fetch, const std::string& address, int timeoutMs, DeviceInfo& record)
+{
+    LogDebug("asking the address directly: ", address);
+    if (!ProbeRecord(fetch, address, timeoutMs, record) || record.sn.empty())
+        return false;
+    LogDebug("got device info. ip:", address, ", SN:", record.sn);
+    record.ip = address;
+    record.connectionType = ConnectionTypeForAddress(address);
+    return true;
+}
+
+std::vector<DeviceInfo> ScanDisplayAddresses(const std::vector<std::uint32_t>& addresses, const AddressFetcher& fetch,
+    int timeoutMs, const std::function<void(std::size_t, std::size_t)>& progress, const std::atomic<bool>& cancel)
+{
+    std::vector<DeviceInfo> records(addresses.size());
+    std::mutex progressMutex;
+    std::size_t done = 0;
+    const std::vector<char> found = RunSideBySide(addresses.size(), kMostScanRequests, [&](std::size_t i) {
+        if (cancel)
+            return false;
+        const bool answered = ProbeAddress(fetch, DottedAddress(addresses[i]), timeoutMs, records[i]);
+        const std::lock_guard lock(progressMutex);
+        ++done;
+        if (progress)
+            progress(done, addresses.size());
+        return answered;
+    });
+    std::vector<DeviceInfo> displays;
+    std::set<std::string> serials;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        if (found[i] && serials.insert(records[i].sn).second)
+            displays.push_back(std::move(records[i]));
+    }
+    return displays;
+}
