@@ -15,6 +15,7 @@
 #include "devices/VirtualDevice.h"
 #include "groups/CCascadeWizardDlg.h"
 #include "groups/CGroupConfigDlg.h"
+#include "groups/CascadeTileRow.h"
 #include "groups/GroupItem.h"
 #include "programs/COptionsDlg.h"
 #include "programs/CProgramEditDlg.h"
@@ -22,6 +23,7 @@
 #include "programs/CUSBDriveSelectDlg.h"
 #include "schedules/CAddScheduleItemDlg.h"
 #include "schedules/CEditScheduleDlg.h"
+#include "schedules/CMultilineList.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CProgressBarDlg.h"
 #include "shell/CVirtualDeviceDlg.h"
@@ -35,6 +37,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -426,18 +429,19 @@ protected:
     std::unique_ptr<QWidget> m_dialog;
 };
 
+// Every interactive control has a name, and no text is hidden behind a name given to its label.
 TEST_F(AccessibilityTest, EveryInteractiveControlHasAName)
 {
     QStringList unnamed;
     for (const DialogRow& row : dialogs()) {
         const QString dialog = QString::fromLatin1(row.dialog);
-        if (!row.make) {
-            showRow(dialog.endsWith(QStringLiteral("group")) ? QStringLiteral("G1") : QStringLiteral("LX1"));
-            CollectUnnamed(QAccessible::queryAccessibleInterface(m_window.get()), dialog, unnamed);
-            continue;
+        QWidget* top = open(row);
+        CollectUnnamed(QAccessible::queryAccessibleInterface(top), dialog, unnamed);
+        for (const QLabel* label : top->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty() && !label->accessibleName().isEmpty())
+                unnamed << QStringLiteral("%1: %2 is read as \"%3\", not its text")
+                               .arg(dialog, label->objectName(), label->accessibleName());
         }
-        const std::unique_ptr<QWidget> widget = row.make();
-        CollectUnnamed(QAccessible::queryAccessibleInterface(widget.get()), dialog, unnamed);
     }
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
 }
@@ -542,6 +546,49 @@ TEST_F(AccessibilityTest, TabVisitsEveryControlOnce)
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// The controls that paint themselves show where the keyboard focus is.
+TEST(FocusTest, SelfPaintedControlsShowTheFocus)
+{
+    struct Case {
+        const char* control;
+        std::function<QWidget*(QWidget& window)> make;
+    };
+    const Case cases[] = {
+        {"calendar",
+            [](QWidget& window) {
+                auto* calendar = new CMultilineList(&window);
+                calendar->SetGridSize(3, 4);
+                for (int row = 0; row < 4; ++row)
+                    calendar->SetRowLabel(row, QStringLiteral("%1:00 AM").arg(row + 1));
+                return calendar;
+            }},
+        {"cascade tiles",
+            [](QWidget& window) {
+                auto* tiles = new CascadeTileRow(&window);
+                tiles->setTiles({{QStringLiteral("Left"), QStringLiteral("LX1")},
+                    {QStringLiteral("Right"), QStringLiteral("LX2")}});
+                return tiles;
+            }},
+    };
+    for (const Case& test : cases) {
+        QWidget window;
+        auto* other = new QPushButton(QStringLiteral("Other"), &window);
+        QWidget* control = test.make(window);
+        control->setGeometry(0, 40, 400, 200);
+        other->setGeometry(0, 0, 80, 30);
+        window.resize(400, 240);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        other->setFocus();
+        QCoreApplication::processEvents();
+        const QImage unfocused = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(control->hasFocus()) << test.control;
+        EXPECT_NE(control->grab().toImage(), unfocused) << test.control << " looks the same with the focus";
+    }
 }
 
 } // namespace

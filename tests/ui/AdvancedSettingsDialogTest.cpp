@@ -7,6 +7,8 @@
 #include "shell/DisplayStatus.h"
 #include "shell/SliderSettle.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -362,6 +364,29 @@ TEST_F(AdvancedSettingsDialogTest, TypedOffsetGoesOnceTypingStops)
         EXPECT_EQ(x->text(), expected.empty() ? before : QString::fromLatin1(typed)) << typed;
         EXPECT_EQ(sent(), expected) << typed;
     }
+}
+
+// Assistive technology sets values through the accessibility interfaces; each adjustment goes once, after
+// the same settle time as typing or keys.
+TEST_F(AdvancedSettingsDialogTest, ValuesSetThroughAccessibilityReachTheDisplayOnce)
+{
+    open();
+    m_dialog->show();
+    received();
+    QAccessibleInterface* offset = QAccessible::queryAccessibleInterface(find<QLineEdit>("offsetXEdit"));
+    ASSERT_NE(offset, nullptr);
+    offset->setText(QAccessible::Value, QStringLiteral("1000"));
+    EXPECT_TRUE(sent().empty()) << "nothing before the value settles";
+    QTest::qWait(1000);
+    EXPECT_EQ(sent(), (std::vector<std::string>{kSetOffset + R"({"x": 1000, "y": 100})"}));
+
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(find<QSlider>("colorTemperatureSlider"));
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(slider->valueInterface(), nullptr);
+    slider->valueInterface()->setCurrentValue(40);
+    EXPECT_EQ(find<QGroupBox>("colorTemperatureGroup")->title(), QStringLiteral("Color Temperature (4000K)"));
+    QTest::qWait(kSliderSettleMs + 200);
+    EXPECT_EQ(sent(), (std::vector<std::string>{ColourTemperatureLine(4000), kSaveColourTemperature}));
 }
 
 TEST_F(AdvancedSettingsDialogTest, DraggingTheCanvasSendsOneOffsetOnRelease)

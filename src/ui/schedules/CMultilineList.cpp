@@ -244,6 +244,24 @@ void CMultilineList::paintEvent(QPaintEvent*)
         firstDrawn = false;
         top += height;
     }
+    // The arrow keys scroll the calendar; keyboard users see that they are on it.
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(area.adjusted(1, 1, -1, -1));
+    }
+}
+
+void CMultilineList::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void CMultilineList::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void CMultilineList::mousePressEvent(QMouseEvent* event)
