@@ -259,6 +259,21 @@ TEST_F(HttpClientTest, NothingListeningGivesEmptyAndOneNetworkErrorRecord)
     }
 }
 
+// A probe of an address that may hold no display leaves a Debug record instead of an error.
+TEST_F(HttpClientTest, ProbeWhereSilenceIsExpectedLogsNoError)
+{
+    CHttpClient::Limits limits;
+    limits.silenceExpected = true;
+    HttpOutcome outcome = HttpOutcome::Answered;
+    m_log.clear();
+    EXPECT_TRUE(CHttpClient(limits)
+                    .GetPageDirect(QStringLiteral("http://192.168.77.10:8080/api/terminal.json"), 3000, &outcome)
+                    .empty());
+    EXPECT_EQ(outcome, HttpOutcome::NoAnswer);
+    EXPECT_TRUE(m_log.messages(QStringLiteral("Err")).isEmpty());
+    EXPECT_EQ(m_log.messages(QStringLiteral("Debug")).size(), 1);
+}
+
 // Every operation says how its exchange ended, so a caller can tell an empty answer from none.
 TEST_F(HttpClientTest, OutcomeTellsAnsweredRefusedAndNoAnswerApart)
 {

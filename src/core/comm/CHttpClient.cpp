@@ -458,14 +458,18 @@ void TraceText(const char* label, const std::string& text)
 enum class OnFailure { DropBody, KeepBody };
 
 // What the caller gets of a finished exchange, with its Err and Trace records.
-std::string TakeReply(Exchange& exchange, const std::string& url, size_t maxBytes, OnFailure onFailure)
+std::string TakeReply(
+    Exchange& exchange, const std::string& url, size_t maxBytes, OnFailure onFailure, bool silenceExpected = false)
 {
     std::string result;
     if (exchange.tooLarge()) {
         LogTooLarge(url, maxBytes);
         result = std::move(exchange.body());
     } else if (exchange.failed()) {
-        LogNetworkError(url, exchange.errorText());
+        if (silenceExpected)
+            LogDebug("No answer from ", url, " : ", exchange.errorText());
+        else
+            LogNetworkError(url, exchange.errorText());
         if (onFailure == OnFailure::KeepBody)
             result = std::move(exchange.body());
     } else if (!exchange.rejected()) {
@@ -506,7 +510,7 @@ std::string CHttpClient::GetPageDirect(const QString& url, int timeoutMs, HttpOu
     exchange.perform();
     Report(outcome, OutcomeOf(exchange));
     // What arrived before a failure is what the display managed to say.
-    return TakeReply(exchange, urlText, m_limits.maxReplyBytes, OnFailure::KeepBody);
+    return TakeReply(exchange, urlText, m_limits.maxReplyBytes, OnFailure::KeepBody, m_limits.silenceExpected);
 }
 
 std::string CHttpClient::SendPostRequest(

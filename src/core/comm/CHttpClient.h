@@ -39,6 +39,9 @@ public:
         int writeConnectMs = 10000;
         int writeStallMs = 30000; // give up when no byte moved for this long
         std::size_t maxReplyBytes = 16 * 1024 * 1024;
+        // Probes of addresses that may hold no display (a subnet scan, a display switched off): a read
+        // nothing answers is a Debug record instead of an Err, so a scan does not fill the log.
+        bool silenceExpected = false;
     };
 
     CHttpClient() = default;

@@ -48,7 +48,9 @@ bool ProbeRecord(const AddressFetcher& fetch, const std::string& address, int ti
 
 std::string FetchAddressPage(const std::string& url, int timeoutMs, HttpOutcome* outcome)
 {
-    return CHttpClient().GetPageDirect(ToWide(url), timeoutMs, outcome);
+    CHttpClient::Limits limits;
+    limits.silenceExpected = true;
+    return CHttpClient(limits).GetPageDirect(ToWide(url), timeoutMs, outcome);
 }
 
 std::vector<char> RunSideBySide(std::size_t count, std::size_t most, const std::function<bool(std::size_t)>& work)

@@ -23,7 +23,8 @@ inline constexpr int kScanTimeoutMs = 1000;
 // Fetches a text with a time-out and says how the exchange ended; empty when nothing usable came back.
 using AddressFetcher = std::function<std::string(const std::string& url, int timeoutMs, HttpOutcome* outcome)>;
 
-// The application's fetcher: one GET through CHttpClient.
+// The application's fetcher: one GET through CHttpClient; an address that does not answer is a Debug record,
+// not an error (most addresses of a scanned subnet hold no display).
 std::string FetchAddressPage(const std::string& url, int timeoutMs, HttpOutcome* outcome);
 
 // Runs work(0) … work(count - 1) on up to `most` threads, the calling one among them, and gives what each
