@@ -2,8 +2,10 @@
 # present). On systems without apt it prints what to install and goes on.
 
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
-qt6-image-formats-plugins libjsoncpp-dev libcurl4-openssl-dev libcpp-httplib-dev iproute2 ffmpeg"
-TEST_PACKAGES="libgtest-dev libgmock-dev"
+qt6-image-formats-plugins libjsoncpp-dev libcurl4-openssl-dev libcpp-httplib-dev iproute2 ffmpeg
+librsvg2-bin dpkg-dev file"
+# The package check (tests/package) validates the menu entry, the AppStream data and the manual pages.
+TEST_PACKAGES="libgtest-dev libgmock-dev lintian desktop-file-utils appstream man-db groff-base"
 # clang++ and its runtimes (libFuzzer, the address and undefined-behaviour sanitizers) for tests/fuzz.
 FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 

@@ -5,6 +5,7 @@
 #include "devices/DeviceDiscover.h"
 #include "devices/VirtualDevice.h"
 #include "groups/GroupStore.h"
+#include "shell/AppVersion.h"
 #include "shell/CWinLumaslabDlg.h"
 #include "shell/DesktopActions.h"
 #include "shell/Startup.h"
@@ -60,7 +61,9 @@ int CWinLumaslabApp::run(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumaslab"));
-    QApplication::setApplicationVersion(QStringLiteral("3.6"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kVersionNumber));
+    // Ties the windows to the installed menu entry and its icon (Wayland, task bars).
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.lumaslab.Manager"));
     QuitOnSignals(app);
     LoadUiResources();
 

@@ -475,6 +475,15 @@ TEST_F(CliTest, EveryCommandHasHelp)
     }
 }
 
+// The version comes from project() in CMake, the one place it is written.
+TEST_F(CliTest, VersionIsTheProjectVersion)
+{
+    const CliRun run = RunCli({QStringLiteral("--version")});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, QByteArray("lumaslab-cli v" LUMASLAB_PROJECT_VERSION "\n"));
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+}
+
 TEST_F(CliTest, UploadedProgramIsListedByTheDisplay)
 {
     createProgram(QStringLiteral("Summer Sale"));

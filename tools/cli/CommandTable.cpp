@@ -4,6 +4,7 @@
 #include "DisplayCommands.h"
 #include "GroupCommands.h"
 #include "StoreCommands.h"
+#include "shell/AppVersion.h"
 #include "shell/Startup.h"
 
 #include <QTextStream>
@@ -32,8 +33,8 @@ QStringList UsageLines(const Command& command)
 
 QString GeneralUsage()
 {
-    QString text
-        = QStringLiteral("Usage: %1 [--log-level 1|2|3|4] COMMAND ...\n\nCommands:\n").arg(QLatin1String(kProgram));
+    QString text = QStringLiteral("Usage: %1 [--log-level 1|2|3|4] COMMAND ...\n       %1 --version\n\nCommands:\n")
+                       .arg(QLatin1String(kProgram));
     for (const Command& command : Commands()) {
         const QStringList lines = UsageLines(command);
         for (const QString& line : lines)
@@ -152,6 +153,8 @@ int RunCommandLine(const QStringList& arguments)
         return Usage(QStringLiteral("missing COMMAND"), GeneralUsage());
     if (words.first() == u"--help" || words.first() == u"-h" || words.first() == u"help")
         return Help(GeneralUsage());
+    if (words.first() == u"--version")
+        return Help(QLatin1String(kProgram) + u' ' + QLatin1String(kVersionText) + u'\n');
     if (!StartLog(words, error))
         return Usage(error, GeneralUsage());
     if (words.isEmpty())

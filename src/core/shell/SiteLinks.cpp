@@ -1,6 +1,6 @@
 #include "SiteLinks.h"
 
-#include "AppVersion.h"
+#include "shell/AppVersion.h"
 
 namespace {
 

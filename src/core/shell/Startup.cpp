@@ -1,10 +1,10 @@
 #include "Startup.h"
 
-#include "AppVersion.h"
 #include "DataFolders.h"
 #include "FileUtil.h"
 #include "Log.h"
 #include "TextUtil.h"
+#include "shell/AppVersion.h"
 
 #include <QFile>
 
