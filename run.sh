@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds into build/ and starts Lumaslab Manager.
 # Arguments go to the application (a log level 1-4). With --demo first, it starts inside a private
-# network namespace together with six simulated displays.
+# network namespace together with seven simulated displays.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
