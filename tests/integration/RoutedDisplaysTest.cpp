@@ -133,8 +133,8 @@ TEST_F(RoutedDisplaysTest, SubnetScanFindsTheDisplaysAmongAllAddressesAndRemembe
         [&](std::size_t done, std::size_t) { lastDone = done; }, cancel);
     const qint64 elapsed = clock.elapsed();
     std::printf("a /24 scan (254 addresses, 3 displays) took %lld ms\n", static_cast<long long>(elapsed));
+    // Reported with the test's results, never a condition of passing: timing depends on the machine.
     RecordProperty("scan_ms", static_cast<int>(elapsed));
-    EXPECT_LT(elapsed, 10000);
     EXPECT_EQ(lastDone, 254u);
     std::vector<std::string> sns;
     for (const DeviceInfo& record : found)

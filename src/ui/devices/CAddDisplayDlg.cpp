@@ -163,11 +163,13 @@ void CAddDisplayDlg::scan(const std::string& subnet, std::vector<std::uint32_t> 
             addresses.push_back(record.ip);
             ReportFound(record);
         }
-        const bool remembered = addresses.empty() || RememberDisplayAddresses(addresses);
         const bool cancelled = *cancel;
-        PostToGuiThread([self, subnet, count = found.size(), cancelled, remembered] {
+        // The address book is written on the GUI thread only, where "Remove" writes it too; the displays
+        // found are remembered even when the dialog was closed meanwhile.
+        PostToGuiThread([self, subnet, addresses = std::move(addresses), cancelled] {
+            const bool remembered = addresses.empty() || RememberDisplayAddresses(addresses);
             if (self)
-                self->scanFinished(subnet, count, cancelled, remembered);
+                self->scanFinished(subnet, addresses.size(), cancelled, remembered);
         });
     });
 }
