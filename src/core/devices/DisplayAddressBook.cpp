@@ -27,11 +27,8 @@ BookState ReadBook(std::vector<std::string>& addresses)
     const QFileInfo info(path);
     if (!info.exists())
         return BookState::Missing;
-    QByteArray bytes;
     Json::Value document;
-    if (info.size() > kMostFileBytes || !ReadWholeFile(path, bytes)
-        || !ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), document, kBookJsonLimits)
-        || !document.isObject() || !document["addresses"].isArray()
+    if (!ReadJsonFile(path, document, kBookJsonLimits) || !document.isObject() || !document["addresses"].isArray()
         || document["addresses"].size() > kMostDisplayAddresses)
         return BookState::Damaged;
     for (const Json::Value& entry : document["addresses"]) {

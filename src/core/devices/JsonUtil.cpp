@@ -1,6 +1,10 @@
 #include "JsonUtil.h"
 
 #include "shell/Log.h"
+#include "shell/StoreFile.h"
+
+#include <QByteArray>
+#include <QFileInfo>
 
 #include <json/reader.h>
 #include <json/writer.h>
@@ -115,4 +119,17 @@ bool ParseJson(std::string_view text, Json::Value& result, const JsonLimits& lim
     }
     result = std::move(parsed);
     return true;
+}
+
+bool ReadJsonFile(const QString& path, Json::Value& result, const JsonLimits& limits)
+{
+    const qint64 size = QFileInfo(path).size();
+    if (size > 0 && static_cast<unsigned long long>(size) > limits.maxBytes) {
+        LogErr("JSON text refused: ", static_cast<unsigned long long>(size), " bytes, more than ",
+            static_cast<unsigned long long>(limits.maxBytes));
+        return false;
+    }
+    QByteArray bytes;
+    return ReadWholeFile(path, bytes)
+        && ParseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), result, limits);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <json/value.h>
 
 #include <cstddef>
@@ -34,3 +36,7 @@ inline constexpr JsonLimits kFileJsonLimits{32 * 1024 * 1024, 32, 1000000};
 // False on a syntax error or a text beyond the limits (Err record); the result is then left unchanged.
 // Never throws.
 bool ParseJson(std::string_view text, Json::Value& result, const JsonLimits& limits = kReplyJsonLimits);
+
+// A store or imported file parsed within the limits; a file larger than they allow is refused before any
+// of it is read. False when it cannot be read or parsed; the result is then left unchanged.
+bool ReadJsonFile(const QString& path, Json::Value& result, const JsonLimits& limits = kFileJsonLimits);

@@ -19,11 +19,8 @@ StoreState ReadStore(Json::Value& data)
     const QString path = GroupStorePath();
     if (!QFileInfo::exists(path))
         return StoreState::Missing;
-    QByteArray bytes;
     Json::Value document;
-    if (!ReadWholeFile(path, bytes)
-        || !ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), document, kFileJsonLimits)
-        || !document.isObject() || !document["data"].isArray())
+    if (!ReadJsonFile(path, document) || !document.isObject() || !document["data"].isArray())
         return StoreState::Corrupt;
     data = document["data"];
     return StoreState::Read;

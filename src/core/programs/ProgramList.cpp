@@ -134,10 +134,8 @@ ImportResult CheckProgramFileForImport(const QString& programFile)
     ImportResult result;
     const QString fileName = AssetFileName(programFile);
     result.name = fileName.left(std::max<qsizetype>(0, fileName.size() - 4));
-    QByteArray bytes;
     Json::Value program;
-    if (!ReadWholeFile(programFile, bytes)
-        || !ParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), program, kFileJsonLimits))
+    if (!ReadJsonFile(programFile, program))
         result.outcome = ImportOutcome::NotProgramFile;
     else if (const Json::Value& pages = JsonMember(JsonMember(JsonMember(program, "Programs"), "Program"), "Pages");
              !pages.isArray() || pages.empty())

@@ -29,10 +29,7 @@ IndexState ReadIndex(Json::Value& document)
     const QString path = ProgramIndexPath();
     if (!QFileInfo::exists(path))
         return IndexState::Missing;
-    QByteArray bytes;
-    if (!ReadWholeFile(path, bytes)
-        || !ParseJson(
-            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), document, kFileJsonLimits))
+    if (!ReadJsonFile(path, document))
         return IndexState::Corrupt;
     // Byte-wise comparison, a shorter prefix being smaller: "10.0" counts as older than "2.0".
     if (JsonGetString(document, "version", "1.0") < kIndexVersion)
@@ -310,11 +307,8 @@ bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
     const QString name = fileName.left(fileName.size() - 4);
     if (RefuseUnsafeName(name, "ImportProgram"))
         return false;
-    QByteArray bytes;
     Json::Value program;
-    if (!ReadWholeFile(programFile, bytes)
-        || !ParseJson(
-            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), program, kFileJsonLimits)) {
+    if (!ReadJsonFile(programFile, program)) {
         LogErr("ImportProgram: the program file does not parse: ", ToUtf8(programFile));
         return false;
     }
