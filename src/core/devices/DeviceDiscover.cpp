@@ -7,6 +7,7 @@
 #include "comm/CHttpClient.h"
 #include "comm/UdpSocket.h"
 #include "shell/Log.h"
+#include "shell/SideBySide.h"
 #include "shell/TextUtil.h"
 
 #include <QNetworkInterface>

@@ -27,10 +27,6 @@ using AddressFetcher = std::function<std::string(const std::string& url, int tim
 // not an error (most addresses of a scanned subnet hold no display).
 std::string FetchAddressPage(const std::string& url, int timeoutMs, HttpOutcome* outcome);
 
-// Runs work(0) … work(count - 1) on up to `most` threads, the calling one among them, and gives what each
-// returned; one that throws counts as false. Each index gets exactly the requests of its own work, in order.
-std::vector<char> RunSideBySide(std::size_t count, std::size_t most, const std::function<bool(std::size_t)>& work);
-
 // The record of a legacy display that serves no info page, from the serial it reports (the UDP answer's, or
 // "serialno" of "/api/info.json"). False when the serial is too short to make one.
 bool LegacyDeviceRecord(const std::string& serial, DeviceInfo& record);
