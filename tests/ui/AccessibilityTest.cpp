@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -137,15 +138,6 @@ QString Plain(QString text)
     return text.remove(u'&').trimmed();
 }
 
-QChar MnemonicOf(const QString& text)
-{
-    for (qsizetype i = text.indexOf(u'&'); i >= 0 && i + 1 < text.size(); i = text.indexOf(u'&', i + 2)) {
-        if (text[i + 1] != u'&')
-            return text[i + 1].toLower();
-    }
-    return {};
-}
-
 bool HasLetter(const QString& text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
@@ -163,14 +155,14 @@ void CollectMenuFaults(QMenu* menu, const QString& dialog, QStringList& faults)
 {
     if (!menu)
         return;
-    std::map<QChar, QString> letters;
+    std::map<QKeySequence, QString> letters;
     for (QAction* action : menu->actions()) {
         if (action->isSeparator() || !action->isVisible())
             continue;
         const QString what
             = QStringLiteral("%1: menu %2, \"%3\"").arg(dialog, Plain(menu->title()), Plain(action->text()));
-        const QChar letter = MnemonicOf(action->text());
-        if (letter.isNull())
+        const QKeySequence letter = QKeySequence::mnemonic(action->text());
+        if (letter.isEmpty())
             faults << what + QStringLiteral(" has no mnemonic");
         else if (!letters.emplace(letter, what).second)
             faults << what + QStringLiteral(" shares its letter with ") + letters[letter];
@@ -182,16 +174,16 @@ void CollectMenuFaults(QMenu* menu, const QString& dialog, QStringList& faults)
 // window share a letter: a shared letter only moves the focus.
 void CollectMnemonicFaults(QWidget* top, const QString& dialog, QStringList& faults)
 {
-    std::map<QChar, QString> commands;
-    auto claim = [&](QChar letter, const QString& what) {
+    std::map<QKeySequence, QString> commands;
+    auto claim = [&](const QKeySequence& letter, const QString& what) {
         const auto [known, fresh] = commands.emplace(letter, what);
         if (!fresh)
-            faults << QStringLiteral("%1: %2 and %3 share Alt+%4").arg(dialog, known->second, what, letter.toUpper());
+            faults << QStringLiteral("%1: %2 and %3 share %4").arg(dialog, known->second, what, letter.toString());
     };
     for (QMenuBar* bar : top->findChildren<QMenuBar*>()) {
         for (QAction* menu : bar->actions()) {
-            const QChar letter = MnemonicOf(menu->text());
-            if (letter.isNull())
+            const QKeySequence letter = QKeySequence::mnemonic(menu->text());
+            if (letter.isEmpty())
                 faults << QStringLiteral("%1: menu \"%2\" has no mnemonic").arg(dialog, Plain(menu->text()));
             else
                 claim(letter, QStringLiteral("menu \"%1\"").arg(Plain(menu->text())));
@@ -204,8 +196,8 @@ void CollectMnemonicFaults(QWidget* top, const QString& dialog, QStringList& fau
             || EnterOrEscapeButton(Plain(button->text())))
             continue;
         const QString what = QStringLiteral("%1 \"%2\"").arg(button->objectName(), Plain(button->text()));
-        const QChar letter = MnemonicOf(button->text());
-        if (letter.isNull())
+        const QKeySequence letter = QKeySequence::mnemonic(button->text());
+        if (letter.isEmpty())
             faults << QStringLiteral("%1: %2 has no mnemonic").arg(dialog, what);
         else if (qobject_cast<QPushButton*>(button))
             claim(letter, what);
