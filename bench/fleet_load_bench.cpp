@@ -11,8 +11,8 @@
 //         displays that stop answering.
 #include "CWinLumaslabApp.h"
 #include "devices/DeviceNotice.h"
-#include "devices/JsonUtil.h"
 #include "shell/CWinLumaslabDlg.h"
+#include "shell/JsonUtil.h"
 #include "shell/TextUtil.h"
 #include "shell/WindowMessage.h"
 

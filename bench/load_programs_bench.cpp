@@ -1,9 +1,9 @@
 // LoadPrograms of a 2,000-program index against a bare jsoncpp parse of the same file in the same run.
 // Run: build-bench/bench/load_programs_bench
 // The "ratio" counter is our time over the bare parse's, both freeing their parsed tree (goal: at most 1.5).
-#include "devices/JsonUtil.h"
 #include "programs/ProgramStore.h"
 #include "shell/FileUtil.h"
+#include "shell/JsonUtil.h"
 
 #include <benchmark/benchmark.h>
 

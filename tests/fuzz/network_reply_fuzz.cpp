@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 #include "comm/DeviceReplies.h"
 #include "config/NetworkSettings.h"
-#include "devices/JsonUtil.h"
+#include "shell/JsonUtil.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -1,7 +1,7 @@
 #include "comm/UdpSocket.h"
 #include "devices/DeviceDiscover.h"
-#include "devices/JsonUtil.h"
 #include "devices/LegacyDevices.h"
+#include "shell/JsonUtil.h"
 
 #include "TestEnv.h"
 

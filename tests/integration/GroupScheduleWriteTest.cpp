@@ -1,6 +1,7 @@
 // The group-wide schedule write behind the progress dialog, against simulated displays: the progress it
 // reports, the text it ends with, and what each display received.
 
+#include "groups/GroupScheduleWrite.h"
 #include "DisplayNetwork.h"
 #include "LogCapture.h"
 #include "ProgressRecorder.h"

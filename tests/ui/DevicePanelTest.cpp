@@ -9,10 +9,10 @@
 #include "config/DeviceSettings.h"
 #include "devices/DeviceItem.h"
 #include "devices/DeviceNotice.h"
-#include "devices/JsonUtil.h"
 #include "programs/CustomWallpaper.h"
 #include "shell/CProgressBarDlg.h"
 #include "shell/DisplayStatus.h"
+#include "shell/JsonUtil.h"
 
 #include "DisplayNetwork.h"
 #include "NoticeRecorder.h"

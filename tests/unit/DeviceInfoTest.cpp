@@ -1,6 +1,6 @@
 #include "devices/DeviceInfo.h"
 #include "devices/DeviceItem.h"
-#include "devices/JsonUtil.h"
+#include "shell/JsonUtil.h"
 
 #include "LogCapture.h"
 #include "TestEnv.h"

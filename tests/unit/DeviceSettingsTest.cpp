@@ -1,5 +1,5 @@
 #include "config/DeviceSettings.h"
-#include "devices/JsonUtil.h"
+#include "shell/JsonUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "groups/GroupStore.h"
 #include "StoreTestFixture.h"
-#include "devices/JsonUtil.h"
+#include "shell/JsonUtil.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "programs/ProgramFiles.h"
 #include "StoreTestFixture.h"
-#include "devices/JsonUtil.h"
 #include "programs/ProgramStore.h"
+#include "shell/JsonUtil.h"
 #include "shell/Md5.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "schedules/ScheduleCalendar.h"
+#include "groups/GroupScheduleWrite.h"
 
 #include "TestEnv.h"
 

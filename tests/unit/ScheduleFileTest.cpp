@@ -1,7 +1,7 @@
 #include "schedules/ScheduleFile.h"
 
 #include "TestEnv.h"
-#include "devices/JsonUtil.h"
+#include "shell/JsonUtil.h"
 
 namespace {
 

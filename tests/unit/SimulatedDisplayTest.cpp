@@ -5,8 +5,8 @@
 #include "TestEnv.h"
 #include "devices/DeviceItem.h"
 #include "devices/DeviceNotice.h"
-#include "devices/JsonUtil.h"
 #include "schedules/AutomationDate.h"
+#include "shell/JsonUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "CliOutput.h"
 
-#include "devices/JsonUtil.h"
+#include "shell/JsonUtil.h"
 
 #include <algorithm>
 #include <cstdio>

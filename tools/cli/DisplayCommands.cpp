@@ -16,11 +16,11 @@
 #include "devices/DisplayAddressBook.h"
 #include "devices/DisplayAddressInput.h"
 #include "devices/DisplayProbe.h"
-#include "devices/JsonUtil.h"
 #include "devices/VirtualDevice.h"
 #include "programs/ProgramList.h"
 #include "programs/ProgramStore.h"
 #include "schedules/ScheduleFile.h"
+#include "shell/JsonUtil.h"
 #include "shell/TextUtil.h"
 
 #include <QFile>

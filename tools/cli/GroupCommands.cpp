@@ -10,6 +10,7 @@
 #include "config/DeviceCommands.h"
 #include "devices/VirtualDevice.h"
 #include "groups/GroupCommands.h"
+#include "groups/GroupScheduleWrite.h"
 #include "groups/GroupStore.h"
 #include "programs/ProgramStore.h"
 #include "schedules/ScheduleCalendar.h"

@@ -2,7 +2,7 @@
 
 #include "Fleet.h"
 #include "RequestLog.h"
-#include "devices/JsonUtil.h"
+#include "shell/JsonUtil.h"
 
 #include <httplib.h>
 

@@ -1,7 +1,7 @@
 #include "Fleet.h"
 
 #include "NetAddress.h"
-#include "devices/JsonUtil.h"
+#include "shell/JsonUtil.h"
 
 #include <sys/stat.h>
 

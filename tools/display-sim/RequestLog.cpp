@@ -1,6 +1,6 @@
 #include "RequestLog.h"
 
-#include "devices/JsonUtil.h"
+#include "shell/JsonUtil.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "SimDisplay.h"
 
 #include "NetAddress.h"
-#include "devices/JsonUtil.h"
+#include "shell/JsonUtil.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "SimOptions.h"
 
 #include "NetAddress.h"
-#include "devices/JsonUtil.h"
+#include "shell/JsonUtil.h"
 
 #include <fstream>
 #include <set>

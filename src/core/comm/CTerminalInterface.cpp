@@ -2,14 +2,14 @@
 
 #include "DeviceReplies.h"
 #include "devices/DeviceItem.h"
-#include "devices/JsonEscape.h"
-#include "devices/JsonMembers.h"
-#include "devices/JsonUtil.h"
 #include "programs/CustomWallpaper.h"
 #include "programs/ProgramStore.h"
 #include "schedules/AutomationDate.h"
 #include "schedules/ScheduleBody.h"
 #include "shell/FileUtil.h"
+#include "shell/JsonEscape.h"
+#include "shell/JsonMembers.h"
+#include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/TextUtil.h"
 

@@ -2,9 +2,9 @@
 
 #include "devices/DeviceItem.h"
 #include "devices/DeviceNotice.h"
-#include "devices/JsonUtil.h"
 #include "devices/VirtualDevice.h"
 #include "schedules/AutomationDate.h"
+#include "shell/JsonUtil.h"
 
 #include <chrono>
 #include <thread>

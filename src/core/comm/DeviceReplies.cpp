@@ -1,7 +1,7 @@
 #include "DeviceReplies.h"
 
-#include "devices/JsonMembers.h"
-#include "devices/JsonUtil.h"
+#include "shell/JsonMembers.h"
+#include "shell/JsonUtil.h"
 
 #include <json/value.h>
 

@@ -2,9 +2,9 @@
 
 #include "CTerminalInterface.h"
 #include "devices/DeviceItem.h"
-#include "devices/JsonUtil.h"
 #include "devices/VirtualDevice.h"
 #include "schedules/AutomationDate.h"
+#include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/TaskPool.h"
 

@@ -1,8 +1,8 @@
 #include "DisplayClock.h"
 
-#include "devices/JsonMembers.h"
-#include "devices/JsonUtil.h"
 #include "schedules/AutomationDate.h"
+#include "shell/JsonMembers.h"
+#include "shell/JsonUtil.h"
 
 #include <QLocale>
 #include <QTimeZone>

@@ -2,10 +2,10 @@
 
 #include "DeviceNotice.h"
 #include "DisplayAddressBook.h"
-#include "JsonUtil.h"
 #include "LegacyDevices.h"
 #include "comm/CHttpClient.h"
 #include "comm/UdpSocket.h"
+#include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/SideBySide.h"
 #include "shell/TextUtil.h"

@@ -1,6 +1,6 @@
 #include "DeviceInfo.h"
 
-#include "JsonUtil.h"
+#include "shell/JsonUtil.h"
 
 void DeviceInfo::ToJson(Json::Value& value) const
 {

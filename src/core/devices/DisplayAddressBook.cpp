@@ -1,9 +1,9 @@
 #include "DisplayAddressBook.h"
 
 #include "DisplayAddressInput.h"
-#include "JsonUtil.h"
 #include "shell/DataFolders.h"
 #include "shell/FileUtil.h"
+#include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/StoreFile.h"
 #include "shell/TextUtil.h"

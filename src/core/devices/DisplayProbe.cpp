@@ -1,9 +1,9 @@
 #include "DisplayProbe.h"
 
 #include "DeviceDiscover.h"
-#include "JsonUtil.h"
 #include "LegacyDevices.h"
 #include "comm/UdpSocket.h"
+#include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/SideBySide.h"
 #include "shell/TextUtil.h"

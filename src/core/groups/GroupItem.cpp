@@ -1,7 +1,7 @@
 #include "GroupItem.h"
 
-#include "devices/JsonMembers.h"
-#include "devices/JsonUtil.h"
+#include "shell/JsonMembers.h"
+#include "shell/JsonUtil.h"
 
 void GroupItem::ToJson(Json::Value& value) const
 {

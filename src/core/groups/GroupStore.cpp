@@ -1,8 +1,8 @@
 #include "GroupStore.h"
 
-#include "devices/JsonUtil.h"
 #include "shell/DataFolders.h"
 #include "shell/FileUtil.h"
+#include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/StoreFile.h"
 #include "shell/TextUtil.h"

@@ -1,9 +1,9 @@
 #include "ProgramFiles.h"
 
 #include "ProgramStore.h"
-#include "devices/JsonEscape.h"
-#include "devices/JsonUtil.h"
 #include "shell/FileUtil.h"
+#include "shell/JsonEscape.h"
+#include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/Md5.h"
 #include "shell/TextUtil.h"

@@ -2,10 +2,10 @@
 
 #include "ProgramEditor.h"
 #include "ProgramStore.h"
-#include "devices/JsonMembers.h"
-#include "devices/JsonUtil.h"
 #include "shell/FileUtil.h"
 #include "shell/FormatText.h"
+#include "shell/JsonMembers.h"
+#include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/NumberText.h"
 #include "shell/StoreFile.h"

@@ -2,10 +2,10 @@
 
 #include "AssetCopies.h"
 #include "ProgramFiles.h"
-#include "devices/JsonMembers.h"
-#include "devices/JsonUtil.h"
 #include "shell/DataFolders.h"
 #include "shell/FileUtil.h"
+#include "shell/JsonMembers.h"
+#include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/Md5.h"
 #include "shell/NumberText.h"

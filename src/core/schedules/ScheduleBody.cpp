@@ -1,8 +1,8 @@
 #include "ScheduleBody.h"
 
-#include "devices/JsonEscape.h"
-#include "devices/JsonMembers.h"
-#include "devices/JsonUtil.h"
+#include "shell/JsonEscape.h"
+#include "shell/JsonMembers.h"
+#include "shell/JsonUtil.h"
 
 #include <QString>
 

@@ -2,7 +2,6 @@
 
 #include "ScheduleItem.h"
 #include "comm/DeviceProgram.h"
-#include "shell/WindowMessage.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -10,16 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-class DeviceItem;
-
-// What the schedule editor shows and how it reads and writes a group's schedules, shared by the editor and
-// the command line. Texts are English whatever the system's language; times are local.
+// What the schedule editor shows and how it reads a group's schedules, shared by the editor and the command
+// line. Texts are English whatever the system's language; times are local.
 
 // One coloured part of a calendar cell: from startFraction × the row's height to endFraction × it,
 // measured from the cell's top.
@@ -79,21 +75,3 @@ QDateTime DefaultScheduleStart(const QDateTime& now);
 // The programs a new entry may name: on a single display its "lan" programs that are not reserved, in
 // its order; for a group the names every member holds so, in ascending byte order.
 std::vector<std::string> ScheduleProgramChoices(const std::vector<std::vector<DeviceProgram>>& memberLists, bool group);
-
-// The group write: each member in order gets the schedule, 500 ms apart; each answer is checked, and a member
-// that did not take it leaves an Err record.
-struct MemberScheduleResult {
-    std::string sn;
-    std::string name;
-    bool written = false;
-};
-// `progress(percent, text)` before each member: (i × 99 + 99) / n and "Setting schedules for <name>".
-std::vector<MemberScheduleResult> WriteGroupSchedule(const std::vector<DeviceItem>& members,
-    const std::vector<ScheduleItem>& items, const std::function<void(int percent, const QString& text)>& progress);
-// "Program Scheduled on 3 devices Sucessfully" when every member took it; otherwise how many did and which
-// did not.
-QString GroupScheduleResultText(const std::vector<MemberScheduleResult>& results);
-// The group write behind the progress dialog: the progress messages, then code 240 with the text above.
-// `done` hears the results before the last message goes.
-void RunGroupScheduleWrite(const std::vector<DeviceItem>& members, const std::vector<ScheduleItem>& items,
-    const WindowHandle& window, const std::function<void(const std::vector<MemberScheduleResult>&)>& done = {});

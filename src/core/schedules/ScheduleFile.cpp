@@ -1,7 +1,7 @@
 #include "ScheduleFile.h"
 
-#include "devices/JsonMembers.h"
-#include "devices/JsonUtil.h"
+#include "shell/JsonMembers.h"
+#include "shell/JsonUtil.h"
 #include "shell/TextUtil.h"
 
 #include <cmath>

@@ -6,6 +6,7 @@
 #include "comm/DeviceQueue.h"
 #include "config/DisplayClock.h"
 #include "devices/VirtualDevice.h"
+#include "groups/GroupScheduleWrite.h"
 #include "groups/MemberRequests.h"
 #include "schedules/ScheduleCalendar.h"
 #include "schedules/ScheduleFile.h"

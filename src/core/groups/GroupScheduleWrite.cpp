@@ -1,0 +1,74 @@
+#include "GroupScheduleWrite.h"
+
+#include "comm/CTerminalInterfaceEx.h"
+#include "devices/DeviceItem.h"
+#include "shell/Log.h"
+#include "shell/Progress.h"
+#include "shell/TextUtil.h"
+
+#include <QStringList>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr auto kMemberPause = std::chrono::milliseconds(500);
+
+QString MemberText(const MemberScheduleResult& member)
+{
+    if (member.name.empty())
+        return ToWide(member.sn);
+    return ToWide(member.name) + QStringLiteral(" (") + ToWide(member.sn) + u')';
+}
+
+} // namespace
+
+std::vector<MemberScheduleResult> WriteGroupSchedule(const std::vector<DeviceItem>& members,
+    const std::vector<ScheduleItem>& items, const std::function<void(int percent, const QString& text)>& progress)
+{
+    std::vector<MemberScheduleResult> results;
+    const int count = static_cast<int>(members.size());
+    for (int i = 0; i < count; ++i) {
+        const DeviceItem& member = members[static_cast<std::size_t>(i)];
+        if (progress)
+            progress((i * 99 + 99) / count, QStringLiteral("Setting schedules for ") + ToWide(member.name));
+        DeviceItem copy = member;
+        CTerminalInterfaceEx terminal(&copy);
+        MemberScheduleResult result;
+        result.sn = member.sn;
+        result.name = member.name;
+        result.written = terminal.SetSchedule(items);
+        if (!result.written)
+            LogErr("schedule not taken by ", member.name, " (", member.sn, ", ", member.ip, ")");
+        results.push_back(std::move(result));
+        std::this_thread::sleep_for(kMemberPause);
+    }
+    return results;
+}
+
+QString GroupScheduleResultText(const std::vector<MemberScheduleResult>& results)
+{
+    QStringList failed;
+    for (const MemberScheduleResult& result : results) {
+        if (!result.written)
+            failed << MemberText(result);
+    }
+    const qsizetype count = static_cast<qsizetype>(results.size());
+    if (failed.isEmpty())
+        return QStringLiteral("Program Scheduled on %1 devices Sucessfully").arg(count);
+    return QStringLiteral("Program Scheduled on %1 of %2 devices. These did not take it: %3.")
+        .arg(count - failed.size())
+        .arg(count)
+        .arg(failed.join(QStringLiteral(", ")));
+}
+
+void RunGroupScheduleWrite(const std::vector<DeviceItem>& members, const std::vector<ScheduleItem>& items,
+    const WindowHandle& window, const std::function<void(const std::vector<MemberScheduleResult>&)>& done)
+{
+    const std::vector<MemberScheduleResult> results = WriteGroupSchedule(
+        members, items, [&window](int percent, const QString& text) { SendProgress(window, percent, text); });
+    if (done)
+        done(results);
+    SendProgress(window, kProgressFinishedWithMessage, GroupScheduleResultText(results));
+}

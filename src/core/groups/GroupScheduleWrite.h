@@ -1,0 +1,32 @@
+#pragma once
+
+#include "schedules/ScheduleItem.h"
+#include "shell/WindowMessage.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class DeviceItem;
+
+// Writing one schedule to every member of a group, shared by the schedule editor and the command line.
+
+// The group write: each member in order gets the schedule, 500 ms apart; each answer is checked, and a member
+// that did not take it leaves an Err record.
+struct MemberScheduleResult {
+    std::string sn;
+    std::string name;
+    bool written = false;
+};
+// `progress(percent, text)` before each member: (i × 99 + 99) / n and "Setting schedules for <name>".
+std::vector<MemberScheduleResult> WriteGroupSchedule(const std::vector<DeviceItem>& members,
+    const std::vector<ScheduleItem>& items, const std::function<void(int percent, const QString& text)>& progress);
+// "Program Scheduled on 3 devices Sucessfully" when every member took it; otherwise how many did and which
+// did not.
+QString GroupScheduleResultText(const std::vector<MemberScheduleResult>& results);
+// The group write behind the progress dialog: the progress messages, then code 240 with the text above.
+// `done` hears the results before the last message goes.
+void RunGroupScheduleWrite(const std::vector<DeviceItem>& members, const std::vector<ScheduleItem>& items,
+    const WindowHandle& window, const std::function<void(const std::vector<MemberScheduleResult>&)>& done = {});
