@@ -7,6 +7,7 @@
 #include "TestEnv.h"
 #include "VethPair.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -142,15 +143,16 @@ TEST_F(DiscoveryTest, KnownDisplaysCostNoRequestsAndSilentOnesAreCheckedThenFoun
 TEST_F(DiscoveryTest, FirstAnswerOfARoundKeepsTheAddressButTheUsbAddressWins)
 {
     ASSERT_EQ(round().size(), 6u);
-    // Window now also answers from the USB address (and serves its pages there).
-    ASSERT_TRUE(m_sim->setFaults(QStringLiteral("192.168.77.11"), R"({"answerFrom":"192.168.42.129"})"));
-    ASSERT_TRUE(m_sim->setFaults(QStringLiteral("192.168.42.129"), R"({"silent":true})"));
+    // The display on the USB cable turns out to be Window, which answers on the network as well: one
+    // display, listed at the USB address, which is reported at once.
+    ASSERT_TRUE(m_sim->setState(QStringLiteral("192.168.42.129"), R"({"sn":"LX10000B","udpSerial":"LX10000B"})"));
     const std::vector<DeviceInfo> notices = round();
     ASSERT_FALSE(notices.empty());
     EXPECT_EQ(notices.front().sn, "LX10000B");
     EXPECT_EQ(notices.front().ip, "192.168.42.129");
     EXPECT_EQ(notices.front().connectionType, ConnectionUsb);
     EXPECT_EQ(m_discover->table().at("LX10000B").ip, "192.168.42.129");
+    EXPECT_EQ(std::count_if(notices.begin(), notices.end(), [](const DeviceInfo& n) { return n.sn == "LX10000B"; }), 1);
 }
 
 // A host answering every broadcast with 2,000 made-up serials, and a display doing the same beside its own
