@@ -211,6 +211,7 @@ TEST_F(MainWindowTest, FirstRefreshesTakeTurnsOverAddresses)
     gone.ip = "127.0.0.66";
     gone.action = ActionLost;
     NotifyMainWindow(gone);
+    ASSERT_EQ(m_unfinished.size(), 3u);
     m_unfinished.front()();
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_refreshed.size() == 4; }, 2000));
     EXPECT_EQ(m_refreshed.back(), "FLOOD2");

@@ -394,19 +394,18 @@ void CWinLumaslabDlg::handleDeviceNotice(const std::string& text)
 
     const int existing = findRow(key);
     if (record.action != ActionLost) {
-        if (existing < 0) {
+        if (existing < 0)
             addRow(m_ui->deviceList->topLevelItemCount(), key, record.type);
-            if (record.type == RecordDisplay && m_services.queueFirstRefresh) {
-                m_firstRefreshes.add(record.ip, sn);
-                startFirstRefreshes();
-            }
-        }
         LogDebug("updting device info ", sn);
         QTreeWidgetItem* item
             = m_ui->deviceList->topLevelItem(existing < 0 ? m_ui->deviceList->topLevelItemCount() - 1 : existing);
         item->setText(kNameColumn, ToWide(record.name));
         item->setText(kModelColumn, ToWide(record.model));
         item->setText(kSnColumn, key);
+        if (existing < 0 && record.type == RecordDisplay && m_services.queueFirstRefresh) {
+            m_firstRefreshes.add(record.ip, sn);
+            startFirstRefreshes();
+        }
     } else if (existing >= 0) {
         LogDebug(sn, " has lost connection, removing from the device list");
         removeRow(existing);
