@@ -47,9 +47,9 @@ int main(int argc, char** argv)
     QStringList infoUrls;
 
     DiscoveryServices services;
-    services.getPage = [&](const std::string& url, int timeoutMs) {
+    services.getPage = [&](const std::string& url, int timeoutMs, HttpOutcome* outcome) {
         ++requests;
-        return CHttpClient().GetPageDirect(ToWide(url), timeoutMs);
+        return DiscoveryPage(url, timeoutMs, outcome);
     };
     services.notify = [&](const DeviceInfo& record) {
         std::lock_guard lock(mutex);

@@ -77,8 +77,8 @@ int CWinLumaslabApp::run(int argc, char** argv)
     MainWindowServices services(prompts, desktop, virtualDevices);
     services.fetchPage = [](const QString& url, int timeoutMs) { return CHttpClient().GetPageDirect(url, timeoutMs); };
     services.startDiscovery = StartDiscovery;
-    services.queueFirstRefresh = [](DeviceItem& record, const WindowHandle& window) {
-        QueueRefreshDevice(&record, RefreshEverything, window, 200);
+    services.queueFirstRefresh = [](DeviceItem& record, const WindowHandle& window, std::function<void()> finished) {
+        QueueRefreshDevice(&record, RefreshEverything, window, 200, std::move(finished));
     };
     services.loadGroups = LoadGroups;
     services.applicationFolder = QCoreApplication::applicationDirPath();

@@ -537,7 +537,7 @@ TEST_F(CliTest, DiscoverPrintsEveryDisplayInEachRound)
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     const QList<QByteArray> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
-    // Each round reports in the order of the UDP serials.
+    // Each round reports in the order of the serial numbers.
     const QString expected[] = {kLobby, kHall, kLobby, kHall};
     for (int i = 0; i < 4; ++i) {
         const QJsonObject notice = JsonOf(lines[i]);

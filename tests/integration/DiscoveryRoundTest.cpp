@@ -3,6 +3,7 @@
 #include "devices/LegacyDevices.h"
 #include "shell/JsonUtil.h"
 
+#include "LogCapture.h"
 #include "TestEnv.h"
 
 #include <algorithm>
@@ -99,11 +100,12 @@ protected:
         m_discover = std::make_unique<DeviceDiscover>(services(), DiscoveryTimings{0, 300, 3000, 500}, kPort);
     }
 
-    // Pages from the test's table, notices into the test's list, the loopback interface as the network.
+    // Pages from the test's table, notices into the test's list, the loopback interface as the network. A
+    // host with a page answers 404 for the others; a host without any, or one told to be slow, answers none.
     DiscoveryServices services()
     {
         DiscoveryServices services;
-        services.getPage = [this](const std::string& url, int timeoutMs) {
+        services.getPage = [this](const std::string& url, int timeoutMs, HttpOutcome* outcome) {
             if (m_beforeFetch)
                 m_beforeFetch();
             std::lock_guard lock(m_mutex);
@@ -111,8 +113,16 @@ protected:
             m_timeouts.push_back(timeoutMs);
             if (m_throwOnce.erase(url) != 0)
                 throw std::runtime_error("probe failed part-way");
+            const std::string host = url.substr(0, url.find('/', 7) + 1);
             const auto page = m_pages.find(url);
-            return page == m_pages.end() ? std::string() : page->second;
+            const bool hostAnswers = m_slow.count(host) == 0
+                && std::any_of(
+                    m_pages.begin(), m_pages.end(), [&](const auto& item) { return item.first.starts_with(host); });
+            if (outcome)
+                *outcome = !hostAnswers     ? HttpOutcome::NoAnswer
+                    : page == m_pages.end() ? HttpOutcome::Refused
+                                            : HttpOutcome::Answered;
+            return page == m_pages.end() || !hostAnswers ? std::string() : page->second;
         };
         services.notify = [this](const DeviceInfo& record) {
             std::lock_guard lock(m_mutex);
@@ -161,6 +171,7 @@ protected:
     std::mutex m_mutex;
     std::map<std::string, std::string> m_pages;
     std::set<std::string> m_throwOnce;
+    std::set<std::string> m_slow; // "http://ADDRESS/": pages there take longer than any probe waits
     std::vector<std::string> m_fetched;
     std::vector<int> m_timeouts;
     std::vector<DeviceInfo> m_notices;
@@ -180,7 +191,7 @@ TEST_F(DiscoveryRoundTest, NewDisplaysAreProbedOnceAndReportedAtTheEndOfEveryRou
     ASSERT_EQ(m_requests.size(), 2u);
     EXPECT_EQ(m_requests[0], R"({"mType":71,"netType":1})");
     ASSERT_EQ(rounds[0].size(), 2u);
-    // Reported in key order of the UDP serials.
+    // Reported in order of their serial numbers.
     EXPECT_EQ(rounds[0][0].sn, "LX21");
     EXPECT_EQ(rounds[0][0].ip, "127.0.0.21");
     EXPECT_EQ(rounds[0][0].name, "Lobby");
@@ -196,26 +207,30 @@ TEST_F(DiscoveryRoundTest, NewDisplaysAreProbedOnceAndReportedAtTheEndOfEveryRou
 TEST_F(DiscoveryRoundTest, FirstAnswerWinsExceptTheUsbAddressWhichIsReportedAtOnce)
 {
     setPage("http://127.0.0.31/lumaslab_api/api/get-device-info", InfoPage("LX31"));
+    setPage("http://192.168.42.129/lumaslab_api/api/get-device-info", InfoPage("LX31"));
     setPage("http://127.0.0.41/lumaslab_api/api/get-device-info", InfoPage("LX41"));
+    // The same display reached through the USB cable as well: one record, which follows the USB address.
     const auto rounds = runRounds({
-        {{"127.0.0.31", UdpAnswer("SER000031")}, {"127.0.0.32", UdpAnswer("SER000031")}},
-        {{"127.0.0.41", UdpAnswer("SER000041")}, {"127.0.0.31", UdpAnswer("SER000031")},
-            {"192.168.42.129", UdpAnswer("SER000031")}, {"127.0.0.33", UdpAnswer("SER000031")}},
+        {{"127.0.0.31", UdpAnswer("SER000031")}},
+        {{"127.0.0.41", UdpAnswer("SER000041")}, {"192.168.42.129", UdpAnswer("SER000031")},
+            {"127.0.0.31", UdpAnswer("SER000031")}},
+        {{"127.0.0.31", UdpAnswer("SER000031")}, {"192.168.42.129", UdpAnswer("SER000031")}},
     });
     ASSERT_EQ(rounds[0].size(), 1u);
     EXPECT_EQ(rounds[0][0].ip, "127.0.0.31");
 
-    // Second round: the USB answer is reported during listening, before the display found earlier in
-    // the round (every later answer of a USB display is reported at once too), and not again at the
-    // end; a later answer from elsewhere does not take the address back.
-    ASSERT_EQ(rounds[1].size(), 3u);
-    for (int i : {0, 1}) {
-        EXPECT_EQ(rounds[1][i].sn, "LX31");
-        EXPECT_EQ(rounds[1][i].ip, "192.168.42.129");
-        EXPECT_EQ(rounds[1][i].connectionType, ConnectionUsb);
-    }
-    EXPECT_EQ(rounds[1][2].sn, "LX41");
-    EXPECT_EQ(m_discover->table().at("SER000031").ip, "192.168.42.129");
+    // The USB answer is reported during listening, before the display found earlier in the round, and not
+    // again at the end; a later answer from the other address does not take the address back.
+    ASSERT_EQ(rounds[1].size(), 2u);
+    EXPECT_EQ(rounds[1][0].sn, "LX31");
+    EXPECT_EQ(rounds[1][0].ip, "192.168.42.129");
+    EXPECT_EQ(rounds[1][0].connectionType, ConnectionUsb);
+    EXPECT_EQ(rounds[1][1].sn, "LX41");
+    // Heard first from the other address, the USB answer still wins.
+    ASSERT_EQ(rounds[2].size(), 1u);
+    EXPECT_EQ(rounds[2][0].ip, "192.168.42.129");
+    EXPECT_EQ(m_discover->table().at("LX31").ip, "192.168.42.129");
+    EXPECT_EQ(m_discover->table().size(), 2u);
 }
 
 TEST_F(DiscoveryRoundTest, HotspotAddressGivesItsConnectionType)
@@ -230,6 +245,9 @@ TEST_F(DiscoveryRoundTest, LegacyDisplaysGetTheDefaultInfoAndAnSlxSerial)
 {
     const std::string known = *LegacySerials().begin();
     const std::string unknown = "ABCDEF123456";
+    // Legacy displays serve neither info page, only the legacy page with their serial.
+    setPage("http://127.0.0.50/api/info.json", R"({"info":{"serialno":")" + known + R"("}})");
+    setPage("http://127.0.0.51/api/info.json", R"({"info":{"serialno":")" + unknown + R"("}})");
     setPage("http://127.0.0.52/device_info.html", InfoPage("OLD52", "Older"));
     const auto rounds = runRounds({{{"127.0.0.50", UdpAnswer(known)}, {"127.0.0.51", UdpAnswer(unknown)},
         {"127.0.0.52", UdpAnswer("SER000052")}}});
@@ -262,6 +280,105 @@ TEST_F(DiscoveryRoundTest, BadAnswersAreIgnoredAndTheRoundGoesOn)
     ASSERT_EQ(rounds[0].size(), 1u);
     EXPECT_EQ(rounds[0][0].sn, "LX61");
     EXPECT_EQ(m_discover->table().size(), 1u);
+}
+
+// Only a page decides what answers at an address: one that gives no answer in time is asked again next
+// round, one that answers but names no display (no info page, no legacy page) is never listed.
+TEST_F(DiscoveryRoundTest, AddressIsListedOnlyOnceItsPageNamesADisplay)
+{
+    setPage("http://127.0.0.40/lumaslab_api/api/get-device-info", InfoPage("LX40", "LX-A1"));
+    m_slow.insert("http://127.0.0.40/");
+    setPage("http://127.0.0.41/index.html", "a web server, no display");
+    // An answer without a name: the name is read from the display's name page.
+    setPage("http://127.0.0.42/lumaslab_api/api/get-device-info", InfoPage("LX42"));
+    setPage("http://127.0.0.42/api/terminal.json", R"({"name":"Foyer","leddescription":""})");
+    const std::vector<Answer> answers = {{"127.0.0.40", UdpAnswer("SER000040")}, {"127.0.0.41", UdpAnswer("SER000041")},
+        {"127.0.0.42", R"({"serial":"SER000042"})"}};
+    const auto first = runRounds({answers});
+    ASSERT_EQ(first[0].size(), 1u);
+    EXPECT_EQ(first[0][0].sn, "LX42");
+    EXPECT_EQ(first[0][0].name, "Foyer");
+
+    m_slow.clear();
+    const auto second = runRounds({answers});
+    ASSERT_EQ(second[0].size(), 2u);
+    EXPECT_EQ(second[0][0].sn, "LX40");
+    EXPECT_EQ(second[0][0].model, "LX-A1");
+    EXPECT_EQ(second[0][1].sn, "LX42");
+    EXPECT_EQ(m_discover->table().size(), 2u);
+}
+
+// One address is one display. Answers naming other serials from an address already confirmed cost one look
+// at its page per round and change nothing while the page names the same display; once the page names
+// another display, that one is listed there.
+TEST_F(DiscoveryRoundTest, AnswersNamingOtherSerialsReplaceNothingUntilThePageDoes)
+{
+    setPage("http://127.0.0.21/lumaslab_api/api/get-device-info", InfoPage("LX21"));
+    runRounds({{{"127.0.0.21", UdpAnswer("SER000021", "Lobby")}}});
+    const size_t probesBefore = fetchCount();
+
+    std::vector<Answer> flood;
+    for (int i = 0; i < 200; ++i)
+        flood.push_back({"127.0.0.21", UdpAnswer("MADEUP" + std::to_string(100000 + i), "Flood")});
+    flood.push_back({"127.0.0.21", UdpAnswer("SER000021", "Lobby")});
+    const auto flooded = runRounds({flood, flood});
+    for (const auto& round : flooded) {
+        ASSERT_EQ(round.size(), 1u);
+        EXPECT_EQ(round[0].sn, "LX21");
+        EXPECT_EQ(round[0].name, "Lobby");
+    }
+    EXPECT_EQ(fetchCount() - probesBefore, 2u) << "one look at the page per round";
+    EXPECT_EQ(m_discover->table().size(), 1u);
+    EXPECT_EQ(m_discover->addressCount(), 1u);
+
+    setPage("http://127.0.0.21/lumaslab_api/api/get-device-info", InfoPage("LX99"));
+    const auto replaced = runRounds({{{"127.0.0.21", UdpAnswer("SER000099", "Hall")}}});
+    ASSERT_EQ(replaced[0].size(), 1u);
+    EXPECT_EQ(replaced[0][0].sn, "LX99");
+    EXPECT_EQ(replaced[0][0].name, "Hall");
+    EXPECT_EQ(m_discover->table().at("LX21").action, ActionUpdate) << "not heard: the address is another's now";
+}
+
+// Two displays that claim one serial number are both listed, each with its own address and name; the one
+// that answered second is listed by its address, and that is logged once.
+TEST_F(DiscoveryRoundTest, TwoDisplaysClaimingOneSerialAreBothListed)
+{
+    LogCapture log(3);
+    setPage("http://127.0.0.11/lumaslab_api/api/get-device-info", InfoPage("LX1", "LX-A1"));
+    setPage("http://127.0.0.12/lumaslab_api/api/get-device-info", InfoPage("LX1", "LX-C1"));
+    const std::vector<Answer> answers
+        = {{"127.0.0.11", UdpAnswer("SER000001", "Lobby")}, {"127.0.0.12", UdpAnswer("SER000001", "Hall")}};
+    const auto rounds = runRounds({answers, answers});
+    for (const auto& round : rounds) {
+        ASSERT_EQ(round.size(), 2u);
+        EXPECT_EQ(round[0].sn, "LX1");
+        EXPECT_EQ(round[0].ip, "127.0.0.11");
+        EXPECT_EQ(round[0].name, "Lobby");
+        EXPECT_EQ(round[0].model, "LX-A1");
+        EXPECT_EQ(round[1].sn, "LX1@127.0.0.12");
+        EXPECT_EQ(round[1].ip, "127.0.0.12");
+        EXPECT_EQ(round[1].name, "Hall");
+        EXPECT_EQ(round[1].model, "LX-C1");
+    }
+    EXPECT_EQ(log.messages(QStringLiteral("Info")).filter(QStringLiteral("LX1@127.0.0.12")).size(), 1);
+}
+
+// A display reported lost is forgotten once it stays silent past its bound; addresses that were never
+// confirmed go sooner. Found again later, it is simply new.
+TEST_F(DiscoveryRoundTest, LostDisplaysAndUnconfirmedAddressesAreForgotten)
+{
+    DiscoveryTimings timings{0, 300, 3000, 500};
+    timings.forgetAfterRounds = 2;
+    m_discover = std::make_unique<DeviceDiscover>(services(), timings, kPort);
+    setPage("http://127.0.0.24/lumaslab_api/api/get-device-info", InfoPage("LX24"));
+    runRounds({{{"127.0.0.24", UdpAnswer("SER000024")}, {"127.0.0.25", UdpAnswer("SER000025")}}});
+    setPage("http://127.0.0.24/lumaslab_api/api/get-device-info", "");
+    EXPECT_EQ(m_discover->addressCount(), 2u);
+    const auto silent = runRounds({{}, {}, {}, {}, {}, {}});
+    ASSERT_EQ(silent[2].size(), 1u);
+    EXPECT_EQ(silent[2][0].action, ActionLost);
+    EXPECT_TRUE(m_discover->table().empty());
+    EXPECT_EQ(m_discover->addressCount(), 0u);
 }
 
 TEST_F(DiscoveryRoundTest, SilentDisplayIsCheckedOnceAfterThreeRoundsThenFoundOrLost)
@@ -349,7 +466,7 @@ TEST_F(DiscoveryRoundTest, ProbeThatThrowsLeavesNoHalfRecord)
     std::lock_guard lock(m_mutex);
     ASSERT_EQ(m_notices.size(), 1u);
     EXPECT_EQ(m_notices[0].sn, "LX73");
-    EXPECT_EQ(m_discover->table().at("SER000073").sn, "LX73");
+    EXPECT_EQ(m_discover->table().at("LX73").ip, "127.0.0.73");
 }
 
 // A liveness check that fails part-way still ends in one report: lost.
@@ -407,8 +524,8 @@ TEST_F(DiscoveryRoundTest, StreamOfAnswersCannotKeepTheRoundOpen)
 TEST_F(DiscoveryRoundTest, LivenessFallsBackToTheInfoJsonSerial)
 {
     const std::string legacy = *LegacySerials().begin();
-    runRounds({{{"127.0.0.80", UdpAnswer(legacy)}}});
     setPage("http://127.0.0.80/api/info.json", R"({"info":{"serialno":")" + legacy + R"("}})");
+    ASSERT_EQ(runRounds({{{"127.0.0.80", UdpAnswer(legacy)}}})[0].size(), 1u);
     const auto silent = runRounds({{}, {}, {}});
     ASSERT_EQ(silent[2].size(), 1u);
     EXPECT_EQ(silent[2][0].action, ActionFound);
@@ -503,14 +620,16 @@ TEST_F(DiscoveryRoundTest, DisplayAskedDirectlyAndHeardByBroadcastIsOneRecord)
     ASSERT_EQ(rounds[2].size(), 1u);
     EXPECT_EQ(rounds[2][0].sn, "LX51");
     EXPECT_EQ(m_discover->table().size(), 1u);
-    EXPECT_EQ(m_discover->table().count("SER000051"), 1u);
-    // Round 1: both addresses (the silent one once); round 2: the broadcast probe of a new serial and the
-    // silent address only; round 3: both addresses again. Side by side, in any order.
+    EXPECT_EQ(m_discover->table().count("LX51"), 1u);
+    // Round 1: both addresses (the silent one once) and the name of the one found; round 2: the broadcast
+    // probe of a serial not heard from there before and the silent address only; round 3: both addresses
+    // again. Side by side, in any order.
     std::sort(m_fetched.begin(), m_fetched.end());
     EXPECT_EQ(m_fetched,
-        (std::vector<std::string>{"http://127.0.0.51/lumaslab_api/api/get-device-info",
+        (std::vector<std::string>{"http://127.0.0.51/api/terminal.json",
             "http://127.0.0.51/lumaslab_api/api/get-device-info", "http://127.0.0.51/lumaslab_api/api/get-device-info",
-            "http://127.0.0.52/lumaslab_api/api/get-device-info", "http://127.0.0.52/lumaslab_api/api/get-device-info",
+            "http://127.0.0.51/lumaslab_api/api/get-device-info", "http://127.0.0.52/lumaslab_api/api/get-device-info",
+            "http://127.0.0.52/lumaslab_api/api/get-device-info",
             "http://127.0.0.52/lumaslab_api/api/get-device-info"}));
 }
 

@@ -7,7 +7,9 @@
 #include "TestEnv.h"
 #include "VethPair.h"
 
+#include <algorithm>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -40,8 +42,7 @@ protected:
         ASSERT_TRUE(m_sim->ok()) << m_sim->error().toStdString();
 
         DiscoveryServices services;
-        services.getPage
-            = [](const std::string& url, int timeoutMs) { return CHttpClient().GetPageDirect(ToWide(url), timeoutMs); };
+        services.getPage = DiscoveryPage;
         services.notify = [this](const DeviceInfo& record) {
             std::lock_guard lock(m_mutex);
             m_notices.push_back(record);
@@ -75,14 +76,14 @@ protected:
 TEST_F(DiscoveryTest, FirstRoundReportsEveryDisplayWithItsAddressAndKind)
 {
     const std::vector<DeviceInfo> notices = round();
-    ASSERT_EQ(notices.size(), 7u);
+    ASSERT_EQ(notices.size(), 6u);
     // The USB display is reported while listening, before the rest, and not again at the end.
     EXPECT_EQ(notices.front().sn, "LX12000U");
     EXPECT_EQ(notices.front().ip, "192.168.42.129");
     EXPECT_EQ(notices.front().connectionType, ConnectionUsb);
 
     const auto found = BySn(notices);
-    ASSERT_EQ(found.size(), 7u);
+    ASSERT_EQ(found.size(), 6u);
     EXPECT_EQ(found.at("LX10000A").ip, "192.168.77.10");
     EXPECT_EQ(found.at("LX10000A").connectionType, ConnectionNetwork);
     EXPECT_EQ(found.at("LX10000A").name, "Lobby");
@@ -94,16 +95,21 @@ TEST_F(DiscoveryTest, FirstRoundReportsEveryDisplayWithItsAddressAndKind)
     EXPECT_EQ(found.at(knownSn).name, "Old known");
     ASSERT_EQ(found.count("SLX00BEEF"), 1u);
     EXPECT_EQ(found.at("SLX00BEEF").model, "Glowpad");
-    ASSERT_EQ(found.count("SLX00E"), 1u) << "info pages missing at first: legacy data";
+    EXPECT_EQ(found.count("SLX00E"), 0u) << "no page names a display there: not a legacy display, not listed";
 }
 
 TEST_F(DiscoveryTest, KnownDisplaysCostNoRequestsAndSilentOnesAreCheckedThenFoundOrLost)
 {
-    ASSERT_EQ(round().size(), 7u);
-    // Its pages answer now, but a known serial is not probed again: it keeps its legacy data.
+    ASSERT_EQ(round().size(), 6u);
+    // Its pages answer now: it is asked again and listed for what it is. The others cost no request.
     ASSERT_TRUE(m_sim->setFaults(QStringLiteral("192.168.77.15"), "{}"));
     ASSERT_TRUE(m_sim->clearRequests());
-    ASSERT_EQ(BySn(round()).count("SLX00E"), 1u);
+    ASSERT_EQ(BySn(round()).at("LX10000E").model, "LX-A1");
+    const QList<SimRequest> asked = m_sim->httpRequests();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].display, u"192.168.77.15");
+    ASSERT_TRUE(m_sim->clearRequests());
+    EXPECT_EQ(round().size(), 7u);
     EXPECT_TRUE(m_sim->httpRequests().isEmpty());
 
     // Window still serves its info page; Lobby is gone; Hall's address now belongs to another display;
@@ -136,16 +142,59 @@ TEST_F(DiscoveryTest, KnownDisplaysCostNoRequestsAndSilentOnesAreCheckedThenFoun
 
 TEST_F(DiscoveryTest, FirstAnswerOfARoundKeepsTheAddressButTheUsbAddressWins)
 {
-    ASSERT_EQ(round().size(), 7u);
-    // Window now also answers from the USB address (and serves its pages there).
-    ASSERT_TRUE(m_sim->setFaults(QStringLiteral("192.168.77.11"), R"({"answerFrom":"192.168.42.129"})"));
-    ASSERT_TRUE(m_sim->setFaults(QStringLiteral("192.168.42.129"), R"({"silent":true})"));
+    ASSERT_EQ(round().size(), 6u);
+    // The display on the USB cable turns out to be Window, which answers on the network as well: one
+    // display, listed at the USB address, which is reported at once.
+    ASSERT_TRUE(m_sim->setState(QStringLiteral("192.168.42.129"), R"({"sn":"LX10000B","udpSerial":"LX10000B"})"));
     const std::vector<DeviceInfo> notices = round();
     ASSERT_FALSE(notices.empty());
     EXPECT_EQ(notices.front().sn, "LX10000B");
     EXPECT_EQ(notices.front().ip, "192.168.42.129");
     EXPECT_EQ(notices.front().connectionType, ConnectionUsb);
     EXPECT_EQ(m_discover->table().at("LX10000B").ip, "192.168.42.129");
+    EXPECT_EQ(std::count_if(notices.begin(), notices.end(), [](const DeviceInfo& n) { return n.sn == "LX10000B"; }), 1);
+}
+
+// A host answering every broadcast with 2,000 made-up serials, and a display doing the same beside its own
+// answer: each is asked once a round, the host is never listed, and every real display is found in every
+// round, the first included. Nothing piles up round after round.
+TEST_F(DiscoveryTest, FloodOfMadeUpSerialsCostsOneLookARoundAndHidesNoDisplay)
+{
+    ASSERT_TRUE(m_sim->setFaults(QStringLiteral("192.168.77.15"), R"({"noPages":true,"floodSerials":2000})"));
+    ASSERT_TRUE(m_sim->setFaults(QStringLiteral("192.168.77.14"), R"({"floodSerials":2000})"));
+    const std::set<std::string> real
+        = {"LX10000A", "LX10000B", "SLX" + kLegacyKnown.substr(6), "SLX00BEEF", "LX10000D", "LX12000U"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(m_sim->clearRequests());
+        const std::vector<DeviceInfo> notices = round();
+        std::set<std::string> found;
+        for (const DeviceInfo& notice : notices)
+            found.insert(notice.sn);
+        EXPECT_EQ(found, real) << "round " << i;
+        EXPECT_EQ(BySn(notices).at("LX10000D").name, "Hall");
+        EXPECT_EQ(m_discover->table().size(), real.size());
+        EXPECT_LE(m_discover->addressCount(), real.size() + 1);
+        std::map<QString, int> asked;
+        for (const SimRequest& request : m_sim->httpRequests())
+            ++asked[request.display];
+        // The host: the two info pages and the legacy page; the display: its info page.
+        EXPECT_EQ(asked[QStringLiteral("192.168.77.15")], 3) << "round " << i;
+        EXPECT_EQ(asked[QStringLiteral("192.168.77.14")], 1) << "round " << i;
+    }
+}
+
+// Two displays that claim one serial, in their answers and on their pages: each listed with its own address
+// and name, the second by its address.
+TEST_F(DiscoveryTest, TwoDisplaysClaimingOneSerialAreListedApart)
+{
+    ASSERT_TRUE(m_sim->setState(QStringLiteral("192.168.77.11"), R"({"sn":"LX10000A","udpSerial":"LX10000A"})"));
+    const auto found = BySn(round());
+    ASSERT_EQ(found.count("LX10000A"), 1u);
+    EXPECT_EQ(found.at("LX10000A").ip, "192.168.77.10");
+    EXPECT_EQ(found.at("LX10000A").name, "Lobby");
+    ASSERT_EQ(found.count("LX10000A@192.168.77.11"), 1u);
+    EXPECT_EQ(found.at("LX10000A@192.168.77.11").name, "Window");
+    EXPECT_EQ(found.at("LX10000A@192.168.77.11").model, "LX-C1");
 }
 
 } // namespace

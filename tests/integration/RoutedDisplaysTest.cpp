@@ -24,10 +24,11 @@
 
 namespace {
 
+// Their information pages leave the name out, as real displays' do.
 constexpr char kRoutedFleet[] = R"({"displays":[
-    {"ip":"192.168.81.10","sn":"LX10RRRR0001","name":"Remote One"},
-    {"ip":"192.168.81.11","sn":"LX10RRRR0002","name":"Remote Two"},
-    {"ip":"192.168.81.12","sn":"LX10RRRR0003","name":"Remote Three"}]})";
+    {"ip":"192.168.81.10","sn":"LX10RRRR0001","name":"Remote One","faults":{"infoWithoutName":true}},
+    {"ip":"192.168.81.11","sn":"LX10RRRR0002","name":"Remote Two","faults":{"infoWithoutName":true}},
+    {"ip":"192.168.81.12","sn":"LX10RRRR0003","name":"Remote Three","faults":{"infoWithoutName":true}}]})";
 constexpr char kLocalFleet[] = R"({"displays":[{"ip":"192.168.77.10","sn":"LX10LLLL0001","name":"Local"}]})";
 
 // The "action" of each display record a discover run printed, by serial number, in order.
@@ -40,6 +41,18 @@ std::map<QString, QList<int>> Notices(const QByteArray& output)
             notices[record.value(u"sn").toString()] << record.value(u"action").toInt();
     }
     return notices;
+}
+
+// The name of each display a discover run printed, by serial number.
+std::map<QString, QString> Names(const QByteArray& output)
+{
+    std::map<QString, QString> names;
+    for (const QByteArray& line : output.split('\n')) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        if (!record.isEmpty())
+            names[record.value(u"sn").toString()] = record.value(u"name").toString();
+    }
+    return names;
 }
 
 class RoutedDisplaysTest : public testing::Test {
@@ -94,7 +107,12 @@ TEST_F(RoutedDisplaysTest, AddedAddressesAreListedGroupedAndUploadedToLikeLocalO
     const std::map<QString, QList<int>> both{
         {QStringLiteral("LX10LLLL0001"), {1}}, {QStringLiteral("LX10RRRR0001"), {1}}};
     // The local display is remembered too: heard by broadcast, it is not asked again and is listed once.
-    EXPECT_EQ(Notices(cli({"discover", "--address", "192.168.81.10,192.168.77.10"}).out), both);
+    // Found either way, each has its name.
+    const CliRun added = cli({"discover", "--address", "192.168.81.10,192.168.77.10"});
+    EXPECT_EQ(Notices(added.out), both);
+    EXPECT_EQ(Names(added.out),
+        (std::map<QString, QString>{{QStringLiteral("LX10LLLL0001"), QStringLiteral("Local")},
+            {QStringLiteral("LX10RRRR0001"), QStringLiteral("Remote One")}}));
     EXPECT_EQ(LoadDisplayAddresses(), (std::vector<std::string>{"192.168.81.10", "192.168.77.10"}));
     EXPECT_EQ(Notices(cli({"discover", "--rounds", "2"}).out),
         (std::map<QString, QList<int>>{
@@ -138,17 +156,17 @@ TEST_F(RoutedDisplaysTest, SubnetScanFindsTheDisplaysAmongAllAddressesAndRemembe
     EXPECT_EQ(lastDone, 254u);
     std::vector<std::string> sns;
     for (const DeviceInfo& record : found)
-        sns.push_back(record.sn + "@" + record.ip);
+        sns.push_back(record.name + "|" + record.sn + "@" + record.ip);
     EXPECT_EQ(sns,
-        (std::vector<std::string>{
-            "LX10RRRR0001@192.168.81.10", "LX10RRRR0002@192.168.81.11", "LX10RRRR0003@192.168.81.12"}));
-    // Each display was asked once, with the device-information request alone.
+        (std::vector<std::string>{"Remote One|LX10RRRR0001@192.168.81.10", "Remote Two|LX10RRRR0002@192.168.81.11",
+            "Remote Three|LX10RRRR0003@192.168.81.12"}));
+    // Each display was asked once for its device information, then for its name.
     std::map<QString, QStringList> asked;
     for (const SimRequest& request : m_routed->sim().takeHttpRequests())
         asked[request.display] << request.path;
     for (const char* address : {"192.168.81.10", "192.168.81.11", "192.168.81.12"})
-        EXPECT_EQ(
-            asked[QString::fromLatin1(address)], QStringList{QStringLiteral("/lumaslab_api/api/get-device-info")});
+        EXPECT_EQ(asked[QString::fromLatin1(address)],
+            (QStringList{QStringLiteral("/lumaslab_api/api/get-device-info"), QStringLiteral("/api/terminal.json")}));
 
     // The command line scans, remembers what it found and lists it in the same run.
     const CliRun run = cli({"discover", "--subnet", "192.168.81.77/24"});
@@ -180,7 +198,7 @@ TEST_F(RoutedDisplaysTest, RememberedDisplayThatGoesAwayIsLostOnceAndFoundAgain)
     std::mutex mutex;
     QList<int> actions;
     DiscoveryServices services;
-    services.getPage = [](const std::string& url, int timeoutMs) { return FetchAddressPage(url, timeoutMs, nullptr); };
+    services.getPage = FetchAddressPage;
     services.notify = [&](const DeviceInfo& record) {
         if (record.sn != "LX10RRRR0002")
             return;

@@ -21,7 +21,9 @@
 
 namespace {
 
-// Displays answer at 10.9.8.20 and 10.9.8.200; every other address stays silent. Nothing is sent anywhere.
+// Displays answer at 10.9.8.20 and 10.9.8.200; every other address stays silent. Their information pages
+// leave the name out, as real displays' do; the one at 10.9.8.20 is named "Hall" on its name page, the other
+// has none. Nothing is sent anywhere.
 class FakeDisplays {
 public:
     AddressFetcher fetcher(int delayMs = 0)
@@ -34,9 +36,16 @@ public:
                 m_asked.insert(host);
             }
             const bool display = host == "10.9.8.20" || host == "10.9.8.200";
-            *outcome = display ? HttpOutcome::Answered : HttpOutcome::NoAnswer;
-            return display ? R"({"sn":"LX10FAKE)" + host.substr(6) + R"(","model":"LX-A1","name":"Hall"})"
-                           : std::string();
+            if (!display) {
+                *outcome = HttpOutcome::NoAnswer;
+                return std::string();
+            }
+            if (url.ends_with("/api/terminal.json")) {
+                *outcome = host == "10.9.8.20" ? HttpOutcome::Answered : HttpOutcome::Refused;
+                return host == "10.9.8.20" ? std::string(R"({"name":"Hall","leddescription":""})") : std::string();
+            }
+            *outcome = HttpOutcome::Answered;
+            return R"({"sn":"LX10FAKE)" + host.substr(6) + R"(","model":"LX-A1"})";
         };
     }
     std::size_t askedCount()
@@ -59,12 +68,14 @@ public:
             DeviceInfo record;
             ParseDeviceInfo(NoticeText(lParam), record);
             sns.push_back(record.sn + "@" + record.ip);
+            names.push_back(record.name);
             return std::intptr_t{0};
         }));
     }
     ~NoticeSink() { SetMainWindowTarget({}); }
 
     std::vector<std::string> sns;
+    std::vector<std::string> names;
 
 private:
     QObject m_owner;
@@ -115,6 +126,7 @@ TEST_F(AddDisplayDialogTest, AnAddressIsRememberedAskedAtOnceAndCanBeRemoved)
         << status(dialog).toStdString();
     EXPECT_EQ(status(dialog), QStringLiteral("Found Hall (LX10FAKE.20) at 10.9.8.20."));
     EXPECT_EQ(m_sink.sns, std::vector<std::string>{"LX10FAKE.20@10.9.8.20"});
+    EXPECT_EQ(m_sink.names, std::vector<std::string>{"Hall"});
 
     enter(dialog, QStringLiteral("10.9.8.21"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return status(dialog).startsWith(u"No display"); }, 5000));
@@ -131,6 +143,12 @@ TEST_F(AddDisplayDialogTest, AnAddressIsRememberedAskedAtOnceAndCanBeRemoved)
 
     if (!DialogPictureFolder().isEmpty())
         SaveDialogPicture(dialog, "add-display-by-address");
+
+    // A display without a name is found by its serial number alone.
+    enter(dialog, QStringLiteral("10.9.8.200"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status(dialog).contains(u"at 10.9.8.200"); }, 5000))
+        << status(dialog).toStdString();
+    EXPECT_EQ(status(dialog), QStringLiteral("Found LX10FAKE.200 at 10.9.8.200."));
 }
 
 TEST_F(AddDisplayDialogTest, BadInputIsRefusedInWords)
@@ -167,6 +185,7 @@ TEST_F(AddDisplayDialogTest, ASubnetScanShowsProgressAndRemembersTheDisplaysFoun
     EXPECT_EQ(m_displays.askedCount(), 254u);
     EXPECT_EQ(listed(dialog), (QStringList{QStringLiteral("10.9.8.20"), QStringLiteral("10.9.8.200")}));
     EXPECT_EQ(m_sink.sns, (std::vector<std::string>{"LX10FAKE.20@10.9.8.20", "LX10FAKE.200@10.9.8.200"}));
+    EXPECT_EQ(m_sink.names, (std::vector<std::string>{"Hall", "unknown"}));
     EXPECT_TRUE(child<QPushButton>(dialog, "addButton")->isEnabled());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.findChild<QProgressDialog*>(); }, 2000));
 }

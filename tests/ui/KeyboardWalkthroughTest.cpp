@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(m_network->ok()) << m_network->error().toStdString();
         MainWindowServices services(m_prompts, m_desktop, m_counter);
         services.loadGroups = [] { return std::map<std::string, GroupItem>(); };
-        services.queueFirstRefresh = [](DeviceItem&, const WindowHandle&) {};
+        services.queueFirstRefresh = [](DeviceItem&, const WindowHandle&, std::function<void()>) {};
         services.runDialog = [this](QDialog& dialog) {
             m_opened << dialog.windowTitle();
             if (onDialog)

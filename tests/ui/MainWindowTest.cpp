@@ -54,10 +54,15 @@ protected:
     {
         MainWindowServices services(m_prompts, m_desktop, m_counter);
         services.loadGroups = [this] { return m_groups; };
-        services.queueFirstRefresh = [this](DeviceItem& record, const WindowHandle& window) {
-            m_refreshed.push_back(record.sn);
-            EXPECT_EQ(window, m_window->messageTarget());
-        };
+        services.queueFirstRefresh
+            = [this](DeviceItem& record, const WindowHandle& window, std::function<void()> finished) {
+                  m_refreshed.push_back(record.sn);
+                  EXPECT_EQ(window, m_window->messageTarget());
+                  if (m_finishRefreshes)
+                      finished();
+                  else
+                      m_unfinished.push_back(std::move(finished));
+              };
         m_window = std::make_unique<CWinLumaslabDlg>(services);
         m_list = m_window->findChild<QTreeWidget*>(QStringLiteral("deviceList"));
     }
@@ -78,6 +83,8 @@ protected:
     VirtualDeviceCounter m_counter;
     std::map<std::string, GroupItem> m_groups;
     std::vector<std::string> m_refreshed;
+    bool m_finishRefreshes = true; // else they wait in m_unfinished
+    std::vector<std::function<void()>> m_unfinished;
     std::unique_ptr<CWinLumaslabDlg> m_window;
     QTreeWidget* m_list = nullptr;
 };
@@ -90,6 +97,8 @@ TEST_F(MainWindowTest, NoticesForOneSerialGiveOneRowAndOneFirstRefresh)
     ASSERT_TRUE(WaitUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     NotifyMainWindow(Display("LX2", "Window", "LX-A1"));
     EXPECT_EQ(rows(), QStringList({QStringLiteral("Lobby east|LX-C1|LX1"), QStringLiteral("Window|LX-A1|LX2")}));
+    // Both at one address: the second refresh waits for the first to end.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_refreshed.size() == 2; }, 2000));
     EXPECT_EQ(m_refreshed, (std::vector<std::string>{"LX1", "LX2"}));
     EXPECT_EQ(m_window->devices().at(QStringLiteral("LX1")).canvasWidth, 1920);
 }
@@ -175,7 +184,37 @@ TEST_F(MainWindowTest, LosingTheSelectedDisplayShowsTheStartScreen)
     EXPECT_EQ(m_window->visiblePanel(), CWinLumaslabDlg::Panel::StartScreen);
     NotifyMainWindow(Display("LX1", "Lobby"));
     EXPECT_EQ(rows().size(), 1) << "listed again by a later notice";
-    EXPECT_EQ(m_refreshed.size(), 2u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_refreshed.size() == 2; }, 2000));
+}
+
+// First refreshes go in turn over the displays' addresses, one at a time per address: rows a single host
+// claims (sorted ahead of everything) cannot hold back the refresh of the displays listed after them.
+TEST_F(MainWindowTest, FirstRefreshesTakeTurnsOverAddresses)
+{
+    m_finishRefreshes = false;
+    for (int i = 0; i < 10; ++i) {
+        DeviceInfo claimed = Display("FLOOD" + std::to_string(i), "made up");
+        claimed.ip = "127.0.0.66";
+        NotifyMainWindow(claimed);
+    }
+    DeviceInfo lobby = Display("LX1", "Lobby");
+    lobby.ip = "127.0.0.11";
+    NotifyMainWindow(lobby);
+    DeviceInfo hall = Display("LX2", "Hall");
+    hall.ip = "127.0.0.12";
+    NotifyMainWindow(hall);
+    EXPECT_EQ(m_refreshed, (std::vector<std::string>{"FLOOD0", "LX1", "LX2"}));
+
+    // The flooding host's next row is refreshed once its first refresh ended; a row gone from the list
+    // meanwhile is skipped.
+    DeviceInfo gone = Display("FLOOD1", "made up");
+    gone.ip = "127.0.0.66";
+    gone.action = ActionLost;
+    NotifyMainWindow(gone);
+    ASSERT_EQ(m_unfinished.size(), 3u);
+    m_unfinished.front()();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_refreshed.size() == 4; }, 2000));
+    EXPECT_EQ(m_refreshed.back(), "FLOOD2");
 }
 
 // The chosen display is followed by serial number: rows that come and go above or below it, and clicks

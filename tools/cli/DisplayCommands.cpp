@@ -593,7 +593,7 @@ bool ReadDisplayInfo(const std::string& address, DeviceItem& record)
 void RunDiscovery(int rounds, const std::function<void(const DeviceInfo&)>& notify)
 {
     DiscoveryServices services;
-    services.getPage = FetchPage;
+    services.getPage = DiscoveryPage;
     services.notify = notify;
     services.interfaces = SystemInterfaceAddresses;
     services.addresses = LoadDisplayAddresses;

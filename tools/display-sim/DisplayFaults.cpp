@@ -51,8 +51,9 @@ bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, st
         error = "faults must be a JSON object";
         return false;
     }
-    static const char* const known[] = {"delayMs", "noAnswer", "reset", "status", "malformed", "legacy", "oldInfo",
-        "noPages", "answerFrom", "silent", "udpAnswer", "reply", "rateKBps", "paths"};
+    static const char* const known[]
+        = {"delayMs", "noAnswer", "reset", "status", "malformed", "legacy", "oldInfo", "noPages", "answerFrom",
+            "silent", "udpAnswer", "reply", "rateKBps", "paths", "floodSerials", "infoWithoutName"};
     for (const std::string& name : value.getMemberNames()) {
         bool found = false;
         for (const char* key : known)
@@ -69,7 +70,9 @@ bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, st
         || !ReadBool(value, "oldInfo", result.oldInfo, error) || !ReadBool(value, "noPages", result.noPages, error)
         || !ReadString(value, "answerFrom", result.answerFrom, error)
         || !ReadBool(value, "silent", result.silent, error) || !ReadString(value, "udpAnswer", result.udpAnswer, error)
-        || !ReadString(value, "reply", result.reply, error) || !ReadInt(value, "rateKBps", result.rateKBps, error))
+        || !ReadString(value, "reply", result.reply, error) || !ReadInt(value, "rateKBps", result.rateKBps, error)
+        || !ReadInt(value, "floodSerials", result.floodSerials, error)
+        || !ReadBool(value, "infoWithoutName", result.infoWithoutName, error))
         return false;
     result.hasReply = !value["reply"].isNull();
     if (result.status != 0 && (result.status < 100 || result.status > 599)) {
@@ -119,6 +122,8 @@ Json::Value DisplayFaults::toJson() const
     value["udpAnswer"] = udpAnswer;
     value["reply"] = hasReply ? Json::Value(reply) : Json::Value();
     value["rateKBps"] = rateKBps;
+    value["floodSerials"] = floodSerials;
+    value["infoWithoutName"] = infoWithoutName;
     Json::Value list(Json::arrayValue);
     for (const std::string& path : paths)
         list.append(path);

@@ -18,6 +18,8 @@ struct DisplayFaults {
     std::string answerFrom; // answer discovery from this address, e.g. 192.168.42.129 or 192.168.43.1
     bool silent = false; // do not answer discovery
     std::string udpAnswer; // answer discovery with exactly these bytes instead
+    int floodSerials = 0; // answer each discovery request with this many made-up serials as well, new each time
+    bool infoWithoutName = false; // leave the name out of the info pages, as real displays do
     bool hasReply = false; // answer 200 with exactly `reply` (writes still take effect)
     std::string reply;
     int rateKBps = 0; // take request bodies no faster than this many KiB per second; 0 unlimited

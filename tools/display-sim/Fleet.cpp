@@ -229,11 +229,14 @@ std::vector<DiscoveryResponder::Answer> Fleet::answersFor(const DiscoveryRespond
             const std::uint32_t broadcast = own | ~PrefixMask(display->prefix());
             const bool onNetwork = datagram.destination == own || datagram.destination == broadcast
                 || (datagram.destination == 0xffffffffu && InNetwork(datagram.source, own, display->prefix()));
-            DiscoveryResponder::Answer answer;
-            if (onNetwork && display->discoveryAnswer(answer.payload, answer.from)) {
+            if (!onNetwork)
+                continue;
+            std::string from;
+            std::vector<std::string> payloads = display->discoveryAnswers(from);
+            if (!payloads.empty())
                 answeredBy.push_back(address);
-                answers.push_back(std::move(answer));
-            }
+            for (std::string& payload : payloads)
+                answers.push_back({from, std::move(payload)});
         }
     }
     m_log.addDatagram(Ipv4Text(datagram.destination),

@@ -184,22 +184,31 @@ HttpResponse SimDisplay::route(HttpRequest& request)
     return Refuse(404, "no such page");
 }
 
-bool SimDisplay::discoveryAnswer(std::string& payload, std::string& from) const
+std::vector<std::string> SimDisplay::discoveryAnswers(std::string& from)
 {
     std::lock_guard lock(m_mutex);
     if (m_faults.silent)
-        return false;
+        return {};
     from = m_faults.answerFrom.empty() ? m_address : m_faults.answerFrom;
-    if (!m_faults.udpAnswer.empty()) {
-        payload = m_faults.udpAnswer;
-        return true;
+    std::vector<std::string> answers;
+    const auto answer = [&](const std::string& serial) {
+        Json::Value value(Json::objectValue);
+        value["serial"] = serial;
+        value["terminateName"] = m_state.name;
+        std::string payload = JsonToText(value);
+        payload.pop_back(); // a datagram, not a line
+        answers.push_back(std::move(payload));
+    };
+    if (!m_faults.udpAnswer.empty())
+        answers.push_back(m_faults.udpAnswer);
+    else
+        answer(m_state.udpSerial);
+    for (int i = 0; i < m_faults.floodSerials; ++i) {
+        char serial[32];
+        std::snprintf(serial, sizeof serial, "FLOOD%010llu", static_cast<unsigned long long>(m_madeUpSerials++));
+        answer(serial);
     }
-    Json::Value answer(Json::objectValue);
-    answer["serial"] = m_state.udpSerial;
-    answer["terminateName"] = m_state.name;
-    payload = JsonToText(answer);
-    payload.pop_back(); // a datagram, not a line
-    return true;
+    return answers;
 }
 
 DisplayFaults SimDisplay::faults() const
@@ -244,7 +253,8 @@ Json::Value SimDisplay::deviceInfo() const
     info["max_height"] = m_state.maxHeight;
     info["default_canvas_width"] = m_state.canvasWidth;
     info["default_canvas_height"] = m_state.canvasHeight;
-    info["name"] = m_state.name;
+    if (!m_faults.infoWithoutName)
+        info["name"] = m_state.name;
     return info;
 }
 

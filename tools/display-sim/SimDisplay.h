@@ -6,10 +6,12 @@
 
 #include <json/value.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // One simulated display: its HTTP pages in both path families, its state (a write is seen by the
 // next read), the files it stores and the faults it has been told to show. Thread-safe: every
@@ -25,8 +27,8 @@ public:
 
     HttpReply handle(HttpRequest& request);
 
-    // The discovery answer and the address it leaves from; false while the display is silent.
-    bool discoveryAnswer(std::string& payload, std::string& from) const;
+    // The discovery answers and the address they leave from; none while the display is silent.
+    std::vector<std::string> discoveryAnswers(std::string& from);
 
     DisplayFaults faults() const;
     void setFaults(DisplayFaults faults);
@@ -84,5 +86,6 @@ private:
     DisplayState m_factory;
     DisplayState m_state;
     DisplayFaults m_faults;
+    std::uint64_t m_madeUpSerials = 0; // the flood's serials so far: every answer names new ones
     std::map<std::string, Page> m_pages; // "METHOD path"
 };

@@ -38,8 +38,9 @@ Json::Value OptionValue(const std::string& text)
 
 const std::set<std::string>& FaultNames()
 {
-    static const std::set<std::string> names = {"delayMs", "noAnswer", "reset", "status", "malformed", "legacy",
-        "oldInfo", "noPages", "answerFrom", "silent", "udpAnswer", "reply", "rateKBps"};
+    static const std::set<std::string> names
+        = {"delayMs", "noAnswer", "reset", "status", "malformed", "legacy", "oldInfo", "noPages", "answerFrom",
+            "silent", "udpAnswer", "reply", "rateKBps", "floodSerials", "infoWithoutName"};
     return names;
 }
 
@@ -60,7 +61,10 @@ host. On a shared machine run it only inside a private network namespace (tests/
                          brightness, ...), prefix, port, and the faults delayMs, noAnswer, reset,
                          status, malformed, legacy, oldInfo, noPages, answerFrom, silent, udpAnswer,
                          reply, rateKBps (take request bodies, such as uploads, at most this
-                         many KiB per second; displays are throttled each on its own)
+                         many KiB per second; displays are throttled each on its own),
+                         floodSerials (answer each discovery request with this many made-up
+                         serials as well, new ones each time), infoWithoutName (info pages
+                         without the name, as real displays serve them)
   --port N               HTTP port of every display without its own (default 80)
   --discovery-port N     UDP discovery port (default 9041)
   --control ADDR:PORT    control endpoint on loopback (default 127.0.0.1:0, any free port)

@@ -46,16 +46,40 @@ std::string ProbeUrl(const std::string& address, const char* path)
     return "http://" + address + path;
 }
 
-bool ProbeInfoPage(
-    const ProbeFetcher& getPage, const std::string& address, const char* path, int timeoutMs, DeviceInfo& record)
+std::string Fetch(const AddressFetcher& getPage, const std::string& url, int timeoutMs)
 {
-    if (!ParseDeviceInfo(getPage(ProbeUrl(address, path), timeoutMs), record))
+    HttpOutcome outcome = HttpOutcome::NoAnswer;
+    return getPage(url, timeoutMs, &outcome);
+}
+
+bool ProbeInfoPage(
+    const AddressFetcher& getPage, const std::string& address, const char* path, int timeoutMs, DeviceInfo& record)
+{
+    if (!ParseDeviceInfo(Fetch(getPage, ProbeUrl(address, path), timeoutMs), record))
         return false;
     LogDebug("got device info. ip:", address, ", SN:", record.sn);
     return true;
 }
 
+// A display listed by its address, beside another that answers with the same serial number, is reported
+// as "SERIAL@ADDRESS"; its pages still name the serial alone.
+bool Claims(const DeviceInfo& entry, const std::string& sn, const std::string& ip)
+{
+    return entry.sn == sn || entry.sn == sn + "@" + ip;
+}
+
+std::string ClaimedSerial(const DeviceInfo& entry)
+{
+    const std::string suffix = "@" + entry.ip;
+    return entry.sn.ends_with(suffix) ? entry.sn.substr(0, entry.sn.size() - suffix.size()) : entry.sn;
+}
+
 } // namespace
+
+std::string DiscoveryPage(const std::string& url, int timeoutMs, HttpOutcome* outcome)
+{
+    return CHttpClient().GetPageDirect(ToWide(url), timeoutMs, outcome);
+}
 
 int ConnectionTypeForAddress(const std::string& ip)
 {
@@ -69,8 +93,10 @@ int ConnectionTypeForAddress(const std::string& ip)
 bool FetchDeviceInfo(const ProbeFetcher& getPage, const std::string& address, int timeoutMs, DeviceInfo& record)
 {
     LogDebug("to get device info. ip:", address);
-    return ProbeInfoPage(getPage, address, kInfoPath, timeoutMs, record)
-        || ProbeInfoPage(getPage, address, kOldInfoPath, timeoutMs, record);
+    const AddressFetcher fetch
+        = [&getPage](const std::string& url, int timeout, HttpOutcome*) { return getPage(url, timeout); };
+    return ProbeInfoPage(fetch, address, kInfoPath, timeoutMs, record)
+        || ProbeInfoPage(fetch, address, kOldInfoPath, timeoutMs, record);
 }
 
 std::vector<InterfaceAddress> SystemInterfaceAddresses()
@@ -189,6 +215,8 @@ void DeviceDiscover::RunRounds(int count)
 
 void DeviceDiscover::DiscoveryRound()
 {
+    ++m_round;
+    m_toAsk.clear();
     for (auto& [serial, entry] : m_table) {
         entry.action = ActionUpdate;
         entry.notified = 0;
@@ -203,9 +231,9 @@ void DeviceDiscover::DiscoveryRound()
         socket.sendTo(broadcast, m_port, DiscoveryRequest);
     }
 
-    // Answers are taken off the socket as soon as they are there and handled in order of arrival, so a
-    // burst from many displays is not lost while a new one is probed. The round ends after a silence or,
-    // whatever keeps arriving, at its deadline.
+    // Answers are taken off the socket as soon as they are there and handled in order of arrival; handling
+    // one costs no request (new addresses are asked after listening), so a burst is not lost behind a
+    // probe. The round ends after a silence or, whatever keeps arriving, at its deadline.
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timings.maxListenMs);
     std::deque<std::pair<std::string, std::uint32_t>> waiting;
@@ -237,6 +265,7 @@ void DeviceDiscover::DiscoveryRound()
         LogTrace("received response from:", ip, ", response:", text);
         handleAnswer(text, ip);
     }
+    probeNewAddresses();
     askAddresses();
     FinishRound();
 }
@@ -247,7 +276,7 @@ bool ReadDiscoveryAnswer(std::string_view text, std::string& serial, std::string
     if (!ParseJson(text, answer))
         return false;
     serial = JsonGetString(answer, "serial", "");
-    name = JsonGetString(answer, "terminateName", "unknown");
+    name = JsonGetString(answer, "terminateName", "");
     return true;
 }
 
@@ -257,53 +286,147 @@ void DeviceDiscover::handleAnswer(const std::string& text, const std::string& ip
     std::string name;
     if (!ReadDiscoveryAnswer(text, serial, name))
         return;
-    LogDebug("Found device sn:", serial, ", ip:", ip);
+    LogTrace("Found device sn:", serial, ", ip:", ip);
     if (serial.size() < kLegacySerialCut) {
-        LogDebug("Ignoring the answer of ", ip, ": serial \"", serial, "\" is too short");
+        LogTrace("Ignoring the answer of ", ip, ": serial \"", serial, "\" is too short");
         return;
     }
-    const int connectionType = ConnectionTypeForAddress(ip);
-
-    auto found = m_table.find(serial);
-    if (found == m_table.end()) {
-        // Filled before it joins the table: a probe that fails part-way leaves no half record behind.
-        DeviceInfo record;
-        if (!ProbeDeviceInfo(ip, record))
-            ProbeLegacyDeviceInfo(ip, serial, record);
-        record.ip = ip;
-        record.connectionType = connectionType;
-        const auto known = findBySn(record.sn);
-        if (known == m_table.end()) {
-            found = m_table.emplace(serial, std::move(record)).first;
-        } else {
-            // Asked directly before: the same display, kept (and reported) under its discovery serial now.
-            auto node = m_table.extract(known);
-            node.key() = serial;
-            node.mapped().ip = ip;
-            node.mapped().connectionType = connectionType;
-            found = m_table.insert(std::move(node)).position;
-        }
-    } else if (connectionType == ConnectionUsb || found->second.action == ActionUpdate) {
-        // The first answer of a round wins, except that the USB address always does.
-        found->second.ip = ip;
-        found->second.connectionType = connectionType;
+    auto found = m_sources.find(ip);
+    if (found == m_sources.end()) {
+        if (m_sources.size() >= kMostUnconfirmedAddresses + m_table.size())
+            return; // room is made when the addresses not heard for a while are forgotten
+        found = m_sources.emplace(ip, Source{}).first;
     }
-    DeviceInfo& entry = found->second;
-    entry.name = name;
-    entry.missingHeartBeatCount = 0;
-    entry.action = ActionFound;
-    if (entry.connectionType == ConnectionUsb) {
-        LogDebug("USB connected device, nofitying immediately: ", serial, " device SN: ", entry.sn);
-        m_services.notify(entry);
-        entry.notified = 1;
+    Source& source = found->second;
+    source.heardRound = m_round;
+    if (!source.key.empty() && m_table.count(source.key) != 0 && serial == source.serial) {
+        heardFrom(source.key, ip, name);
+        return;
+    }
+    // Nothing is taken from the datagram itself: the address is asked what it is, once a round.
+    if (source.askRound == m_round)
+        return;
+    source.askRound = m_round;
+    source.askedSerial = serial;
+    source.askedName = name;
+    if (source.waitingSince == 0)
+        source.waitingSince = m_round;
+    LogDebug(ip, " answered with serial ", serial, source.key.empty() ? "" : " (not the one confirmed there)",
+        ": asking its information page");
+    if (ConnectionTypeForAddress(ip) == ConnectionUsb) {
+        // A display on the USB cable is listed at once: it is the one the user just plugged in.
+        source.waitingSince = 0;
+        DeviceInfo record;
+        if (IdentifyDisplay(m_services.getPage, ip, m_timings.probeTimeoutMs, record) == ProbeResult::Display)
+            confirm(ip, std::move(record), serial, name);
+        return;
+    }
+    m_toAsk.push_back(ip);
+}
+
+void DeviceDiscover::probeNewAddresses()
+{
+    // The longest waiting first, so that addresses left over at a deadline are asked before newer ones.
+    std::vector<std::string> addresses = m_toAsk;
+    std::stable_sort(addresses.begin(), addresses.end(), [&](const std::string& a, const std::string& b) {
+        return m_sources.at(a).waitingSince < m_sources.at(b).waitingSince;
+    });
+    if (addresses.size() > kMostNewAddressesPerRound)
+        addresses.resize(kMostNewAddressesPerRound);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timings.maxProbeMs);
+    std::vector<DeviceInfo> records(addresses.size());
+    std::vector<char> asked(addresses.size(), 0);
+    const std::vector<char> confirmed = RunSideBySide(addresses.size(), kMostProbesAtOnce, [&](std::size_t i) {
+        if (m_stop || Clock::now() >= deadline)
+            return false;
+        asked[i] = 1;
+        return IdentifyDisplay(m_services.getPage, addresses[i], m_timings.probeTimeoutMs, records[i])
+            == ProbeResult::Display;
+    });
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        Source& source = m_sources[addresses[i]];
+        if (asked[i])
+            source.waitingSince = 0;
+        if (confirmed[i])
+            confirm(addresses[i], std::move(records[i]), source.askedSerial, source.askedName);
     }
 }
 
-DiscoveryTable::iterator DeviceDiscover::findBySn(const std::string& sn)
+std::string DeviceDiscover::nameOf(const std::string& ip, const std::string& answerName, bool direct)
 {
-    if (sn.empty())
-        return m_table.end();
-    return std::find_if(m_table.begin(), m_table.end(), [&](const auto& item) { return item.second.sn == sn; });
+    if (!answerName.empty())
+        return answerName;
+    const AddressFetcher& fetch = direct ? m_services.getAddressPage : m_services.getPage;
+    const std::string name = ReadDisplayName(fetch, ip, direct ? m_timings.directTimeoutMs : m_timings.probeTimeoutMs);
+    return name.empty() ? "unknown" : name;
+}
+
+void DeviceDiscover::confirm(
+    const std::string& ip, DeviceInfo record, const std::string& serial, const std::string& answerName)
+{
+    Source& source = m_sources[ip];
+    const auto current = source.key.empty() ? m_table.end() : m_table.find(source.key);
+    if (current != m_table.end() && Claims(current->second, record.sn, ip)) {
+        // The display confirmed here before. An answer that named another serial says nothing about it, not
+        // even its name; but a display asked only directly so far has no serial to compare with yet.
+        const bool ownSerial = source.serial.empty() || source.serial == serial;
+        if (source.serial.empty())
+            source.serial = serial;
+        heardFrom(source.key, ip, ownSerial ? answerName : std::string());
+        return;
+    }
+    std::string key = record.sn;
+    const auto claimed = m_table.find(key);
+    if (claimed != m_table.end() && claimed->second.ip != ip) {
+        const bool sameDisplay = ConnectionTypeForAddress(ip) != ConnectionNetwork
+            || ConnectionTypeForAddress(claimed->second.ip) != ConnectionNetwork;
+        if (!sameDisplay && claimed->second.action == ActionFound) {
+            // Two displays answer with one serial number: neither is taken for the other.
+            key = record.sn + "@" + ip;
+            LogInfo(ip, " says it is ", record.sn, ", which answers at ", claimed->second.ip,
+                " too; it is listed by its address as ", key);
+        } else if (!sameDisplay) {
+            LogDebug(record.sn, " moved from ", claimed->second.ip, " to ", ip);
+            const auto old = m_sources.find(claimed->second.ip);
+            if (old != m_sources.end() && old->second.key == key)
+                m_sources.erase(old);
+        }
+    }
+    if (!source.key.empty())
+        LogDebug(ip, " now belongs to ", key, ", no longer to ", source.key);
+    source.key = key;
+    source.serial = serial;
+    if (m_table.count(key) == 0) {
+        record.sn = key;
+        record.name = nameOf(ip, answerName, serial.empty());
+        record.ip = ip;
+        record.connectionType = ConnectionTypeForAddress(ip);
+        record.action = ActionUpdate;
+        record.notified = 0;
+        m_table.emplace(key, std::move(record));
+    }
+    heardFrom(key, ip, answerName);
+}
+
+void DeviceDiscover::heardFrom(const std::string& key, const std::string& ip, const std::string& answerName)
+{
+    DeviceInfo& entry = m_table.at(key);
+    const int connectionType = ConnectionTypeForAddress(ip);
+    // The first answer of a round wins, except that the USB address always does.
+    if (connectionType == ConnectionUsb || entry.action != ActionFound) {
+        entry.ip = ip;
+        entry.connectionType = connectionType;
+    }
+    if (!answerName.empty())
+        entry.name = answerName;
+    entry.missingHeartBeatCount = 0;
+    entry.action = ActionFound;
+    if (connectionType == ConnectionUsb) {
+        LogDebug("USB connected device, nofitying immediately: ", key, " device SN: ", entry.sn);
+        m_services.notify(entry);
+        entry.notified = 1;
+    }
 }
 
 void DeviceDiscover::askAddresses()
@@ -317,8 +440,10 @@ void DeviceDiscover::askAddresses()
         // the next round starts with the addresses not asked.
         const std::string& address = remembered[(m_directStart + i) % remembered.size()];
         // A display that answered the broadcast from there has said all a probe would.
-        const bool heard = std::any_of(m_table.begin(), m_table.end(),
-            [&](const auto& item) { return item.second.action == ActionFound && item.second.ip == address; });
+        const auto source = m_sources.find(address);
+        const bool heard = source != m_sources.end() && source->second.heardRound == m_round
+            && !source->second.key.empty() && m_table.count(source->second.key) != 0
+            && m_table.at(source->second.key).action == ActionFound;
         if (!heard)
             addresses.push_back(address);
     }
@@ -330,34 +455,18 @@ void DeviceDiscover::askAddresses()
         if (m_stop || Clock::now() >= deadline)
             return false;
         ++asked;
-        return ProbeAddress(m_services.getAddressPage, addresses[i], m_timings.directTimeoutMs, records[i]);
+        LogDebug("asking the address directly: ", addresses[i]);
+        return IdentifyDisplay(m_services.getAddressPage, addresses[i], m_timings.directTimeoutMs, records[i])
+            == ProbeResult::Display;
     });
     if (asked < addresses.size())
         m_directStart = (m_directStart + asked) % remembered.size();
     for (std::size_t i = 0; i < addresses.size(); ++i) {
-        if (answered[i])
-            handleDirectFind(std::move(records[i]));
+        if (!answered[i])
+            continue;
+        LogDebug("Found device directly sn:", records[i].sn, ", ip:", addresses[i]);
+        confirm(addresses[i], std::move(records[i]), {}, {});
     }
-}
-
-void DeviceDiscover::handleDirectFind(DeviceInfo record)
-{
-    LogDebug("Found device directly sn:", record.sn, ", ip:", record.ip);
-    auto found = findBySn(record.sn);
-    if (found == m_table.end()) {
-        if (record.name.empty())
-            record.name = "unknown";
-        // Kept under its sn until it answers a broadcast, if ever.
-        found = m_table.emplace(record.sn, std::move(record)).first;
-    } else if (found->second.action == ActionUpdate) {
-        found->second.ip = record.ip;
-        found->second.connectionType = record.connectionType;
-    } else {
-        return; // already heard this round
-    }
-    DeviceInfo& entry = found->second;
-    entry.missingHeartBeatCount = 0;
-    entry.action = ActionFound;
 }
 
 void DeviceDiscover::FinishRound()
@@ -379,8 +488,8 @@ void DeviceDiscover::FinishRound()
         due.push_back(&item);
     }
     // The count is past 3 now and is never checked again: a check that fails in any way means lost.
-    const std::vector<char> alive = RunSideBySide(
-        due.size(), kMostChecksAtOnce, [&](std::size_t i) { return CheckAlive(due[i]->second.ip, due[i]->second.sn); });
+    const std::vector<char> alive = RunSideBySide(due.size(), kMostChecksAtOnce,
+        [&](std::size_t i) { return CheckAlive(due[i]->second.ip, ClaimedSerial(due[i]->second)); });
     for (std::size_t i = 0; i < due.size(); ++i) {
         auto& [serial, entry] = *due[i];
         if (alive[i]) {
@@ -393,12 +502,29 @@ void DeviceDiscover::FinishRound()
         }
         m_services.notify(entry);
     }
+    forgetStale();
 }
 
-bool DeviceDiscover::ProbeDeviceInfo(const std::string& address, DeviceInfo& record)
+void DeviceDiscover::forgetStale()
 {
-    LogDebug("to get device info. ip:", address);
-    return ProbeInfoPage(m_services.getPage, address, kInfoPath, m_timings.probeTimeoutMs, record);
+    for (auto entry = m_table.begin(); entry != m_table.end();) {
+        if (entry->second.missingHeartBeatCount > kSilentRoundsBeforeCheck + m_timings.forgetAfterRounds) {
+            LogDebug("Forgetting ", entry->first, ", silent since it was reported lost");
+            entry = m_table.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    // An address not confirmed holds nothing worth keeping once it is silent; a confirmed one goes with
+    // its display.
+    for (auto source = m_sources.begin(); source != m_sources.end();) {
+        const bool confirmed = !source->second.key.empty() && m_table.count(source->second.key) != 0;
+        const bool silent = source->second.heardRound + kSilentRoundsBeforeCheck < m_round;
+        if (confirmed || (!silent && source->second.key.empty()))
+            ++source;
+        else
+            source = m_sources.erase(source);
+    }
 }
 
 bool DeviceDiscover::ProbeLegacyDeviceInfo(const std::string& address, const std::string& serial, DeviceInfo& record)
@@ -413,9 +539,9 @@ bool DeviceDiscover::CheckAlive(const std::string& address, const std::string& e
 {
     LogDebug("checking alive for IP: ", address, ", sn: ", expectedSn);
     DeviceInfo probed;
-    if (!ProbeDeviceInfo(address, probed)) {
+    if (!ProbeInfoPage(m_services.getPage, address, kInfoPath, m_timings.probeTimeoutMs, probed)) {
         Json::Value info;
-        if (!ParseJson(m_services.getPage(ProbeUrl(address, kLegacyInfoPath), m_timings.aliveTimeoutMs), info))
+        if (!ParseJson(Fetch(m_services.getPage, ProbeUrl(address, kLegacyInfoPath), m_timings.aliveTimeoutMs), info))
             return false;
         const std::string serial = JsonGetString(info.isObject() ? info["info"] : Json::Value(), "serialno", "");
         if (!ProbeLegacyDeviceInfo(address, serial, probed))
@@ -439,8 +565,7 @@ void StartDiscovery()
     if (g_discovery)
         return;
     DiscoveryServices services;
-    services.getPage
-        = [](const std::string& url, int timeoutMs) { return CHttpClient().GetPageDirect(ToWide(url), timeoutMs); };
+    services.getPage = DiscoveryPage;
     services.notify = [](const DeviceInfo& record) { NotifyMainWindow(record); };
     services.interfaces = SystemInterfaceAddresses;
     services.addresses = LoadDisplayAddresses;

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-// Discovery's own table, keyed by the serial text of the discovery reply.
+// Discovery's own table of displays, keyed by the serial number each is reported under.
 using DiscoveryTable = std::map<std::string, DeviceInfo>;
 
 // The main window's table of every display, group and cascade, keyed by sn. Entries are never erased,

@@ -24,23 +24,28 @@ bool Fetch(const AddressFetcher& fetch, const std::string& address, const char* 
     return outcome != HttpOutcome::NoAnswer;
 }
 
-bool ProbeRecord(const AddressFetcher& fetch, const std::string& address, int timeoutMs, DeviceInfo& record)
+// A record only counts when it names a display.
+bool ReadRecord(const std::string& text, DeviceInfo& record)
+{
+    return ParseDeviceInfo(text, record) && !record.sn.empty();
+}
+
+ProbeResult ProbeRecord(const AddressFetcher& fetch, const std::string& address, int timeoutMs, DeviceInfo& record)
 {
     std::string text;
-    if (!Fetch(fetch, address, kDeviceInfoPath, timeoutMs, text))
-        return false;
-    if (ParseDeviceInfo(text, record))
-        return true;
-    if (!Fetch(fetch, address, kOldDeviceInfoPath, timeoutMs, text))
-        return false;
-    if (ParseDeviceInfo(text, record))
-        return true;
+    for (const char* path : {kDeviceInfoPath, kOldDeviceInfoPath}) {
+        if (!Fetch(fetch, address, path, timeoutMs, text))
+            return ProbeResult::NoAnswer;
+        if (ReadRecord(text, record))
+            return ProbeResult::Display;
+    }
     if (!Fetch(fetch, address, kLegacyInfoPath, timeoutMs, text))
-        return false;
+        return ProbeResult::NoAnswer;
     Json::Value info;
     if (!ParseJson(text, info) || !info.isObject())
-        return false;
-    return LegacyDeviceRecord(JsonGetString(info["info"], "serialno", ""), record);
+        return ProbeResult::NotDisplay;
+    return LegacyDeviceRecord(JsonGetString(info["info"], "serialno", ""), record) ? ProbeResult::Display
+                                                                                   : ProbeResult::NotDisplay;
 }
 
 } // namespace
@@ -67,14 +72,35 @@ bool LegacyDeviceRecord(const std::string& serial, DeviceInfo& record)
     return true;
 }
 
-bool ProbeAddress(const AddressFetcher& fetch, const std::string& address, int timeoutMs, DeviceInfo& record)
+ProbeResult IdentifyDisplay(const AddressFetcher& fetch, const std::string& address, int timeoutMs, DeviceInfo& record)
 {
-    LogDebug("asking the address directly: ", address);
-    if (!ProbeRecord(fetch, address, timeoutMs, record) || record.sn.empty())
-        return false;
+    LogDebug("to get device info. ip:", address);
+    const ProbeResult result = ProbeRecord(fetch, address, timeoutMs, record);
+    if (result != ProbeResult::Display) {
+        LogDebug(address, result == ProbeResult::NoAnswer ? " did not answer: asked again later" : " is no display");
+        return result;
+    }
     LogDebug("got device info. ip:", address, ", SN:", record.sn);
     record.ip = address;
     record.connectionType = ConnectionTypeForAddress(address);
+    return result;
+}
+
+std::string ReadDisplayName(const AddressFetcher& fetch, const std::string& address, int timeoutMs)
+{
+    std::string text;
+    Json::Value page;
+    if (!Fetch(fetch, address, kDisplayNamePath, timeoutMs, text) || !ParseJson(text, page))
+        return {};
+    return JsonGetString(page, "name", "");
+}
+
+bool ProbeAddress(const AddressFetcher& fetch, const std::string& address, int timeoutMs, DeviceInfo& record)
+{
+    LogDebug("asking the address directly: ", address);
+    if (IdentifyDisplay(fetch, address, timeoutMs, record) != ProbeResult::Display)
+        return false;
+    record.name = ReadDisplayName(fetch, address, timeoutMs);
     return true;
 }
 

@@ -117,12 +117,16 @@ void CAddDisplayDlg::probe(const std::string& address)
         if (found)
             ReportFound(record);
         const QString where = QString::fromStdString(address);
-        const QString text = found
-            ? QStringLiteral("Found %1 (%2) at %3.")
-                  .arg(QString::fromStdString(record.name), QString::fromStdString(record.sn), where)
-            : QStringLiteral("No display answered at %1. It is remembered and asked again in "
-                             "every discovery round.")
-                  .arg(where);
+        const QString sn = QString::fromStdString(record.sn);
+        QString text;
+        if (!found)
+            text = QStringLiteral(
+                "No display answered at %1. It is remembered and asked again in every discovery round.")
+                       .arg(where);
+        else if (record.name.empty())
+            text = QStringLiteral("Found %1 at %2.").arg(sn, where);
+        else
+            text = QStringLiteral("Found %1 (%2) at %3.").arg(QString::fromStdString(record.name), sn, where);
         PostToGuiThread([self, text] {
             if (self)
                 self->setStatus(text);

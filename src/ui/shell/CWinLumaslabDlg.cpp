@@ -18,6 +18,7 @@
 #include "programs/COptionsDlg.h"
 #include "programs/CProgramListDlg.h"
 #include "shell/AppVersion.h"
+#include "shell/BackgroundWorker.h"
 #include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/SiteLinks.h"
@@ -29,6 +30,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,6 +42,8 @@ constexpr int kModelColumn = 1;
 constexpr int kSnColumn = 2;
 constexpr int kHeartbeatIntervalMs = 30000;
 constexpr int kMissedChecksBeforeRemoval = 3;
+// First refreshes handed to the task pool at once: its three workers and one ready to follow.
+constexpr std::size_t kMostFirstRefreshesAtOnce = 4;
 
 QIcon RowIcon(int recordType)
 {
@@ -63,7 +67,8 @@ bool IsGroupRecord(const DeviceInfo& record)
 CWinLumaslabDlg::CWinLumaslabDlg(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent),
       m_ui(std::make_unique<Ui::CWinLumaslabDlg>()),
-      m_services(std::move(services))
+      m_services(std::move(services)),
+      m_firstRefreshes(kMostFirstRefreshesAtOnce)
 {
     m_ui->setupUi(this);
     setWindowTitle(QStringLiteral("Lumaslab ") + QString::fromLatin1(kVersionText));
@@ -389,20 +394,45 @@ void CWinLumaslabDlg::handleDeviceNotice(const std::string& text)
 
     const int existing = findRow(key);
     if (record.action != ActionLost) {
-        if (existing < 0) {
+        if (existing < 0)
             addRow(m_ui->deviceList->topLevelItemCount(), key, record.type);
-            if (record.type == RecordDisplay && m_services.queueFirstRefresh)
-                m_services.queueFirstRefresh(record, m_messageTarget);
-        }
         LogDebug("updting device info ", sn);
         QTreeWidgetItem* item
             = m_ui->deviceList->topLevelItem(existing < 0 ? m_ui->deviceList->topLevelItemCount() - 1 : existing);
         item->setText(kNameColumn, ToWide(record.name));
         item->setText(kModelColumn, ToWide(record.model));
         item->setText(kSnColumn, key);
+        if (existing < 0 && record.type == RecordDisplay && m_services.queueFirstRefresh) {
+            m_firstRefreshes.add(record.ip, sn);
+            startFirstRefreshes();
+        }
     } else if (existing >= 0) {
         LogDebug(sn, " has lost connection, removing from the device list");
         removeRow(existing);
+    }
+}
+
+// In turn over the displays' addresses, a few at a time: a host that floods the list with rows cannot keep
+// the displays listed after them from being read.
+void CWinLumaslabDlg::startFirstRefreshes()
+{
+    while (const auto turn = m_firstRefreshes.next()) {
+        const std::string address = turn->first;
+        const QString key = ToWide(turn->second);
+        // Gone from the list meanwhile: nothing to show its state in.
+        if (findRow(key) < 0) {
+            m_firstRefreshes.finished(address);
+            continue;
+        }
+        const QPointer<CWinLumaslabDlg> self(this);
+        m_services.queueFirstRefresh(m_devices[key], m_messageTarget, [self, address] {
+            PostToGuiThread([self, address] {
+                if (!self)
+                    return;
+                self->m_firstRefreshes.finished(address);
+                self->startFirstRefreshes();
+            });
+        });
     }
 }
 

@@ -3,6 +3,7 @@
 #include "DialogRunner.h"
 #include "HelpCommands.h"
 #include "comm/DeviceQueue.h"
+#include "comm/RefreshRotation.h"
 #include "devices/DeviceTables.h"
 #include "shell/WindowMessage.h"
 
@@ -41,7 +42,9 @@ struct MainWindowServices {
     VirtualDeviceCounter& virtualDevices;
     PageFetcher fetchPage; // the update check
     std::function<std::map<std::string, GroupItem>()> loadGroups; // the group store
-    std::function<void(DeviceItem& record, const WindowHandle& window)> queueFirstRefresh;
+    // The first refresh of a newly listed display; `finished` is to be called, on any thread, once it ended.
+    std::function<void(DeviceItem& record, const WindowHandle& window, std::function<void()> finished)>
+        queueFirstRefresh;
     std::function<void()> startDiscovery;
     QString applicationFolder; // where the video converter lives
     DialogRunner runDialog; // how modal dialogs run; empty: exec()
@@ -89,6 +92,8 @@ private:
     void removeRow(int row);
     void showSelection();
     void addRow(int index, const QString& key, int recordType);
+    // Starts the first refreshes whose turn it is.
+    void startFirstRefreshes();
     void activateRow(QTreeWidgetItem* item);
     void showPanel(Panel panel);
     void setUpList();
@@ -110,6 +115,7 @@ private:
     WindowHandle m_messageTarget;
     // Every display's request queue; the records above outlive them, and they outlive the panel.
     DeviceQueues m_queues;
+    RefreshRotation m_firstRefreshes;
     std::unique_ptr<CDeviceConfigDlg> m_devicePanel;
     std::unique_ptr<CGroupConfigDlg> m_groupPanel;
 };
