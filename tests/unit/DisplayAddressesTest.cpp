@@ -104,9 +104,12 @@ TEST(DisplayScanTest, AsksEachHostOnceAndStopsWhenCancelled)
     EXPECT_EQ(found[0].ip, "10.9.8.20");
     EXPECT_EQ(found[0].sn, "SN-10.9.8.20");
     EXPECT_EQ(found[1].ip, "10.9.8.200");
-    EXPECT_EQ(asked.size(), 254u);
+    // Every host once, and the name page of each display found.
+    EXPECT_EQ(asked.size(), 256u);
     for (int host = 1; host <= 254; ++host)
         EXPECT_EQ(asked.count("http://10.9.8." + std::to_string(host) + "/lumaslab_api/api/get-device-info"), 1u);
+    EXPECT_EQ(asked.count("http://10.9.8.20/api/terminal.json"), 1u);
+    EXPECT_EQ(asked.count("http://10.9.8.200/api/terminal.json"), 1u);
 
     asked.clear();
     cancel = true;
