@@ -13,6 +13,7 @@
 #include "shell/CProgressBarDlg.h"
 #include "shell/DisplayStatus.h"
 #include "shell/JsonUtil.h"
+#include "shell/SliderSettle.h"
 
 #include "DisplayNetwork.h"
 #include "NoticeRecorder.h"
@@ -250,6 +251,49 @@ TEST_F(DevicePanelTest, SlowDisplayKeepsTheWindowResponsive)
     EXPECT_EQ(sent(),
         (std::vector<std::string>{"GET /lumaslab_api/api/get-brightness ", "GET /api/inputmode.json ",
             "GET /lumaslab_api/api/get-program-list "}));
+}
+
+// A display too slow to tell its brightness, then silent, then answering again: the slider shows what the
+// record held but moves nothing until the display has told its own, which is read once it is heard again.
+TEST_F(DevicePanelTest, BrightnessNotReadIsNeverTheBaseOfAStep)
+{
+    setState(R"({"brightness":73})");
+    m_record.brightness = 40;
+    m_record.missingHeartBeatCount = 0; // the list heard from it just now
+    ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"delayMs":3500,"paths":["/lumaslab_api/api/get-brightness"]})"));
+    m_panel->showDevice(&m_record);
+    settle();
+    auto* slider = child<QSlider>("brightnessSlider");
+    const auto stepUp = [&] {
+        QTest::keyClick(slider, Qt::Key_Up);
+        QTest::qWait(kSliderSettleMs + 300);
+        settle();
+    };
+    EXPECT_EQ(child<QLabel>("brightnessPercentLabel")->text(), QStringLiteral("(40%)"));
+    EXPECT_FALSE(slider->isEnabled());
+    stepUp();
+    EXPECT_EQ(sent(),
+        (std::vector<std::string>{"GET /lumaslab_api/api/get-brightness ", "GET /api/inputmode.json ",
+            "GET /lumaslab_api/api/get-program-list "}));
+
+    // Silent: the window hears of it, the panel asks again, and still nothing is known.
+    ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"status":503})"));
+    m_panel->displayNoticed(QString::fromLatin1(kSerial));
+    settle();
+    EXPECT_FALSE(slider->isEnabled());
+    stepUp();
+    EXPECT_EQ(child<QLabel>("statusLabel")->text(), DisplayStatus::NoAnswerText());
+    for (const std::string& line : sent())
+        EXPECT_TRUE(line.starts_with("GET ")) << line;
+
+    ASSERT_TRUE(m_sim->setFaults(kLobby, "{}"));
+    m_panel->displayNoticed(QString::fromLatin1(kSerial));
+    settle();
+    EXPECT_TRUE(slider->isEnabled());
+    EXPECT_EQ(slider->value(), 73);
+    m_sim->clearRequests();
+    stepUp();
+    EXPECT_EQ(sent(), std::vector<std::string>{R"(POST /lumaslab_api/api/set-brightness {"percent":74})"});
 }
 
 TEST_F(DevicePanelTest, SliderSendsOneRequestWhenReleased)
