@@ -470,9 +470,18 @@ void Network(Arguments& arguments)
 // question, so a clock that is off is reported and the schedule is written all the same.
 void WriteSchedule(Display& display, const std::vector<ScheduleItem>& items)
 {
-    if (DisplayClockIsOff(display.terminal().GetRtc(), AutomationDate::currentLocal()))
+    switch (CheckDisplayClock(display.terminal().GetRtc(), AutomationDate::currentLocal())) {
+    case DisplayClockCheck::Agrees:
+        break;
+    case DisplayClockCheck::Differs:
         Say(QStringLiteral("Warning: the display's clock is more than a minute away from this computer's; "
                            "the schedule plays by the display's clock (set it with \"set ADDRESS rtc\")."));
+        break;
+    case DisplayClockCheck::Unknown:
+        Say(QStringLiteral("Warning: the display's clock could not be read; the schedule plays by the display's "
+                           "clock (set it with \"set ADDRESS rtc\")."));
+        break;
+    }
     const bool written = display.terminal().SetSchedule(items);
     if (!written)
         DisplayError(ScheduleSetMessage(false));
