@@ -411,8 +411,10 @@ void Reset(Arguments& arguments)
     const bool customWallpaper = arguments.flag("--custom-wallpaper");
     Display display(arguments);
     arguments.finish();
-    FactoryReset(display.terminal(), {keepNetwork, customWallpaper});
-    display.requireAnswered();
+    const ResetReport report = FactoryReset(display.terminal(), {keepNetwork, customWallpaper});
+    // Anything short of the whole reset fails, saying what did change.
+    if (!report.complete())
+        DisplayError(ResetReportText(report));
     Say(ResetFinishedText());
 }
 
