@@ -389,6 +389,15 @@ TEST_F(CliTest, DisplayThatDoesNotAnswerGivesExitCodeOne)
         EXPECT_EQ(run.code, 1) << Shown(c.arguments, run);
         EXPECT_TRUE(run.err.contains(c.message)) << Shown(c.arguments, run);
     }
+
+    // A refused reset says what the requests before it changed.
+    ASSERT_TRUE(m_sim->setFaults(kHall, R"({"status":503,"paths":["/lumaslab_api/api/reset"]})"));
+    const Argv reset = {"reset", kHall};
+    const CliRun run = RunCli(reset);
+    EXPECT_EQ(run.code, 1) << Shown(reset, run);
+    EXPECT_TRUE(run.err.contains("The device was not reset: it did not answer the reset request or refused it. Before "
+                                 "that, its clock was set to follow this computer's and its schedule was cleared."))
+        << Shown(reset, run);
 }
 
 // Usage errors end with 2, the reason and the command's usage text on standard error; nothing is sent.

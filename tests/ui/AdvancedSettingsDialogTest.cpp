@@ -243,9 +243,9 @@ TEST_F(AdvancedSettingsDialogTest, SilentDisplayShowsNoMadeUpValuesAndSaysItDoes
     create();
     ASSERT_TRUE(settle());
     EXPECT_EQ(m_record.colorTemp, 5000) << "kept, as nothing was read";
-    EXPECT_EQ(find<QLineEdit>("offsetXEdit")->text(), QStringLiteral("40")) << "the record's offset, still usable";
-    EXPECT_EQ(find<QLineEdit>("offsetYEdit")->text(), QStringLiteral("10"));
-    EXPECT_TRUE(find<QGroupBox>("offsetGroup")->isEnabled());
+    EXPECT_TRUE(find<QLineEdit>("offsetXEdit")->text().isEmpty()) << "not the record's offset";
+    EXPECT_TRUE(find<QLineEdit>("offsetYEdit")->text().isEmpty());
+    EXPECT_FALSE(find<QGroupBox>("offsetGroup")->isEnabled());
     EXPECT_FALSE(find<QSlider>("colorTemperatureSlider")->isEnabled());
     EXPECT_EQ(find<QGroupBox>("colorTemperatureGroup")->title(), QStringLiteral("Color Temperature"));
     EXPECT_EQ(find<QLabel>("clockLabel")->text(), QStringLiteral("Unknown"));
@@ -263,6 +263,46 @@ TEST_F(AdvancedSettingsDialogTest, SilentDisplayShowsNoMadeUpValuesAndSaysItDoes
     EXPECT_TRUE(find<QLabel>("clockLabel")->text().startsWith(QStringLiteral("Friday, 07/04/2031 09:00:")));
     EXPECT_TRUE(WaitUntil([&] { return find<QLabel>("statusLabel")->isHidden(); }, 3000));
     EXPECT_TRUE(sent().empty());
+}
+
+// A display too slow to answer in time, then silent, then answering again: an offset it never told is
+// neither shown nor sent back, and what it did not tell is read once it answers.
+TEST_F(AdvancedSettingsDialogTest, UnreadValuesAreNeverSentAndAreReadOnceTheDisplayAnswers)
+{
+    setState(R"({"offsetX":15,"offsetY":9,"colorTemperature":7200})");
+    setDisplayClock(QDateTime::currentDateTime(), false);
+    m_record.offsetX = 12; // what the last opening read
+    m_record.offsetY = 7;
+    // Slower than a read may take; the clock still answers in time.
+    setFaults(R"({"delayMs":3500,"paths":["/lumaslab_api/api/get-offset","/api/brightnessandcolortemp.json"]})");
+    create();
+    auto* status = find<QLabel>("statusLabel");
+    ASSERT_TRUE(WaitUntil([&] { return find<QLabel>("clockLabel")->text() != QString(); }, 15000));
+    EXPECT_FALSE(find<QGroupBox>("offsetGroup")->isEnabled());
+    EXPECT_TRUE(find<QLineEdit>("offsetYEdit")->text().isEmpty());
+    EXPECT_FALSE(find<QSlider>("colorTemperatureSlider")->isEnabled());
+
+    // Silent: still nothing to change.
+    setFaults(R"({"status":503})");
+    QTest::qWait(1500);
+    EXPECT_FALSE(find<QGroupBox>("offsetGroup")->isEnabled());
+    EXPECT_EQ(status->text(), DisplayStatus::NoAnswerText());
+
+    setFaults("{}");
+    ASSERT_TRUE(WaitUntil([&] { return find<QGroupBox>("offsetGroup")->isEnabled(); }, 5000));
+    EXPECT_EQ(find<QLineEdit>("offsetXEdit")->text(), QStringLiteral("15"));
+    EXPECT_EQ(find<QLineEdit>("offsetYEdit")->text(), QStringLiteral("9"));
+    EXPECT_TRUE(WaitUntil([&] { return find<QSlider>("colorTemperatureSlider")->isEnabled(); }, 3000));
+    EXPECT_EQ(find<QGroupBox>("colorTemperatureGroup")->title(), QStringLiteral("Color Temperature (7200K)"));
+    EXPECT_TRUE(WaitUntil([&] { return status->isHidden(); }, 4000)) << status->text().toStdString();
+
+    auto* y = find<QLineEdit>("offsetYEdit");
+    y->setText(QStringLiteral("8"));
+    Q_EMIT y->editingFinished();
+    EXPECT_EQ(sent(), std::vector<std::string>{kSetOffset + R"({"x": 15, "y": 8})"}) << "the X the display told";
+    m_dialog->reject();
+    EXPECT_EQ(m_record.offsetX, 15);
+    EXPECT_EQ(m_record.offsetY, 8);
 }
 
 TEST_F(AdvancedSettingsDialogTest, ArrowsStepTheOffsetAndSendItAtOnce)

@@ -13,6 +13,7 @@
 #include "shell/CProgressBarDlg.h"
 #include "shell/DisplayStatus.h"
 #include "shell/JsonUtil.h"
+#include "shell/SliderSettle.h"
 
 #include "DisplayNetwork.h"
 #include "NoticeRecorder.h"
@@ -24,6 +25,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -250,6 +253,49 @@ TEST_F(DevicePanelTest, SlowDisplayKeepsTheWindowResponsive)
     EXPECT_EQ(sent(),
         (std::vector<std::string>{"GET /lumaslab_api/api/get-brightness ", "GET /api/inputmode.json ",
             "GET /lumaslab_api/api/get-program-list "}));
+}
+
+// A display too slow to tell its brightness, then silent, then answering again: the slider shows what the
+// record held but moves nothing until the display has told its own, which is read once it is heard again.
+TEST_F(DevicePanelTest, BrightnessNotReadIsNeverTheBaseOfAStep)
+{
+    setState(R"({"brightness":73})");
+    m_record.brightness = 40;
+    m_record.missingHeartBeatCount = 0; // the list heard from it just now
+    ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"delayMs":3500,"paths":["/lumaslab_api/api/get-brightness"]})"));
+    m_panel->showDevice(&m_record);
+    settle();
+    auto* slider = child<QSlider>("brightnessSlider");
+    const auto stepUp = [&] {
+        QTest::keyClick(slider, Qt::Key_Up);
+        QTest::qWait(kSliderSettleMs + 300);
+        settle();
+    };
+    EXPECT_EQ(child<QLabel>("brightnessPercentLabel")->text(), QStringLiteral("(40%)"));
+    EXPECT_FALSE(slider->isEnabled());
+    stepUp();
+    EXPECT_EQ(sent(),
+        (std::vector<std::string>{"GET /lumaslab_api/api/get-brightness ", "GET /api/inputmode.json ",
+            "GET /lumaslab_api/api/get-program-list "}));
+
+    // Silent: the window hears of it, the panel asks again, and still nothing is known.
+    ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"status":503})"));
+    m_panel->displayNoticed(QString::fromLatin1(kSerial));
+    settle();
+    EXPECT_FALSE(slider->isEnabled());
+    stepUp();
+    EXPECT_EQ(child<QLabel>("statusLabel")->text(), DisplayStatus::NoAnswerText());
+    for (const std::string& line : sent())
+        EXPECT_TRUE(line.starts_with("GET ")) << line;
+
+    ASSERT_TRUE(m_sim->setFaults(kLobby, "{}"));
+    m_panel->displayNoticed(QString::fromLatin1(kSerial));
+    settle();
+    EXPECT_TRUE(slider->isEnabled());
+    EXPECT_EQ(slider->value(), 73);
+    m_sim->clearRequests();
+    stepUp();
+    EXPECT_EQ(sent(), std::vector<std::string>{R"(POST /lumaslab_api/api/set-brightness {"percent":74})"});
 }
 
 TEST_F(DevicePanelTest, SliderSendsOneRequestWhenReleased)
@@ -494,8 +540,8 @@ TEST_F(DevicePanelTest, FactoryResetRunsBehindTheProgressDialogAndReportsTheRest
     closeShown = false;
     child<QPushButton>("factoryResetButton")->click();
     EXPECT_TRUE(closeShown);
-    EXPECT_EQ(finalText, ResetOutcomeText(ResetOutcome::NotReset));
-    EXPECT_NE(finalText, ResetFinishedText());
+    EXPECT_EQ(
+        finalText, QStringLiteral("The device was not reset: it did not answer the reset request or refused it."));
     EXPECT_EQ(mainWindow.records.size(), 1u) << "no restart reported";
 }
 
@@ -543,6 +589,59 @@ TEST_F(DevicePanelTest, ResetWorkReportsItsProgressAndSendsTheWallpaperFirst)
         EXPECT_EQ(seen, c.requests);
         ASSERT_FALSE(requests.isEmpty());
         EXPECT_EQ(requests.back().body, c.resetBody);
+    }
+}
+
+// The clock and schedule requests go before the reset request, which restarts the display: slow, silent,
+// refusing only the reset or answering again, the closing text says what changed on the display.
+TEST_F(DevicePanelTest, ResetSaysWhatChangedBeforeARefusal)
+{
+    load();
+    ScheduleItem entry;
+    entry.program = "A";
+    entry.start = AutomationDate::fromParts(2030, 2, 18, 7, 30);
+    entry.end = AutomationDate::fromParts(2030, 2, 18, 9, 30);
+    const QString notReset
+        = QStringLiteral("The device was not reset: it did not answer the reset request or refused it.");
+    struct Case {
+        const char* faults;
+        QString text;
+        bool changedBefore; // not reset, but its clock follows the PC and its schedule is empty
+    };
+    const Case cases[] = {
+        {R"({"delayMs":1000})", ResetFinishedText(), false},
+        {R"({"reset":true})", notReset, false},
+        {R"({"status":503,"paths":["/lumaslab_api/api/reset"]})",
+            notReset
+                + QStringLiteral(" Before that, its clock was set to follow this computer's and its schedule was "
+                                 "cleared."),
+            true},
+        {"{}", ResetFinishedText(), false},
+    };
+    int resets = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        ASSERT_TRUE(m_sim->setFaults(kLobby, "{}"));
+        setState(R"({"isautotime":0})");
+        CTerminalInterfaceEx display(&m_record);
+        ASSERT_TRUE(display.SetSchedule({entry}));
+        ASSERT_TRUE(m_sim->setFaults(kLobby, c.faults));
+        ProgressRecorder progress;
+        m_panel->SetProgressWindow(progress.window);
+        ResetChoices choices{true, false};
+        m_panel->StartTask(&choices);
+        ASSERT_TRUE(WaitUntil([&] { return progress.finished(); }));
+        EXPECT_EQ(progress.steps.back(), (ProgressRecorder::Step{kProgressFinishedWithMessage, c.text.toStdString()}));
+        ASSERT_TRUE(m_sim->setFaults(kLobby, "{}"));
+        const QJsonObject state = m_sim->display(kLobby);
+        const bool reset = c.text == ResetFinishedText();
+        if (reset)
+            ++resets;
+        EXPECT_EQ(state[u"resets"].toInt(), resets);
+        if (!reset) {
+            EXPECT_EQ(state[u"schedule"].toObject()[u"contentsSchedule"].toArray().isEmpty(), c.changedBefore);
+            EXPECT_EQ(state[u"isautotime"].toInt() == 1, c.changedBefore);
+        }
     }
 }
 

@@ -250,6 +250,49 @@ TEST_F(GroupPanelTest, MembersThatDoNotAnswerAreNamed)
     EXPECT_EQ(column(4), QStringList({QStringLiteral("Online"), QStringLiteral("Online")}));
 }
 
+// Slow, then silent, then found again by the window: a member's row and the note follow whichever came
+// last, its own answer or the window's news of it.
+TEST_F(GroupPanelTest, MemberStatusFollowsItsLatestAnswerOrTheWindowsNews)
+{
+    const std::string group = storeGroup(RecordGroup, {"LXA", "LXB"});
+    show(group);
+    const QString middle = QStringLiteral("192.168.77.11");
+    auto* note = child<QLabel>("statusLabel");
+    ASSERT_TRUE(m_sim->setFaults(middle, R"({"delayMs":1000})"));
+    child<QCheckBox>("hdmiPriorityCheck")->click();
+    EXPECT_TRUE(WaitUntil([&] { return column(4).value(1) == QStringLiteral("Working…"); }));
+    settle();
+    EXPECT_EQ(column(4), QStringList({QStringLiteral("Online"), QStringLiteral("Online")}));
+    EXPECT_TRUE(note->text().isEmpty());
+
+    ASSERT_TRUE(m_sim->setFaults(middle, R"({"status":503})"));
+    child<QCheckBox>("hdmiPriorityCheck")->click();
+    settle();
+    EXPECT_EQ(column(4), QStringList({QStringLiteral("Online"), QStringLiteral("No answer")}));
+    EXPECT_EQ(note->text(), QStringLiteral("Not every display answered: Middle."));
+    // News of it from before the window's last check says nothing new.
+    m_devices[QStringLiteral("LXB")].missingHeartBeatCount = 1;
+    m_panel->memberNoticed(QStringLiteral("LXB"));
+    EXPECT_EQ(column(4).value(1), QStringLiteral("No answer"));
+
+    // Found again by the window, before the panel asks it anything.
+    ASSERT_TRUE(m_sim->setFaults(middle, "{}"));
+    m_devices[QStringLiteral("LXB")].missingHeartBeatCount = 0;
+    m_panel->memberNoticed(QStringLiteral("LXB"));
+    EXPECT_EQ(column(4), QStringList({QStringLiteral("Online"), QStringLiteral("Online")}));
+    EXPECT_TRUE(note->text().isEmpty());
+    // Its next silence shows again, though its queue never heard it answer in between.
+    ASSERT_TRUE(m_sim->setFaults(middle, R"({"status":503})"));
+    child<QCheckBox>("hdmiPriorityCheck")->click();
+    settle();
+    EXPECT_EQ(column(4).value(1), QStringLiteral("No answer"));
+    // Whatever its row said, the member was sent every command.
+    const Lines sent = writes()["192.168.77.11"];
+    EXPECT_EQ(sent.size(), 3u);
+    for (const std::string& line : sent)
+        EXPECT_TRUE(line.starts_with("PUT /api/inputmode ")) << line;
+}
+
 TEST_F(GroupPanelTest, DismissResetsACascadesOffsetsUngroupSendsNothing)
 {
     struct Case {

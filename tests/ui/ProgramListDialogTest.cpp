@@ -529,6 +529,44 @@ TEST_F(ProgramListDialogTest, GroupPanelUploadsToTheLeaderOrEveryMember)
     }
 }
 
+// A member that did not answer a group's upload is not listed as online, and the note names it.
+TEST_F(ProgramListDialogTest, GroupPanelListsTheMemberAnUploadDidNotReach)
+{
+    store(QStringLiteral("Promo"), {5000});
+    DeviceTable devices;
+    for (DeviceItem member : m_members) {
+        member.missingHeartBeatCount = 0;
+        devices[QString::fromStdString(member.sn)] = member;
+    }
+    DeviceQueues queues;
+    CGroupConfigDlg panel(nullptr, m_prompts, queues, runner());
+    ProgressRecorder progress;
+    onDialog = [&](QDialog& shown) {
+        auto* list = qobject_cast<CProgramListDlg*>(&shown);
+        EXPECT_NE(list, nullptr);
+        if (!list)
+            return int(QDialog::Rejected);
+        recordProgress(*list, progress);
+        choose(*list, QStringLiteral("Promo"));
+        button(*list, "uploadButton").click();
+        return list->result();
+    };
+    GroupItem group = NewGroupItem(RecordGroup, "Row", QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
+    group.members = m_members;
+    ASSERT_TRUE(SaveGroup(group));
+    panel.showGroup(&devices, QString::fromStdString(group.sn));
+    const auto statuses = [&] { return Column(*panel.findChild<QTreeWidget*>(QStringLiteral("memberList")), 4); };
+    ASSERT_TRUE(WaitUntil([&] { return statuses() == Texts{"Online", "Online", "Online"}; }));
+
+    ASSERT_TRUE(m_sim->setFaults(kHall, R"({"status":503})"));
+    button(panel, "uploadButton").click();
+    ASSERT_TRUE(progress.finished());
+    EXPECT_EQ(progress.steps.back().code, kProgressFinishedWithMessage);
+    EXPECT_EQ(statuses(), (Texts{"Online", "No answer", "Online"}));
+    EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
+        QStringLiteral("Not every display answered: Hall."));
+}
+
 TEST_F(ProgramListDialogTest, DeleteInDeviceModeAlsoDeletesOnTheDisplay)
 {
     store(QStringLiteral("A"), {10});

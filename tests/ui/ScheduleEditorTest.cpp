@@ -193,6 +193,21 @@ TEST_F(ScheduleEditorTest, SetScheduleAsksWhenTheClocksDifferByMoreThanAMinute)
         m_dialog.reset();
     }
 
+    // A clock that cannot be read is said to be so, not to differ; no question is broken by tabs.
+    setFaults(R"({"status":503,"paths":["/api/rtc.json"]})");
+    open();
+    m_prompts.clear();
+    m_prompts.answerNext(UserPrompts::Answer::No);
+    find<QPushButton>("setScheduleButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !m_prompts.shown().empty(); }, 15000));
+    EXPECT_EQ(m_prompts.shown()[0].text, ScheduleClockUnreadQuestion());
+    EXPECT_TRUE(m_prompts.shown()[0].text.startsWith(QStringLiteral("The display's clock could not be read")));
+    EXPECT_TRUE(scheduleWrites().empty());
+    for (const QString& question : {ScheduleClockQuestion(), ScheduleClockUnreadQuestion()})
+        EXPECT_FALSE(question.contains(u'\t')) << question.toStdString();
+    m_dialog.reset();
+    setFaults("{}");
+
     // A display that refuses the write is reported.
     setDisplayClock(QDateTime::currentDateTime(), false);
     open();
@@ -201,6 +216,38 @@ TEST_F(ScheduleEditorTest, SetScheduleAsksWhenTheClocksDifferByMoreThanAMinute)
     find<QPushButton>("setScheduleButton")->click();
     ASSERT_TRUE(WaitUntil([&] { return !m_prompts.shown().empty(); }, 15000));
     EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Schedulling Failed!"));
+}
+
+// A display too slow to tell its schedule, then silent, then answering again: nothing can be added to or
+// written over a schedule that is not known, and it is read once the display answers.
+TEST_F(ScheduleEditorTest, UnknownScheduleIsReadOnceTheDisplayAnswersAndNeverWritten)
+{
+    ASSERT_TRUE(m_device.SetSchedule({TuesdayEntry()}));
+    setDisplayClock(QDateTime::currentDateTime(), false);
+    setFaults(R"({"delayMs":3500,"paths":["/api/lanschedule.json"]})");
+    open();
+    EXPECT_EQ(notice(), QStringLiteral("The display does not answer, so its schedule is not known."));
+    const auto editable = [&] {
+        return find<QPushButton>("setScheduleButton")->isEnabled() || find<QPushButton>("addButton")->isEnabled()
+            || find<QPushButton>("deleteButton")->isEnabled();
+    };
+    EXPECT_FALSE(editable());
+
+    setFaults(R"({"status":503})");
+    QTest::qWait(1500);
+    EXPECT_FALSE(editable());
+
+    setFaults("{}");
+    ASSERT_TRUE(WaitUntil([&] { return editable(); }, 10000));
+    EXPECT_TRUE(notice().isEmpty());
+    EXPECT_EQ(row(0).value(2), QStringLiteral("Spring Sale"));
+    m_prompts.clear();
+    find<QPushButton>("setScheduleButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !m_prompts.shown().empty(); }, 15000));
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Scheduled Sucessfully!"));
+    const std::vector<std::string> written = scheduleWrites();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_NE(written[0].find("Spring Sale"), std::string::npos) << written[0];
 }
 
 // Simulated displays keep their schedule in the window's records: a group write reaches those records.

@@ -86,13 +86,17 @@ TEST(ScheduleFileTest, ClockCheckAllowsSixtySeconds)
 {
     const AutomationDate now = At(18, 12);
     const auto clock = [](const char* time) { return std::string(R"({"isautotime":0,"time":")") + time + "\"}"; };
-    EXPECT_FALSE(DisplayClockIsOff(clock("2024-02-18 12:00:00"), now));
-    EXPECT_FALSE(DisplayClockIsOff(clock("2024-02-18 12:01:00"), now));
-    EXPECT_FALSE(DisplayClockIsOff(clock("2024-02-18 11:59:00"), now));
-    EXPECT_TRUE(DisplayClockIsOff(clock("2024-02-18 12:01:01"), now));
-    EXPECT_TRUE(DisplayClockIsOff(clock("2024-02-18 11:58:59"), now));
-    EXPECT_TRUE(DisplayClockIsOff(clock("soon"), now));
-    EXPECT_TRUE(DisplayClockIsOff("", now));
+    const std::pair<std::string, DisplayClockCheck> cases[] = {
+        {clock("2024-02-18 12:00:00"), DisplayClockCheck::Agrees},
+        {clock("2024-02-18 12:01:00"), DisplayClockCheck::Agrees},
+        {clock("2024-02-18 11:59:00"), DisplayClockCheck::Agrees},
+        {clock("2024-02-18 12:01:01"), DisplayClockCheck::Differs},
+        {clock("2024-02-18 11:58:59"), DisplayClockCheck::Differs},
+        {clock("soon"), DisplayClockCheck::Unknown},
+        {"", DisplayClockCheck::Unknown},
+    };
+    for (const auto& [reply, expected] : cases)
+        EXPECT_EQ(CheckDisplayClock(reply, now), expected) << reply;
     EXPECT_EQ(ScheduleSetMessage(true), u"Program Scheduled Sucessfully!");
     EXPECT_EQ(ScheduleSetMessage(false), u"Program Schedulling Failed!");
 }

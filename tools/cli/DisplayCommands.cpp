@@ -411,8 +411,10 @@ void Reset(Arguments& arguments)
     const bool customWallpaper = arguments.flag("--custom-wallpaper");
     Display display(arguments);
     arguments.finish();
-    FactoryReset(display.terminal(), {keepNetwork, customWallpaper});
-    display.requireAnswered();
+    const ResetReport report = FactoryReset(display.terminal(), {keepNetwork, customWallpaper});
+    // Anything short of the whole reset fails, saying what did change.
+    if (!report.complete())
+        DisplayError(ResetReportText(report));
     Say(ResetFinishedText());
 }
 
@@ -470,9 +472,18 @@ void Network(Arguments& arguments)
 // question, so a clock that is off is reported and the schedule is written all the same.
 void WriteSchedule(Display& display, const std::vector<ScheduleItem>& items)
 {
-    if (DisplayClockIsOff(display.terminal().GetRtc(), AutomationDate::currentLocal()))
+    switch (CheckDisplayClock(display.terminal().GetRtc(), AutomationDate::currentLocal())) {
+    case DisplayClockCheck::Agrees:
+        break;
+    case DisplayClockCheck::Differs:
         Say(QStringLiteral("Warning: the display's clock is more than a minute away from this computer's; "
                            "the schedule plays by the display's clock (set it with \"set ADDRESS rtc\")."));
+        break;
+    case DisplayClockCheck::Unknown:
+        Say(QStringLiteral("Warning: the display's clock could not be read; the schedule plays by the display's "
+                           "clock (set it with \"set ADDRESS rtc\")."));
+        break;
+    }
     const bool written = display.terminal().SetSchedule(items);
     if (!written)
         DisplayError(ScheduleSetMessage(false));

@@ -392,14 +392,18 @@ void CTerminalInterface::UploadCustomWallpaper()
         {{"path", "wallpaper/1.png"}}, nullptr, nullptr);
 }
 
-bool CTerminalInterface::Reset(bool keepNetwork, bool useCustomWallpaper)
+ResetSteps CTerminalInterface::Reset(bool keepNetwork, bool useCustomWallpaper)
 {
     // After the reset the display still follows the PC's clock and has no schedule left over.
+    ResetSteps steps;
+    int unansweredBefore = m_unanswered;
     CTerminalInterface::SetRtc(LocalTimeText(), 0, 0, 1);
-    CTerminalInterface::SetSchedule({});
-    const int unansweredBefore = m_unanswered;
+    steps.clockSet = m_unanswered == unansweredBefore;
+    steps.scheduleCleared = CTerminalInterface::SetSchedule({});
+    unansweredBefore = m_unanswered;
     post(Family::Vendor, "/api/reset", ResetBody(keepNetwork, useCustomWallpaper));
-    return m_unanswered == unansweredBefore;
+    steps.reset = m_unanswered == unansweredBefore;
+    return steps;
 }
 
 void CTerminalInterface::Reboot()

@@ -16,6 +16,13 @@
 
 class DeviceItem;
 
+// What a factory reset changed: each step counts only when the display acknowledged it.
+struct ResetSteps {
+    bool clockSet = false; // set to the PC's time, following it
+    bool scheduleCleared = false;
+    bool reset = false; // the display answered the reset request itself
+};
+
 // Every conversation with one display: each operation becomes one or two HTTP exchanges with the
 // display's own web service and its reply becomes plain values. Texts are UTF-8 unless QString.
 //
@@ -67,9 +74,9 @@ public:
     virtual int UploadAssets(const QString& programName, UploadProgressCallback callback, UploadProgress* progress);
     virtual int UploadProgramFile(const std::string& name, const std::string& text); // returns 0
     virtual void UploadCustomWallpaper(); // only when the wallpaper is switched on and present
-    // Writes the PC's clock and an empty schedule first, so the display keeps following the PC. True when
-    // the display answered the reset request itself.
-    virtual bool Reset(bool keepNetwork, bool useCustomWallpaper);
+    // Writes the PC's clock and an empty schedule first, so the display keeps following the PC; all three go
+    // whatever the display answers. The reset restarts the display, so nothing can follow it.
+    virtual ResetSteps Reset(bool keepNetwork, bool useCustomWallpaper);
     virtual void Reboot();
     virtual bool SetSchedule(std::vector<ScheduleItem> items); // true when the display answered code 200
     virtual std::vector<ScheduleItem> GetSchedule(); // empty without a JSON reply

@@ -210,12 +210,12 @@ void CTerminalInterfaceEx::UploadCustomWallpaper()
         CTerminalInterface::UploadCustomWallpaper();
 }
 
-bool CTerminalInterfaceEx::Reset(bool keepNetwork, bool useCustomWallpaper)
+ResetSteps CTerminalInterfaceEx::Reset(bool keepNetwork, bool useCustomWallpaper)
 {
     if (!isSimulated())
         return CTerminalInterface::Reset(keepNetwork, useCustomWallpaper);
     std::this_thread::sleep_for(kSimulatedReset);
-    return true;
+    return {true, true, true};
 }
 
 void CTerminalInterfaceEx::Reboot()

@@ -38,7 +38,7 @@ public:
     int UploadAssets(const QString& programName, UploadProgressCallback callback, UploadProgress* progress) override;
     int UploadProgramFile(const std::string& name, const std::string& text) override;
     void UploadCustomWallpaper() override;
-    bool Reset(bool keepNetwork, bool useCustomWallpaper) override; // takes half a second
+    ResetSteps Reset(bool keepNetwork, bool useCustomWallpaper) override; // takes half a second
     void Reboot() override;
     bool SetSchedule(std::vector<ScheduleItem> items) override;
     std::vector<ScheduleItem> GetSchedule() override;

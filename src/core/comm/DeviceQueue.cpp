@@ -100,6 +100,8 @@ void DeviceQueue::finished(
     }
     if (owner && finish)
         finish(answered);
+    if (talked)
+        Q_EMIT this->talked(answered);
     next();
 }
 

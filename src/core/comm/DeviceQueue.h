@@ -71,6 +71,8 @@ public:
 Q_SIGNALS:
     void busyChanged(bool busy);
     void silentChanged(bool silent);
+    // After every request that talked to the display, and after its `done`: whether it got its answers.
+    void talked(bool answered);
 
 private:
     struct Job {

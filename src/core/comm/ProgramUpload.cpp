@@ -134,6 +134,8 @@ UploadReport RunGroupUpload(const std::vector<DeviceItem>& members, const QStrin
                   SendProgress(window, 100, {});
                   std::this_thread::sleep_for(kMemberProgramFilePause);
               });
+        if (result.programRead)
+            report.memberAnswers.emplace_back(member.sn, terminal.unansweredExchanges() == 0);
         if (result.arrived())
             continue;
         LogErr("upload of \"", ToUtf8(name), "\" to ", DisplayText(&member), ": ", ToUtf8(UploadFailureText(result)));

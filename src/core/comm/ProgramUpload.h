@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class DeviceItem;
@@ -47,6 +48,8 @@ struct UploadReport {
     bool arrived = false; // everywhere
     QString failureText; // what the progress dialog closes with otherwise
     std::vector<std::string> failedMembers; // serial numbers, for a group
+    // For a group, each member that was sent anything: its serial number and whether it answered every request.
+    std::vector<std::pair<std::string, bool>> memberAnswers;
 };
 
 // The upload worker for one display: progress messages while the assets go, then code 255 when everything

@@ -7,6 +7,8 @@
 #include "shell/Progress.h"
 #include "shell/TextUtil.h"
 
+#include <QStringList>
+
 #include <chrono>
 #include <thread>
 
@@ -14,6 +16,17 @@ namespace {
 
 constexpr int kResetStartedPercent = 40;
 constexpr int kResetDonePercent = 100;
+
+// "its clock was set to follow this computer's and its schedule was cleared", of the steps given.
+QString StepsText(bool clock, bool schedule)
+{
+    QStringList steps;
+    if (clock)
+        steps << QStringLiteral("its clock was set to follow this computer's");
+    if (schedule)
+        steps << QStringLiteral("its schedule was cleared");
+    return steps.join(QStringLiteral(" and "));
+}
 
 } // namespace
 
@@ -89,20 +102,27 @@ QString ResetFinishedText()
                           "device, re-connect after it restarts.");
 }
 
-QString ResetOutcomeText(ResetOutcome outcome)
+QString ResetReportText(const ResetReport& report)
 {
-    switch (outcome) {
-    case ResetOutcome::Reset:
-        break;
-    case ResetOutcome::ResetWithoutWallpaper:
-        return ResetFinishedText() + QStringLiteral(" The custom wallpaper could not be sent to it.");
-    case ResetOutcome::NotReset:
-        return QStringLiteral("The device was not reset: it did not answer the reset request or refused it.");
+    const ResetSteps& steps = report.steps;
+    if (report.outcome == ResetOutcome::NotReset) {
+        QString text = QStringLiteral("The device was not reset: it did not answer the reset request or refused it.");
+        const QString changed = StepsText(steps.clockSet, steps.scheduleCleared);
+        if (!changed.isEmpty())
+            text += QStringLiteral(" Before that, ") + changed + u'.';
+        return text;
     }
-    return ResetFinishedText();
+    QString text = ResetFinishedText();
+    if (report.outcome == ResetOutcome::ResetWithoutWallpaper)
+        text += QStringLiteral(" The custom wallpaper could not be sent to it.");
+    if (!steps.clockSet)
+        text += QStringLiteral(" Its clock could not be set to follow this computer's first.");
+    if (!steps.scheduleCleared)
+        text += QStringLiteral(" Its schedule could not be cleared first.");
+    return text;
 }
 
-ResetOutcome FactoryReset(CTerminalInterface& device, const ResetChoices& choices)
+ResetReport FactoryReset(CTerminalInterface& device, const ResetChoices& choices)
 {
     bool wallpaperSent = true;
     if (choices.customWallpaper) {
@@ -110,19 +130,21 @@ ResetOutcome FactoryReset(CTerminalInterface& device, const ResetChoices& choice
         device.UploadCustomWallpaper();
         wallpaperSent = device.unansweredExchanges() == unansweredBefore;
     }
-    if (!device.Reset(choices.keepNetwork, choices.customWallpaper))
-        return ResetOutcome::NotReset;
-    return wallpaperSent ? ResetOutcome::Reset : ResetOutcome::ResetWithoutWallpaper;
+    ResetReport report;
+    report.steps = device.Reset(choices.keepNetwork, choices.customWallpaper);
+    if (report.steps.reset)
+        report.outcome = wallpaperSent ? ResetOutcome::Reset : ResetOutcome::ResetWithoutWallpaper;
+    return report;
 }
 
-ResetOutcome RunFactoryReset(CTerminalInterface& device, const ResetChoices& choices,
-    const WindowHandle& progressWindow, const std::function<void(ResetOutcome)>& decided)
+ResetReport RunFactoryReset(CTerminalInterface& device, const ResetChoices& choices, const WindowHandle& progressWindow,
+    const std::function<void(ResetOutcome)>& decided)
 {
     SendProgress(progressWindow, kResetStartedPercent, ResettingText());
-    const ResetOutcome outcome = FactoryReset(device, choices);
+    const ResetReport report = FactoryReset(device, choices);
     SendProgress(progressWindow, kResetDonePercent, ResettingText());
     if (decided)
-        decided(outcome);
-    SendProgress(progressWindow, kProgressFinishedWithMessage, ResetOutcomeText(outcome));
-    return outcome;
+        decided(report.outcome);
+    SendProgress(progressWindow, kProgressFinishedWithMessage, ResetReportText(report));
+    return report;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/CTerminalInterface.h"
 #include "comm/DeviceProgram.h"
 #include "shell/WindowMessage.h"
 
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-class CTerminalInterface;
 class DeviceInfo;
 
 // How a display is reached, as the device panel words it.
@@ -54,15 +54,25 @@ enum class ResetOutcome {
     NotReset, // the display did not answer the reset request or refused it
 };
 
+// How a factory reset went, with the clock and schedule requests that go before the reset request.
+struct ResetReport {
+    ResetOutcome outcome = ResetOutcome::NotReset;
+    ResetSteps steps;
+
+    // Reset, with everything that goes with it.
+    bool complete() const { return outcome == ResetOutcome::Reset && steps.clockSet && steps.scheduleCleared; }
+};
+
 // The factory reset's requests: the custom wallpaper first when chosen, then the reset (which sets the
 // clock and clears the schedule first).
-ResetOutcome FactoryReset(CTerminalInterface& device, const ResetChoices& choices);
+ResetReport FactoryReset(CTerminalInterface& device, const ResetChoices& choices);
 // The factory reset behind the progress dialog: the custom wallpaper first when chosen, then the reset,
-// reported to the dialog as 40 %, 100 % and the closing text of the outcome (code 240) on every path.
+// reported to the dialog as 40 %, 100 % and the closing text of the report (code 240) on every path.
 // `decided` hears the outcome before the closing text goes, so it is known once the dialog can close.
-ResetOutcome RunFactoryReset(CTerminalInterface& device, const ResetChoices& choices,
-    const WindowHandle& progressWindow, const std::function<void(ResetOutcome)>& decided = {});
+ResetReport RunFactoryReset(CTerminalInterface& device, const ResetChoices& choices, const WindowHandle& progressWindow,
+    const std::function<void(ResetOutcome)>& decided = {});
 QString ResettingText();
 QString ResetFinishedText();
-// What the progress dialog closes with.
-QString ResetOutcomeText(ResetOutcome outcome);
+// What the progress dialog closes with: the outcome, and what changed on a display that was not reset or
+// what did not on one that was.
+QString ResetReportText(const ResetReport& report);

@@ -135,18 +135,18 @@ ScheduleFileResult ReadScheduleFile(std::string_view text)
     return result;
 }
 
-bool DisplayClockIsOff(std::string_view rtcReply, const AutomationDate& now)
+DisplayClockCheck CheckDisplayClock(std::string_view rtcReply, const AutomationDate& now)
 {
     Json::Value reply;
     if (!ParseJson(rtcReply, reply))
-        return true;
+        return DisplayClockCheck::Unknown;
     const AutomationDate clock = AutomationDate::parse(QString::fromStdString(JsonGetString(reply, "time", {})));
     if (!clock.isValid() || !now.isValid())
-        return true;
+        return DisplayClockCheck::Unknown;
     // Rounded to the nearest half second, then cut to whole seconds.
     const double halfSeconds = std::round((now.days() - clock.days()) * kSecondsPerDay * 2.0);
     const double seconds = std::trunc(halfSeconds / 2.0);
-    return std::fabs(seconds) > kMostClockDifferenceSeconds;
+    return std::fabs(seconds) > kMostClockDifferenceSeconds ? DisplayClockCheck::Differs : DisplayClockCheck::Agrees;
 }
 
 QString ScheduleSetMessage(bool succeeded)
@@ -157,8 +157,15 @@ QString ScheduleSetMessage(bool succeeded)
 QString ScheduleClockQuestion()
 {
     return QStringLiteral(
-        "Your computer time is different with Lumaslab time, to schedule program \t\t\t\t\t\t   \non the device, you "
-        "need to make sure the Lumaslab has accurate time. \t\t\t\t\t\t   \nIf the Lumaslab time is inaccurate, please "
-        "go to Advanced Settings to \t\t\t\t\t\t   \nset the device time. \t\t\t\t\t\t   \nDo you want to continue to "
-        "set program schedule on the Lumaslab?");
+        "Your computer time is different with Lumaslab time, to schedule program on the device, you need to make "
+        "sure the Lumaslab has accurate time.\nIf the Lumaslab time is inaccurate, please go to Advanced Settings to "
+        "set the device time.\nDo you want to continue to set program schedule on the Lumaslab?");
+}
+
+QString ScheduleClockUnreadQuestion()
+{
+    return QStringLiteral(
+        "The display's clock could not be read, so it is not known whether it has the accurate time the schedule "
+        "plays by.\nYou can check and set the display's time in Advanced Settings.\nDo you want to set the program "
+        "schedule on the display anyway?");
 }

@@ -37,10 +37,13 @@ struct ScheduleFileResult {
 // Reads a schedule file's text.
 ScheduleFileResult ReadScheduleFile(std::string_view text);
 
-// "Set Schedule" on one display first compares the clocks: true when the "time" of the display's clock
-// reply lies more than 60 whole seconds from `now` either way, or cannot be read.
-bool DisplayClockIsOff(std::string_view rtcReply, const AutomationDate& now);
+// "Set Schedule" on one display first compares the clocks: they differ when the "time" of the display's
+// clock reply lies more than 60 whole seconds from `now` either way; a reply or time that cannot be read
+// leaves the display's clock unknown.
+enum class DisplayClockCheck { Agrees, Differs, Unknown };
+DisplayClockCheck CheckDisplayClock(std::string_view rtcReply, const AutomationDate& now);
 
 // The texts of "Set Schedule" on one display.
 QString ScheduleSetMessage(bool succeeded); // "Program Scheduled Sucessfully!" / "Program Schedulling Failed!"
-QString ScheduleClockQuestion(); // the long "Warning" question asked when the clocks differ
+QString ScheduleClockQuestion(); // the "Warning" question asked when the clocks differ
+QString ScheduleClockUnreadQuestion(); // the one asked when the display's clock could not be read

@@ -17,6 +17,7 @@
 #include <QRegularExpressionValidator>
 
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -28,14 +29,36 @@ constexpr int kOffsetSettleMs = 600;
 constexpr char kClockKey[] = "clock";
 constexpr char kOffsetKey[] = "offset";
 constexpr char kColorTemperatureKey[] = "colortemp";
+constexpr char kUnreadKey[] = "unread";
+
+// A read's value, or none when the display did not answer it.
+std::optional<std::pair<int, int>> ReadOffset(CTerminalInterfaceEx& device)
+{
+    const int unanswered = device.unansweredExchanges();
+    int x = 0;
+    int y = 0;
+    device.GetOffset(x, y);
+    if (device.unansweredExchanges() != unanswered)
+        return std::nullopt;
+    return std::pair(x, y);
+}
+
+std::optional<int> ReadColorTemperature(CTerminalInterfaceEx& device)
+{
+    const int unanswered = device.unansweredExchanges();
+    int kelvin = 0;
+    if (!device.GetColorTemperature(kelvin) || device.unansweredExchanges() != unanswered)
+        return std::nullopt;
+    return kelvin;
+}
 
 } // namespace
 
-// What the display tells as the dialog opens, read in the order the dialog has always read it.
-struct CAdvancedSettings::Opening {
+// What the display tells as the dialog opens, read in the order the dialog has always read it, or later
+// what it did not tell then. Each value is there only when the display answered its read.
+struct CAdvancedSettings::Reading {
     std::optional<int> recordKelvin;
-    int x = 0; // the record's offset when the display does not tell its own
-    int y = 0;
+    std::optional<std::pair<int, int>> offset;
     std::optional<int> kelvin;
     std::string clockReply;
 };
@@ -68,7 +91,7 @@ CAdvancedSettings::CAdvancedSettings(QWidget* parent, UserPrompts&, DeviceQueue&
     m_ui->offsetMiniature->setArea(m_area);
     m_x = m_record.offsetX;
     m_y = m_record.offsetY;
-    showOffset();
+    showOffset(); // none until the display tells it
     m_ui->whiteRadio->setChecked(true);
     m_ui->testModeCheck->setChecked(false);
     for (QAbstractButton* radio : m_ui->patternGroup->buttons())
@@ -126,8 +149,10 @@ void CAdvancedSettings::reject()
     m_reads.reset();
     settleTypedOffset();
     m_colorTemperatureSettle->flush();
-    m_record.offsetX = m_x;
-    m_record.offsetY = m_y;
+    if (m_offsetTold) {
+        m_record.offsetX = m_x;
+        m_record.offsetY = m_y;
+    }
     QDialog::reject();
 }
 
@@ -149,51 +174,86 @@ void CAdvancedSettings::readOpening()
     setCursor(Qt::BusyCursor);
     m_queue.post(
         m_reads.get(),
-        [x = m_record.offsetX, y = m_record.offsetY](CTerminalInterfaceEx& device) {
-            Opening opening;
-            int kelvin = 0;
-            if (device.GetColorTemperature(kelvin))
-                opening.recordKelvin = kelvin;
-            opening.x = x;
-            opening.y = y;
-            device.GetOffset(opening.x, opening.y);
+        [](CTerminalInterfaceEx& device) {
+            Reading opening;
+            opening.recordKelvin = ReadColorTemperature(device);
+            opening.offset = ReadOffset(device);
             // Read again for the slider, which shows nothing the display did not say.
-            kelvin = 0;
-            if (device.GetColorTemperature(kelvin) && kelvin > 0)
-                opening.kelvin = kelvin;
+            opening.kelvin = ReadColorTemperature(device);
             opening.clockReply = device.GetRtc();
             return opening;
         },
-        [this](const Opening& opening, bool) { showOpening(opening); }, DeviceQueue::Read());
+        [this](const Reading& opening, bool) { showOpening(opening); }, DeviceQueue::Read());
 }
 
-void CAdvancedSettings::showOpening(const Opening& opening)
+void CAdvancedSettings::showOpening(const Reading& opening)
 {
     unsetCursor();
     if (opening.recordKelvin)
         m_record.colorTemp = *opening.recordKelvin;
-    m_record.offsetX = opening.x;
-    m_record.offsetY = opening.y;
-    m_x = opening.x;
-    m_y = opening.y;
-    showOffset();
-    m_ui->offsetGroup->setEnabled(true);
-    if (opening.kelvin) {
-        const QSignalBlocker quiet(m_ui->colorTemperatureSlider);
-        m_ui->colorTemperatureSlider->setValue(ColorTemperaturePosition(*opening.kelvin));
-        m_ui->colorTemperatureGroup->setTitle(ColorTemperatureTitle(*opening.kelvin));
-        m_ui->colorTemperatureSlider->setEnabled(true);
-    }
+    showReading(opening);
     showDisplayClock(opening.clockReply);
     // A second after the display first told its time, as before.
     m_clockTimer.start();
+}
+
+void CAdvancedSettings::showReading(const Reading& reading)
+{
+    if (reading.offset) {
+        m_offsetTold = true;
+        std::tie(m_x, m_y) = *reading.offset;
+        m_record.offsetX = m_x;
+        m_record.offsetY = m_y;
+        showOffset();
+        m_ui->offsetGroup->setEnabled(true);
+    }
+    if (reading.kelvin) {
+        m_colorTemperatureAnswered = true;
+        if (*reading.kelvin > 0) {
+            const QSignalBlocker quiet(m_ui->colorTemperatureSlider);
+            m_ui->colorTemperatureSlider->setValue(ColorTemperaturePosition(*reading.kelvin));
+            m_ui->colorTemperatureGroup->setTitle(ColorTemperatureTitle(*reading.kelvin));
+            m_ui->colorTemperatureSlider->setEnabled(true);
+        }
+    }
+}
+
+void CAdvancedSettings::readUnread()
+{
+    const bool offset = !m_offsetTold;
+    const bool kelvin = !m_colorTemperatureAnswered;
+    if (!offset && !kelvin)
+        return;
+    m_queue.post(
+        m_reads.get(),
+        [offset, kelvin](CTerminalInterfaceEx& device) {
+            Reading reading;
+            if (offset)
+                reading.offset = ReadOffset(device);
+            if (kelvin) {
+                reading.kelvin = ReadColorTemperature(device);
+                reading.recordKelvin = reading.kelvin;
+            }
+            return reading;
+        },
+        [this](const Reading& reading, bool) {
+            if (reading.recordKelvin)
+                m_record.colorTemp = *reading.recordKelvin;
+            showReading(reading);
+        },
+        DeviceQueue::Read(kUnreadKey, DeviceQueue::Same::Skip));
 }
 
 void CAdvancedSettings::readClock()
 {
     m_queue.post(
         m_reads.get(), [](CTerminalInterfaceEx& device) { return device.GetRtc(); },
-        [this](const std::string& reply, bool) { showDisplayClock(reply); },
+        [this](const std::string& reply, bool answered) {
+            showDisplayClock(reply);
+            // The display answers again: what it did not tell before is asked now.
+            if (answered)
+                readUnread();
+        },
         DeviceQueue::Read(kClockKey, DeviceQueue::Same::Skip));
 }
 
@@ -235,7 +295,7 @@ void CAdvancedSettings::showOffset()
 {
     for (const auto& [edit, value] : {std::pair(m_ui->offsetXEdit, m_x), std::pair(m_ui->offsetYEdit, m_y)}) {
         const QSignalBlocker quiet(edit);
-        edit->setText(QString::number(value));
+        edit->setText(m_offsetTold ? QString::number(value) : QString());
     }
     m_ui->offsetMiniature->setOffset(m_x, m_y);
 }

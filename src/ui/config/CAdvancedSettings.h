@@ -41,10 +41,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    struct Opening;
+    struct Reading;
 
     void readOpening();
-    void showOpening(const Opening& opening);
+    void showOpening(const Reading& opening);
+    void showReading(const Reading& reading);
+    // Asks again for what the display did not answer so far.
+    void readUnread();
     void readClock();
     void showDisplayClock(const std::string& reply);
 
@@ -68,8 +71,10 @@ private:
     DeviceItem& m_record;
     QString m_programText;
     OffsetArea m_area;
-    int m_x = 0;
+    int m_x = 0; // the record's until the display tells its offset
     int m_y = 0;
+    bool m_offsetTold = false;
+    bool m_colorTemperatureAnswered = false;
     QLineEdit* m_typedEdit = nullptr; // whose typing is settling
     QTimer m_offsetSettle;
     QTimer m_clockTimer;

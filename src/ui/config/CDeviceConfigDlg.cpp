@@ -139,7 +139,13 @@ void CDeviceConfigDlg::showDevice(DeviceItem* record)
     m_record = record;
     m_queue = &m_queues.of(*record);
     m_status->bind(m_queue);
+    disconnect(m_answers);
+    m_answers = connect(m_queue, &DeviceQueue::talked, this, &CDeviceConfigDlg::displayAnswered);
     m_brightnessTouched = false;
+    m_allRead = false;
+    // The slider moves once the display has told its brightness: a step from the record's value would send
+    // a made-up one.
+    m_ui->brightnessSlider->setEnabled(false);
     m_ui->internalMediaRadio->setChecked(true);
     m_ui->nameLabel->setText(ToWide(record->name));
     m_ui->serialNumberLabel->setText(ToWide(record->sn));
@@ -160,9 +166,22 @@ void CDeviceConfigDlg::showDevice(DeviceItem* record)
 void CDeviceConfigDlg::clear()
 {
     m_brightnessSettle->flush();
+    disconnect(m_answers);
     m_record = nullptr;
     m_queue = nullptr;
     m_status->bind(nullptr);
+}
+
+void CDeviceConfigDlg::displayNoticed(const QString& sn)
+{
+    if (m_record && ToWide(m_record->sn) == sn && HeardSinceLastCheck(*m_record))
+        displayAnswered(true);
+}
+
+void CDeviceConfigDlg::displayAnswered(bool answered)
+{
+    if (answered && m_queue && !m_allRead)
+        readDisplay();
 }
 
 void CDeviceConfigDlg::readDisplay()
@@ -181,11 +200,14 @@ void CDeviceConfigDlg::readDisplay()
                 record->programs = std::move(*reading.programs);
             if (record != m_record)
                 return;
+            m_allRead = reading.brightness && reading.inputMode && reading.programs;
             if (reading.brightness && !m_brightnessTouched) {
                 const QSignalBlocker quiet(m_ui->brightnessSlider);
                 m_ui->brightnessSlider->setValue(record->brightness);
                 showBrightness(record->brightness);
             }
+            if (reading.brightness)
+                m_ui->brightnessSlider->setEnabled(true);
             if (reading.inputMode)
                 m_ui->hdmiPriorityCheck->setChecked(record->inputMode == kHdmiPriorityMode);
             if (reading.programs)
@@ -211,9 +233,12 @@ std::intptr_t CDeviceConfigDlg::handleDeviceUpdated(unsigned changes, const std:
         return -1;
     }
     if (changes & ChangeBrightness) {
-        const QSignalBlocker quiet(m_ui->brightnessSlider);
-        m_ui->brightnessSlider->setValue(m_record->brightness);
+        {
+            const QSignalBlocker quiet(m_ui->brightnessSlider);
+            m_ui->brightnessSlider->setValue(m_record->brightness);
+        }
         showBrightness(m_record->brightness);
+        m_ui->brightnessSlider->setEnabled(true);
     }
     // A refresh that reads the programs has replaced the record's list, also when only the playing one changed.
     if (changes & (ChangeProgramCount | ChangePlaying))

@@ -42,6 +42,8 @@ public:
     DeviceItem* shownDevice() const { return m_record; }
     // The shown display left: the panel lets go of it (a value still settling is sent first).
     void clear();
+    // The window heard of a display: the shown one that answers again is read afresh, when not all was read.
+    void displayNoticed(const QString& sn);
 
     // Receives WM_DEVICE_UPDATED from the refreshes the panel queues.
     const WindowHandle& messageTarget() const { return m_window; }
@@ -66,6 +68,8 @@ private:
     std::intptr_t handleDeviceUpdated(unsigned changes, const std::string& sn);
     void setUpHeadings();
     void readDisplay();
+    // What the display did not tell is asked again once it answers.
+    void displayAnswered(bool answered);
     void showBrightness(int percent);
     void showPrograms();
     void showConnection();
@@ -90,6 +94,8 @@ private:
     DeviceQueue* m_queue = nullptr; // the shown display's
     DisplayStatus* m_status = nullptr;
     bool m_brightnessTouched = false; // moved by the user since the display was shown
+    bool m_allRead = false; // brightness, input mode and programs, since the display was shown
+    QMetaObject::Connection m_answers; // the shown display's queue
     std::shared_ptr<std::atomic<int>> m_resetOutcome; // a ResetOutcome once the last reset has one
     WindowHandle m_window;
     WindowHandle m_progressWindow;

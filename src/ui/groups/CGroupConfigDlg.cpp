@@ -104,6 +104,7 @@ void CGroupConfigDlg::showGroup(DeviceTable* devices, const QString& sn)
     m_stored = LoadGroups();
     m_group = m_stored[m_sn];
     m_states.clear();
+    m_unanswered.clear();
     m_ui->statusLabel->clear();
     fill();
 }
@@ -154,21 +155,16 @@ void CGroupConfigDlg::fillMember(int index)
         return;
     }
     row->setText(kIpColumn, ToWide(live->ip));
-    // Follow the member's queue from now on, so the row says what it is doing.
+    // Follow the member's queue from now on, so the row says what it is doing and how it last answered.
     if (m_watched.count(stored.sn) == 0) {
         DeviceQueue& queue = queueOf(*live);
         const std::string sn = stored.sn;
-        const auto follow = [this, sn, &queue] {
-            MemberState& state = m_states[sn];
-            state.working = queue.busy();
-            state.silent = queue.silent();
-            for (int i = 0; i < static_cast<int>(m_group.members.size()); ++i) {
-                if (m_group.members[static_cast<std::size_t>(i)].sn == sn)
-                    fillMember(i);
-            }
-        };
-        m_watched[sn] = {connect(&queue, &DeviceQueue::busyChanged, this, follow),
-            connect(&queue, &DeviceQueue::silentChanged, this, follow)};
+        m_watched[sn] = {connect(&queue, &DeviceQueue::busyChanged, this,
+                             [this, sn](bool busy) {
+                                 m_states[sn].working = busy;
+                                 refillMember(sn);
+                             }),
+            connect(&queue, &DeviceQueue::talked, this, [this, sn](bool answered) { memberAnswered(sn, answered); })};
         m_states[sn] = {queue.busy(), queue.silent()};
     }
     const MemberState& state = m_states[stored.sn];
@@ -183,10 +179,27 @@ void CGroupConfigDlg::fillMember(int index)
 void CGroupConfigDlg::memberNoticed(const QString& sn)
 {
     const std::string key = ToUtf8(sn);
+    refillMember(key);
+    // Found by the window after what its queue last heard: it answers again.
+    const DeviceItem* live = liveMember(key);
+    if (live && HeardSinceLastCheck(*live) && m_states.count(key) != 0)
+        memberAnswered(key, true);
+}
+
+void CGroupConfigDlg::refillMember(const std::string& sn)
+{
     for (int index = 0; index < static_cast<int>(m_group.members.size()); ++index) {
-        if (m_group.members[static_cast<std::size_t>(index)].sn == key)
+        if (m_group.members[static_cast<std::size_t>(index)].sn == sn)
             fillMember(index);
     }
+}
+
+void CGroupConfigDlg::memberAnswered(const std::string& sn, bool answered)
+{
+    m_states[sn].silent = !answered;
+    if (answered && std::erase(m_unanswered, sn) > 0)
+        showStatus(m_unanswered);
+    refillMember(sn);
 }
 
 void CGroupConfigDlg::fillPrograms()
@@ -221,6 +234,7 @@ void CGroupConfigDlg::showLabels()
 
 void CGroupConfigDlg::showStatus(const std::vector<std::string>& silent)
 {
+    m_unanswered = silent;
     if (silent.empty())
         m_ui->statusLabel->clear();
     else
@@ -357,6 +371,16 @@ void CGroupConfigDlg::upload()
             cascade ? &queueOf(*leader) : nullptr, cascade ? std::vector<DeviceItem>{} : memberView(), m_runDialog);
         if (RunDialog(m_runDialog, dialog) == QDialog::Accepted)
             chosen = dialog.chosenProgram();
+        // A group's upload went beside the members' queues: their rows learn here how each answered.
+        std::vector<std::string> silent;
+        const std::vector<std::pair<std::string, bool>> answers = dialog.memberAnswers();
+        for (const auto& [sn, answered] : answers) {
+            memberAnswered(sn, answered);
+            if (!answered)
+                silent.push_back(sn);
+        }
+        if (!answers.empty())
+            showStatus(silent);
     }
     if (chosen.isEmpty())
         return;

@@ -57,8 +57,12 @@ private:
 
     void fill();
     void fillMember(int index);
+    void refillMember(const std::string& sn);
+    // The member's latest answer, from its queue, the window or an upload: its row and the note follow.
+    void memberAnswered(const std::string& sn, bool answered);
     void fillPrograms();
     void showLabels();
+    // The note under the controls names these members, until each answers again.
     void showStatus(const std::vector<std::string>& silent);
     void setBusy(bool busy);
     DeviceItem* liveMember(const std::string& sn) const;
@@ -87,6 +91,7 @@ private:
     std::map<std::string, GroupItem> m_stored;
     GroupItem m_group;
     std::map<std::string, MemberState> m_states; // by member sn
+    std::vector<std::string> m_unanswered; // named in the note
     std::map<std::string, std::vector<QMetaObject::Connection>> m_watched; // queues followed, by sn
     int m_programFill = 0; // the latest program list fill; older answers are ignored
     SliderSettle* m_brightnessSettle = nullptr;

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -45,6 +46,8 @@ QString ProgramDeleteFailedText(bool deletedHere, bool deletedOnDisplay)
 // Written by the upload worker before its last progress message, read once the progress dialog is closed.
 struct CProgramListDlg::Outcome {
     std::atomic<bool> arrived{false};
+    std::mutex lock; // the worker decides while the dialog may ask
+    std::vector<std::pair<std::string, bool>> memberAnswers;
 };
 
 CProgramListDlg::CProgramListDlg(QWidget* parent, UserPrompts& prompts, ProgramListMode mode, DeviceQueue* queue,
@@ -368,6 +371,14 @@ bool CProgramListDlg::upload(const QString& name)
     return outcome->arrived.load();
 }
 
+std::vector<std::pair<std::string, bool>> CProgramListDlg::memberAnswers() const
+{
+    if (!m_outcome)
+        return {};
+    const std::lock_guard<std::mutex> hold(m_outcome->lock);
+    return m_outcome->memberAnswers;
+}
+
 void CProgramListDlg::SetProgressWindow(WindowHandle window)
 {
     m_progressWindow = std::move(window);
@@ -378,7 +389,11 @@ void CProgramListDlg::StartTask(void*)
     const WindowHandle window = m_progressWindow;
     const QString name = m_uploadProgram;
     const std::shared_ptr<Outcome> outcome = m_outcome ? m_outcome : std::make_shared<Outcome>();
-    const auto decided = [outcome](const UploadReport& report) { outcome->arrived = report.arrived; };
+    const auto decided = [outcome](const UploadReport& report) {
+        const std::lock_guard<std::mutex> hold(outcome->lock);
+        outcome->memberAnswers = report.memberAnswers;
+        outcome->arrived = report.arrived;
+    };
     if (m_mode == ProgramListMode::Group) {
         SubmitTask([members = m_members, name, window, decided] { RunGroupUpload(members, name, window, decided); });
         return;

@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class CProgramEditDlg;
@@ -47,6 +49,9 @@ public:
     ~CProgramListDlg() override;
 
     QString chosenProgram() const { return m_chosenProgram; }
+    // Group mode: each member the last upload was sent to, by serial number, and whether it answered every
+    // request.
+    std::vector<std::pair<std::string, bool>> memberAnswers() const;
 
     // The upload of the program named by the last upload; the argument is not used.
     void SetProgressWindow(WindowHandle window) override;

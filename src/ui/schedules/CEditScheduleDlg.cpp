@@ -44,6 +44,20 @@ QString NoAnswerNotice(bool group)
                  : QStringLiteral("The display does not answer, so its schedule is not known.");
 }
 
+// What "Set Schedule" asks before writing, if anything.
+QString ClockQuestion(DisplayClockCheck clock)
+{
+    switch (clock) {
+    case DisplayClockCheck::Agrees:
+        break;
+    case DisplayClockCheck::Differs:
+        return ScheduleClockQuestion();
+    case DisplayClockCheck::Unknown:
+        return ScheduleClockUnreadQuestion();
+    }
+    return {};
+}
+
 } // namespace
 
 CEditScheduleDlg::CEditScheduleDlg(QWidget* parent, UserPrompts& prompts, ScheduleTarget target, DialogRunner runDialog)
@@ -115,9 +129,11 @@ void CEditScheduleDlg::load()
         = m_target.group ? m_target.memberQueues : std::vector<DeviceQueue*>{m_target.display};
     // A member without a queue (not online) is one whose schedule is not known.
     queues.resize(m_target.group ? m_target.members.size() : 1, nullptr);
+    m_reading = true;
     ReadFromEach(
         this, queues, [](CTerminalInterfaceEx& device) { return device.GetSchedule(); },
         [this](std::vector<std::vector<ScheduleItem>> schedules, bool answered) {
+            m_reading = false;
             if (!m_target.group) {
                 showLoaded(std::move(schedules.front()), false, answered);
                 return;
@@ -133,9 +149,12 @@ void CEditScheduleDlg::showLoaded(std::vector<ScheduleItem> items, bool inconsis
     m_inconsistent = inconsistent;
     m_answered = answered;
     m_loaded = true;
+    m_firstFill = true;
+    // Nothing is built on one display's schedule that could not be read: it would replace the one it has.
+    const bool known = answered || m_target.group;
     for (QWidget* control : {static_cast<QWidget*>(m_ui->addButton), static_cast<QWidget*>(m_ui->deleteButton),
              static_cast<QWidget*>(m_ui->setScheduleButton)})
-        control->setEnabled(true);
+        control->setEnabled(known);
     fillList();
     fillCalendar();
 }
@@ -239,6 +258,9 @@ void CEditScheduleDlg::readClock()
         [this](const std::string& reply, bool answered) {
             const QDateTime time = answered ? DisplayClockTime(ReadDisplayClock(reply).time) : QDateTime();
             m_ui->clockLabel->setText(time.isValid() ? DisplayClockLabel(time) : QStringLiteral("Unknown"));
+            // The display answers again: the schedule it did not tell is read now.
+            if (answered && !m_answered && !m_target.group && !m_reading)
+                load();
         },
         DeviceQueue::Read("clock", DeviceQueue::Same::Skip));
 }
@@ -261,10 +283,12 @@ void CEditScheduleDlg::writeToDisplay()
     m_ui->setScheduleButton->setEnabled(false);
     queue->post(
         this, [](CTerminalInterfaceEx& device) { return device.GetRtc(); },
-        [this, queue](const std::string& reply, bool) {
-            if (DisplayClockIsOff(reply, AutomationDate::currentLocal())
-                && m_prompts.message(this, QStringLiteral("Warning"), ScheduleClockQuestion(),
-                       UserPrompts::Buttons::YesNo, UserPrompts::Icon::Warning)
+        [this, queue](const std::string& reply, bool answered) {
+            const QString question = ClockQuestion(
+                answered ? CheckDisplayClock(reply, AutomationDate::currentLocal()) : DisplayClockCheck::Unknown);
+            if (!question.isEmpty()
+                && m_prompts.message(this, QStringLiteral("Warning"), question, UserPrompts::Buttons::YesNo,
+                       UserPrompts::Icon::Warning)
                     != UserPrompts::Answer::Yes) {
                 m_ui->setScheduleButton->setEnabled(true);
                 return;

@@ -34,7 +34,7 @@ public:
 
     const std::vector<ScheduleItem>& schedule() const { return m_schedule; }
     const QDateTime& weekStart() const { return m_weekStart; }
-    // The schedule has been read (or the members did not all answer).
+    // The first read of the schedule has ended, answered or not.
     bool loaded() const { return m_loaded; }
 
     // The group write.
@@ -63,7 +63,8 @@ private:
     bool m_firstFill = true;
     bool m_inconsistent = false;
     bool m_loaded = false;
-    bool m_answered = true;
+    bool m_answered = true; // the last read got the schedule of every display asked
+    bool m_reading = false;
     QTimer* m_clockTimer = nullptr;
     DisplayStatus* m_status = nullptr;
     WindowHandle m_progressWindow;

@@ -205,6 +205,7 @@ void CWinLumaslabDlg::setUpDevicePanel()
     m_devicePanel->setObjectName(QStringLiteral("devicePanel"));
     m_ui->devicePanelLayout->addWidget(m_devicePanel.get());
     connect(this, &CWinLumaslabDlg::deviceActivated, m_devicePanel.get(), &CDeviceConfigDlg::showDevice);
+    connect(this, &CWinLumaslabDlg::deviceNoticed, m_devicePanel.get(), &CDeviceConfigDlg::displayNoticed);
 
     m_groupPanel
         = std::make_unique<CGroupConfigDlg>(m_ui->groupPanelPage, m_services.prompts, m_queues, m_services.runDialog);

@@ -53,11 +53,14 @@ void DisplayStatus::bind(DeviceQueue* queue)
     m_waitShown.stop();
     m_waitKept.stop();
     m_waiting = false;
+    m_busySince.invalidate();
     if (queue) {
         m_connections << connect(queue, &DeviceQueue::busyChanged, this, &DisplayStatus::busyChanged);
         m_connections << connect(queue, &DeviceQueue::silentChanged, this, &DisplayStatus::update);
-        if (queue->busy())
+        if (queue->busy()) {
+            m_busySince.start();
             m_waitShown.start();
+        }
     }
     update();
 }
@@ -65,12 +68,17 @@ void DisplayStatus::bind(DeviceQueue* queue)
 void DisplayStatus::busyChanged(bool busy)
 {
     if (busy) {
+        m_busySince.start();
         m_waitKept.stop();
         if (!m_waiting)
             m_waitShown.start();
     } else {
         m_waitShown.stop();
-        if (m_waiting)
+        // Kept only after a wait worth the line: a display that answers quickly again would otherwise keep
+        // it for as long as something asks it more often than the line is kept.
+        if (m_waiting && m_busySince.isValid() && m_busySince.elapsed() < kWaitShownMs)
+            m_waiting = false;
+        else if (m_waiting)
             m_waitKept.start();
     }
     update();

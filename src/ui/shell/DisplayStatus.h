@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -36,6 +37,7 @@ private:
     QList<QMetaObject::Connection> m_connections;
     QTimer m_waitShown;
     QTimer m_waitKept;
+    QElapsedTimer m_busySince; // since the queue last became busy
     bool m_waiting = false; // the waiting line is shown
     bool m_cursorSet = false;
 };
