@@ -262,6 +262,8 @@ TEST_F(DisplaySimTest, FaultsSwitchWhileRunning)
         {R"({"reset":true})", "/api/terminal.json", 0, {}},
         {R"({"status":404,"paths":["/lumaslab_api/api/get-brightness"]})", "/api/terminal.json", 200, {}},
         {R"({"status":404,"paths":["/lumaslab_api/api/get-brightness"]})", "/lumaslab_api/api/get-brightness", 404, {}},
+        {R"({"status":404,"methods":["PUT"]})", "/api/terminal.json", 200, {}},
+        {R"({"status":404,"methods":["GET"]})", "/api/terminal.json", 404, {}},
         {"{}", "/api/terminal.json", 200, "{\"leddescription\":\"\",\"name\":\"Lobby\"}\n"},
     };
     for (const Case& c : cases) {

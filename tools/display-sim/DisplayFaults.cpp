@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 namespace {
 
 bool ReadBool(const Json::Value& value, const char* key, bool& target, std::string& error)
@@ -43,6 +45,23 @@ bool ReadString(const Json::Value& value, const char* key, std::string& target, 
     return true;
 }
 
+bool ReadStrings(const Json::Value& value, const char* key, std::vector<std::string>& target, std::string& error)
+{
+    const Json::Value& member = value[key];
+    if (member.isNull())
+        return true;
+    bool strings = member.isArray();
+    for (Json::ArrayIndex i = 0; strings && i < member.size(); ++i)
+        strings = member[i].isString();
+    if (!strings) {
+        error = std::string("\"") + key + "\" must be an array of texts";
+        return false;
+    }
+    for (const Json::Value& text : member)
+        target.push_back(text.asString());
+    return true;
+}
+
 } // namespace
 
 bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, std::string& error)
@@ -51,9 +70,9 @@ bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, st
         error = "faults must be a JSON object";
         return false;
     }
-    static const char* const known[]
-        = {"delayMs", "noAnswer", "reset", "status", "malformed", "legacy", "oldInfo", "noPages", "answerFrom",
-            "silent", "udpAnswer", "reply", "rateKBps", "paths", "floodSerials", "infoWithoutName"};
+    static const char* const known[] = {"delayMs", "noAnswer", "reset", "status", "malformed", "legacy", "oldInfo",
+        "noPages", "answerFrom", "silent", "udpAnswer", "reply", "rateKBps", "paths", "floodSerials", "infoWithoutName",
+        "methods", "trickleMs"};
     for (const std::string& name : value.getMemberNames()) {
         bool found = false;
         for (const char* key : known)
@@ -74,6 +93,8 @@ bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, st
         || !ReadInt(value, "floodSerials", result.floodSerials, error)
         || !ReadBool(value, "infoWithoutName", result.infoWithoutName, error))
         return false;
+    if (!ReadInt(value, "trickleMs", result.trickleMs, error) || !ReadStrings(value, "methods", result.methods, error))
+        return false;
     result.hasReply = !value["reply"].isNull();
     if (result.status != 0 && (result.status < 100 || result.status > 599)) {
         error = "\"status\" must be an HTTP status from 100 to 599";
@@ -88,20 +109,8 @@ bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, st
         error = "\"answerFrom\" must be an IPv4 address";
         return false;
     }
-    const Json::Value& paths = value["paths"];
-    if (!paths.isNull()) {
-        if (!paths.isArray()) {
-            error = "\"paths\" must be an array of path beginnings";
-            return false;
-        }
-        for (const Json::Value& path : paths) {
-            if (!path.isString()) {
-                error = "\"paths\" must be an array of path beginnings";
-                return false;
-            }
-            result.paths.push_back(path.asString());
-        }
-    }
+    if (!ReadStrings(value, "paths", result.paths, error))
+        return false;
     faults = std::move(result);
     return true;
 }
@@ -124,15 +133,22 @@ Json::Value DisplayFaults::toJson() const
     value["rateKBps"] = rateKBps;
     value["floodSerials"] = floodSerials;
     value["infoWithoutName"] = infoWithoutName;
-    Json::Value list(Json::arrayValue);
-    for (const std::string& path : paths)
-        list.append(path);
-    value["paths"] = list;
+    const auto list = [](const std::vector<std::string>& texts) {
+        Json::Value array(Json::arrayValue);
+        for (const std::string& text : texts)
+            array.append(text);
+        return array;
+    };
+    value["paths"] = list(paths);
+    value["methods"] = list(methods);
+    value["trickleMs"] = trickleMs;
     return value;
 }
 
-bool DisplayFaults::hits(const std::string& path) const
+bool DisplayFaults::hits(const std::string& method, const std::string& path) const
 {
+    if (!methods.empty() && std::find(methods.begin(), methods.end(), method) == methods.end())
+        return false;
     if (paths.empty())
         return true;
     for (const std::string& prefix : paths) {

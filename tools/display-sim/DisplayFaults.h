@@ -24,9 +24,11 @@ struct DisplayFaults {
     std::string reply;
     int rateKBps = 0; // take request bodies no faster than this many KiB per second; 0 unlimited
     std::vector<std::string> paths; // the HTTP faults hit only paths beginning with one of these; all when empty
+    std::vector<std::string> methods; // ... and only these methods (e.g. "PUT"); all when empty
+    int trickleMs = 0; // answer with a body that comes one byte at a time, this long apart, and never ends
 
     // Every member not given is off; false with a reason for unknown members or wrong types.
     static bool FromJson(const Json::Value& value, DisplayFaults& faults, std::string& error);
     Json::Value toJson() const;
-    bool hits(const std::string& path) const;
+    bool hits(const std::string& method, const std::string& path) const;
 };

@@ -61,5 +61,6 @@ struct HttpReply {
     };
     Action action = Action::Answer;
     int delayMs = 0;
+    int trickleMs = 0; // when answering, the body one byte at a time this long apart, never ending
     HttpResponse response;
 };

@@ -350,8 +350,7 @@ bool HttpServer::serveOne(int fd, std::string& buffer, const std::string& localA
     case HttpReply::Action::Answer:
         break;
     }
-    sendResponse(fd, reply.response, keepAlive);
-    return keepAlive;
+    return sendResponse(fd, reply.response, keepAlive, reply.trickleMs) && keepAlive;
 }
 
 bool HttpServer::receiveMore(int fd, std::string& buffer, int idleMs)
@@ -421,13 +420,25 @@ bool HttpServer::keepToRate(std::chrono::steady_clock::time_point started, std::
     return sleepUnlessStopping(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
 }
 
-void HttpServer::sendResponse(int fd, const HttpResponse& response, bool keepAlive)
+bool HttpServer::sendResponse(int fd, const HttpResponse& response, bool keepAlive, int trickleMs)
 {
     std::string bytes = "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonOf(response.status) + "\r\n";
     if (!response.contentType.empty())
         bytes += "Content-Type: " + response.contentType + "\r\n";
+    if (trickleMs > 0)
+        return sendAll(fd, bytes + "Connection: close\r\n\r\n") && trickle(fd, response.body, trickleMs);
     bytes += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
     bytes += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     bytes += response.body;
-    sendAll(fd, bytes);
+    return sendAll(fd, bytes);
+}
+
+bool HttpServer::trickle(int fd, const std::string& body, int intervalMs)
+{
+    // The body, then spaces, which a JSON reader would take as the body going on: the peer sees bytes
+    // arrive now and then, but never the end of the reply.
+    for (size_t sent = 0;; ++sent) {
+        if (!sleepUnlessStopping(intervalMs) || !sendAll(fd, sent < body.size() ? body.substr(sent, 1) : " "))
+            return false;
+    }
 }

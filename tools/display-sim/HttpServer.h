@@ -59,7 +59,12 @@ private:
     bool sleepUnlessStopping(int ms);
     // Sleeps until `taken` bytes read since `started` keep within `rate`; false when we stop.
     bool keepToRate(std::chrono::steady_clock::time_point started, std::uint64_t taken, std::uint64_t rate);
-    void sendResponse(int fd, const HttpResponse& response, bool keepAlive);
+    // False when the reply could not be sent whole (the peer went away, or we stop). With `trickleMs`, the
+    // head goes at once and the body never ends (see trickle()).
+    bool sendResponse(int fd, const HttpResponse& response, bool keepAlive, int trickleMs = 0);
+    // Sends the body one byte every `intervalMs`, then a space as often, until the peer goes away or we
+    // stop; false then.
+    bool trickle(int fd, const std::string& body, int intervalMs);
 
     std::string m_spoolFolder;
     Handler m_handler;

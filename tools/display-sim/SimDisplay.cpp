@@ -137,9 +137,10 @@ HttpReply SimDisplay::handle(HttpRequest& request)
 {
     const DisplayFaults faults = this->faults();
     HttpReply reply;
-    const bool hit = faults.hits(request.path);
+    const bool hit = faults.hits(request.method, request.path);
     if (hit) {
         reply.delayMs = faults.delayMs;
+        reply.trickleMs = faults.trickleMs;
         if (faults.noAnswer) {
             reply.action = HttpReply::Action::Hold;
             return reply;
