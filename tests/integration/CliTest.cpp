@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -398,6 +399,26 @@ TEST_F(CliTest, DisplayThatDoesNotAnswerGivesExitCodeOne)
     EXPECT_TRUE(run.err.contains("The device was not reset: it did not answer the reset request or refused it. Before "
                                  "that, its clock was set to follow this computer's and its schedule was cleared."))
         << Shown(reset, run);
+}
+
+// A reply trickled a byte every two seconds never stalls the exchange, yet the command ends at the write's
+// deadline and says the display did not answer.
+TEST_F(CliTest, TrickledReplyEndsTheCommandAtTheWriteDeadline)
+{
+    ASSERT_TRUE(m_sim->setFaults(kHall, R"({"trickleMs":2000})"));
+    const Argv arguments = {"set", kHall, "brightness", "40"};
+    QElapsedTimer timer;
+    timer.start();
+    const CliRun run = RunCli(arguments);
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_EQ(run.code, 1) << Shown(arguments, run);
+    EXPECT_TRUE(run.err.contains("did not answer")) << Shown(arguments, run);
+    EXPECT_GE(elapsed, 29000);
+    EXPECT_LT(elapsed, 45000);
+    const QList<SimRequest> requests = received();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(Line(requests[0]), QStringLiteral("POST /lumaslab_api/api/set-brightness"));
+    EXPECT_EQ(requests[0].body, R"({"percent":40})");
 }
 
 // Usage errors end with 2, the reason and the command's usage text on standard error; nothing is sent.

@@ -322,6 +322,87 @@ TEST_F(HttpClientTest, SlowDisplayRunsIntoTheCallersTimeout)
     EXPECT_TRUE(errors.front().startsWith(QStringLiteral("Network error:") + kBase));
 }
 
+// A display that sends a byte now and then never trips the no-progress limit; the overall deadline ends
+// the exchange all the same, and the caller hears that nothing was answered.
+TEST_F(HttpClientTest, ReplyTrickledByteByByteEndsAtTheDeadline)
+{
+    CHttpClient::Limits limits;
+    limits.writeBaseMs = 1500;
+    const CHttpClient client(limits);
+    const QString file = QDir(TestWorkFolder()).filePath(QStringLiteral("small.png"));
+    ASSERT_TRUE(WriteFile(file, "1"));
+    // The body of each write's answer comes a byte every 300 ms and never ends.
+    ASSERT_TRUE(m_sim->setFaults(kDisplay, R"({"trickleMs":300,"methods":["POST","PUT"]})"));
+    using Call = std::function<void(HttpOutcome*)>;
+    const std::pair<const char*, Call> writes[] = {
+        {"POST /lumaslab_api/api/set-brightness",
+            [&](HttpOutcome* o) {
+                client.SendPostRequest(Url("/lumaslab_api/api/set-brightness"), {}, "{\"percent\":40}", o);
+            }},
+        {"PUT /api/rtc",
+            [&](HttpOutcome* o) {
+                client.SendPutRequest(Url("/api/rtc"), {}, "{\"time\":\"2024-03-01 08:05:09\"}", o);
+            }},
+        {"POST /lumaslab_api/api/upload-asset",
+            [&](HttpOutcome* o) {
+                client.UploadFile(Url("/lumaslab_api/api/upload-asset"), file, "small.png", {}, nullptr, nullptr, o);
+            }},
+    };
+    for (const auto& [what, call] : writes) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(m_sim->clearRequests());
+        m_log.clear();
+        HttpOutcome outcome = HttpOutcome::Answered;
+        QElapsedTimer timer;
+        timer.start();
+        call(&outcome);
+        EXPECT_GE(timer.elapsed(), 1400);
+        EXPECT_LT(timer.elapsed(), 6000);
+        EXPECT_EQ(outcome, HttpOutcome::NoAnswer);
+        const SimRequest request = onlyRequest();
+        EXPECT_EQ(QString(request.method + u' ' + request.path).toStdString(), what) << "the display got it";
+        const QStringList errors = m_log.messages(QStringLiteral("Err"));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.front().contains(u"timed out")) << errors.front().toStdString();
+    }
+    // Reads are left alone by that fault (and show that the display took the write it never finished
+    // answering); once they trickle too, a read without a timeout of its own is held to a write's bound,
+    // one with a timeout to that.
+    EXPECT_EQ(client.GetPageDirect(Url("/lumaslab_api/api/get-brightness"), 3000), "{\"percent\":40}\n");
+    ASSERT_TRUE(m_sim->setFaults(kDisplay, R"({"trickleMs":300})"));
+    for (const int timeoutMs : {0, 700}) {
+        SCOPED_TRACE(timeoutMs);
+        HttpOutcome outcome = HttpOutcome::Answered;
+        QElapsedTimer timer;
+        timer.start();
+        client.GetPageDirect(Url("/lumaslab_api/api/get-brightness"), timeoutMs, &outcome);
+        EXPECT_LT(timer.elapsed(), timeoutMs == 0 ? 6000 : 1400);
+        EXPECT_EQ(outcome, HttpOutcome::NoAnswer);
+    }
+}
+
+// The deadline grows with the body, so an upload at a slow but sane rate still arrives.
+TEST_F(HttpClientTest, UploadAtASaneRateMayTakeLongerThanAWrite)
+{
+    CHttpClient::Limits limits;
+    limits.writeBaseMs = 500;
+    limits.minBytesPerSecond = 256 * 1024;
+    const CHttpClient client(limits);
+    ASSERT_TRUE(m_sim->setFaults(kDisplay, R"({"rateKBps":512})"));
+    const QString path = QDir(TestWorkFolder()).filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(WriteFile(path, QByteArray(1024 * 1024, 'v')));
+    HttpOutcome outcome = HttpOutcome::NoAnswer;
+    QElapsedTimer timer;
+    timer.start();
+    client.UploadFile(Url("/lumaslab_api/api/upload-asset"), path, "clip.mp4",
+        {{"file-name", "clip.mp4"}, {"program-name", "Clip"}}, nullptr, nullptr, &outcome);
+    EXPECT_GT(timer.elapsed(), 1000) << "longer than a write may take";
+    EXPECT_EQ(outcome, HttpOutcome::Answered);
+    const QJsonObject asset
+        = m_sim->display(kDisplay).value(u"assets").toObject().value(QStringLiteral("clip.mp4")).toObject();
+    EXPECT_EQ(asset.value(u"size").toInteger(), 1024 * 1024);
+}
+
 TEST_F(HttpClientTest, WriteToAnAddressWhereNoDisplayIsGivesUpAtTheConnectLimit)
 {
     CHttpClient::Limits limits;

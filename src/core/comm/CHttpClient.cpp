@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -152,6 +153,12 @@ bool EffectiveUrl(const std::string& url, std::string& effective, std::string& e
     effective = full;
     curl_free(full);
     return true;
+}
+
+void SetDeadline(CURL* curl, std::int64_t ms)
+{
+    const std::int64_t most = std::numeric_limits<long>::max();
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::clamp<std::int64_t>(ms, 1, most)));
 }
 
 // Everything one exchange gathers on the calling thread.
@@ -481,6 +488,13 @@ std::string TakeReply(
 
 } // namespace
 
+std::int64_t CHttpClient::Limits::deadlineMs(std::uint64_t bodyBytes) const
+{
+    const std::uint64_t rate = std::max<std::uint64_t>(minBytesPerSecond, 1);
+    const std::uint64_t bodyMs = bodyBytes / rate * 1000 + bodyBytes % rate * 1000 / rate;
+    return writeBaseMs + static_cast<std::int64_t>(std::min<std::uint64_t>(bodyMs, std::uint64_t{1} << 50));
+}
+
 std::string CHttpClient::GetPageDirect(const QString& url, int timeoutMs, HttpOutcome* outcome) const
 {
     Report(outcome, HttpOutcome::NoAnswer);
@@ -505,8 +519,7 @@ std::string CHttpClient::GetPageDirect(const QString& url, int timeoutMs, HttpOu
     exchange.attach();
     curl_easy_setopt(
         curl.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(callerLimit ? timeoutMs : m_limits.writeConnectMs));
-    if (callerLimit)
-        curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+    SetDeadline(curl.get(), callerLimit ? timeoutMs : m_limits.deadlineMs(0));
     exchange.perform();
     Report(outcome, OutcomeOf(exchange));
     // What arrived before a failure is what the display managed to say.
@@ -550,6 +563,7 @@ std::string CHttpClient::sendBody(
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_limits.writeConnectMs));
+    SetDeadline(curl.get(), m_limits.deadlineMs(body.size()));
     Exchange exchange(curl.get(), Exchange::BodyRule::Whole, m_limits.maxReplyBytes, m_limits.writeStallMs);
     exchange.attach();
     exchange.perform();
@@ -582,6 +596,7 @@ int CHttpClient::UploadFile(const QString& url, const QString& filePath, const s
     curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_limits.writeConnectMs));
     UploadBody upload(MultipartHead(fileFieldName, fields), file, file.size(), callback, context);
     upload.attach(curl.get());
+    SetDeadline(curl.get(), m_limits.deadlineMs(upload.total()));
     Exchange exchange(curl.get(), Exchange::BodyRule::Discard, m_limits.maxReplyBytes, m_limits.writeStallMs);
     exchange.attach();
     exchange.perform();

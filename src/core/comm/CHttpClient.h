@@ -33,15 +33,26 @@ inline constexpr char kNetworkAdvice[] = ", please check if your Lumaslab and co
 // reach the caller; they become an Err record and an empty reply. Safe to call from any thread.
 class CHttpClient final {
 public:
-    // What keeps a misbehaving display from hanging or exhausting us. Reads are bounded by their
-    // caller's timeout; writes and uploads have none, so they get these instead.
+    // What keeps a misbehaving display from hanging or exhausting us. Every exchange has an overall
+    // deadline besides the no-progress one, because a display trickling a byte every few seconds never
+    // trips the latter. A read ends at its caller's timeout, whatever arrives meanwhile (3 s for display
+    // reads). A write or upload gets 10 s to connect, gives up when no byte moved for 30 s, and has
+    // 30 s plus one second per 32 KiB of its body in all: a display answers a write within a second,
+    // and an upload at the slowest rate a display link sensibly has (256 kbit/s) still ends in time, so
+    // a large one takes as long as it needs. A read without a timeout of its own is held to a write's
+    // bounds with an empty body.
     struct Limits {
         int writeConnectMs = 10000;
         int writeStallMs = 30000; // give up when no byte moved for this long
+        int writeBaseMs = 30000; // the overall deadline of a write with an empty body
+        std::uint64_t minBytesPerSecond = 32 * 1024; // each body byte adds to it at this rate
         std::size_t maxReplyBytes = 16 * 1024 * 1024;
         // Probes of addresses that may hold no display (a subnet scan, a display switched off): a read
         // nothing answers is a Debug record instead of an Err, so a scan does not fill the log.
         bool silenceExpected = false;
+
+        // The overall deadline of a write or upload whose body has this many bytes.
+        std::int64_t deadlineMs(std::uint64_t bodyBytes) const;
     };
 
     CHttpClient() = default;
