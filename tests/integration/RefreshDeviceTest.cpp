@@ -5,7 +5,9 @@
 #include "VethPair.h"
 #include "devices/DeviceItem.h"
 #include "schedules/AutomationDate.h"
+#include "shell/TaskPool.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -173,29 +175,72 @@ TEST_F(RefreshDeviceTest, PausesBetweenRequestsOnlyOnceSomethingChanged)
     }
 }
 
-TEST_F(RefreshDeviceTest, TwoRefreshesOfTwoDisplaysNeverInterleave)
+TEST_F(RefreshDeviceTest, RefreshesOfOneDisplayTakeTurnsAndJoinWhileWaiting)
 {
-    // Slow displays leave the second refresh every chance to cut in.
+    // Slow displays leave a second refresh every chance to cut in.
     ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"delayMs":120})"));
     ASSERT_TRUE(m_sim->setFaults(kHall, R"({"delayMs":120})"));
     ASSERT_TRUE(m_sim->setState(kHall, R"({"brightness":20})"));
-    refresh({&m_lobby, &m_hall}, kPanelReads, m_window);
+    // The second and third refresh of the lobby wait for the first and are served as one.
+    refresh({&m_lobby, &m_lobby, &m_hall, &m_lobby}, kPanelReads, m_window);
 
-    const QList<SimRequest> requests = m_sim->httpRequests();
-    ASSERT_EQ(requests.size(), 10);
-    QStringList order;
-    for (const SimRequest& request : requests)
-        order << request.display;
-    const QString first = order.front();
-    const qsizetype switchAt = order.indexOf(first == kLobby ? kHall : kLobby);
-    ASSERT_EQ(switchAt, 5) << order.join(u' ').toStdString();
-    EXPECT_EQ(order.lastIndexOf(first), 4) << order.join(u' ').toStdString();
-    // The second display is asked only after the first one's last (delayed) answer.
-    EXPECT_GE(requests[4].time.msecsTo(requests[5].time), 120);
+    const std::vector<std::string> one = {"GET /lumaslab_api/api/get-offset", "GET /lumaslab_api/api/get-program-list",
+        "GET /lumaslab_api/api/get-brightness", "GET /api/inputmode.json", "GET /api/rtc.json"};
+    std::vector<std::string> expected = one;
+    expected.insert(expected.end(), one.begin(), one.end());
+    std::vector<std::string> lobby;
+    QList<SimRequest> lobbyRequests;
+    for (const SimRequest& request : m_sim->httpRequests()) {
+        if (request.display == kLobby) {
+            lobby.push_back(PathOf(request));
+            lobbyRequests << request;
+        }
+    }
+    ASSERT_EQ(lobby, expected);
+    // The next refresh asks only after the last (delayed) answer of the one before.
+    EXPECT_GE(lobbyRequests[4].time.msecsTo(lobbyRequests[5].time), 120);
     ASSERT_EQ(m_updates.size(), 1u);
     EXPECT_EQ(m_updates[0].sn, "LX10AAAA0002");
     EXPECT_EQ(m_updates[0].mask, ChangeBrightness);
     EXPECT_EQ(m_hall.brightness, 20);
+}
+
+// A display that keeps its clock-write reply coming a byte at a time costs only itself: the other display
+// is refreshed meanwhile, and the pool's workers stay free for other work (uploads, schedule writes).
+TEST_F(RefreshDeviceTest, ATricklingDisplayHoldsUpNoOtherDisplay)
+{
+    ASSERT_TRUE(m_sim->setState(kLobby, R"({"isautotime":1})"));
+    ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"trickleMs":1000,"paths":["/api/rtc"],"methods":["PUT"]})"));
+    ASSERT_TRUE(m_sim->setState(kHall, R"({"brightness":20})"));
+    // Shared with the workers, which may outlive a failed test.
+    const auto lobbyDone = std::make_shared<std::atomic<int>>(0);
+    const auto hallDone = std::make_shared<std::atomic<bool>>(false);
+    const auto otherWorkDone = std::make_shared<std::atomic<bool>>(false);
+    // More refreshes of the stuck display than the pool has workers.
+    for (int i = 0; i < 4; ++i)
+        QueueRefreshDevice(&m_lobby, kPanelReads, m_window, 0, [lobbyDone] { ++*lobbyDone; });
+    // The refresh copies the record on this thread, so wait here with events going.
+    ASSERT_TRUE(WaitUntil([this] { return m_sim->httpRequests().size() >= 6; }, 10000))
+        << "the lobby's reads and its clock write";
+    QElapsedTimer timer;
+    timer.start();
+    QueueRefreshDevice(&m_hall, kPanelReads, m_window, 0, [hallDone] { *hallDone = true; });
+    SubmitTask([otherWorkDone] { *otherWorkDone = true; });
+    EXPECT_TRUE(WaitUntil([&] { return *hallDone && *otherWorkDone; }, 10000));
+    const qint64 hallMs = timer.elapsed();
+    RecordProperty("hall_refresh_ms", static_cast<int>(hallMs));
+    EXPECT_EQ(*lobbyDone, 0) << "the lobby's clock write is still under way";
+    ASSERT_EQ(m_updates.size(), 1u);
+    EXPECT_EQ(m_updates[0].sn, "LX10AAAA0002");
+    EXPECT_EQ(m_hall.brightness, 20);
+    const QList<SimRequest> requests = m_sim->httpRequests();
+    ASSERT_GE(requests.size(), 6);
+    EXPECT_EQ(PathOf(requests[5]), "PUT /api/rtc");
+    EXPECT_EQ(requests[5].display, kLobby);
+
+    // Gone, the display ends the exchange at once, and the refreshes waiting behind it follow.
+    m_sim.reset();
+    EXPECT_TRUE(WaitUntil([&] { return *lobbyDone == 4; }, 30000));
 }
 
 TEST_F(RefreshDeviceTest, ADisplayFollowingThePcClockGetsItOnEveryRefresh)

@@ -10,19 +10,86 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
 // Spaces requests to a display once a refresh has found a change, so an embedded display is not flooded.
 constexpr auto kPace = std::chrono::milliseconds(100);
 
-// Only one refresh talks to displays at a time, whichever display it is for.
-std::mutex& RefreshLock()
+// One display's refreshes take turns; other displays never wait for them. A refresh asked for while its
+// display's turn is taken waits here rather than on a pool worker, so a display that answers slowly holds
+// at most one worker, and only as long as its exchanges' deadlines allow. A waiting refresh for the same
+// record and window takes in a newer one (flags joined), so a display that is asked again and again while
+// stuck keeps one refresh waiting, not a growing line.
+class RefreshTurns final {
+public:
+    struct Request {
+        DeviceItem* device = nullptr;
+        unsigned flags = 0;
+        WindowHandle window;
+        int delayMs = 0;
+        std::vector<std::function<void()>> finished;
+    };
+
+    void submit(Request request)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto [turn, idle] = m_waiting.try_emplace(request.device);
+        if (idle)
+            return start(std::move(request));
+        for (Request& waiting : turn->second) {
+            if (waiting.window != request.window)
+                continue;
+            waiting.flags |= request.flags;
+            for (std::function<void()>& finished : request.finished)
+                waiting.finished.push_back(std::move(finished));
+            return;
+        }
+        turn->second.push_back(std::move(request));
+    }
+
+private:
+    void start(Request request)
+    {
+        SubmitTask([this, request = std::move(request)] {
+            RefreshDevice(request.device, request.flags, request.window, request.delayMs);
+            for (const std::function<void()>& finished : request.finished) {
+                if (finished)
+                    finished();
+            }
+            next(request.device);
+        });
+    }
+
+    // The next refresh of that display goes to the back of the pool's line, behind other displays'.
+    void next(DeviceItem* device)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto turn = m_waiting.find(device);
+        if (turn->second.empty()) {
+            m_waiting.erase(turn);
+            return;
+        }
+        Request request = std::move(turn->second.front());
+        turn->second.pop_front();
+        start(std::move(request));
+    }
+
+    std::mutex m_mutex;
+    // A record with an entry has a refresh under way; the entry holds the ones waiting for it.
+    std::map<DeviceItem*, std::deque<Request>> m_waiting;
+};
+
+// Never destroyed, like the pool whose workers run its refreshes.
+RefreshTurns& Turns()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* turns = new RefreshTurns;
+    return *turns;
 }
 
 bool CopyRecord(const WindowHandle& owner, const DeviceItem* device, DeviceItem& copy)
@@ -150,9 +217,7 @@ void RefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle windo
         return RefreshSimulated(device, before.sn, requestFlags, window, owner);
     if (delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-
-    std::lock_guard lock(RefreshLock());
-    // Taken again under the lock: an earlier refresh of the same display may just have changed it.
+    // Taken again after the pause: the window may have changed the record meanwhile.
     if (!CopyRecord(owner, device, before)) {
         LogDebug("refresh skipped: the display's window is gone");
         return;
@@ -169,9 +234,7 @@ void RefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle windo
 void QueueRefreshDevice(
     DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs, std::function<void()> finished)
 {
-    SubmitTask([device, requestFlags, window = std::move(window), delayMs, finished = std::move(finished)] {
-        RefreshDevice(device, requestFlags, window, delayMs);
-        if (finished)
-            finished();
-    });
+    RefreshTurns::Request request{device, requestFlags, std::move(window), delayMs, {}};
+    request.finished.push_back(std::move(finished));
+    Turns().submit(std::move(request));
 }

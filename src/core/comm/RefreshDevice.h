@@ -23,11 +23,13 @@ enum ChangeFlags : unsigned {
 //
 // Runs on the calling thread, a pool worker. The record belongs to the window's thread: the refresh takes
 // a copy there, talks to the display with no shared access and hands the new values back there. Once the
-// window is gone nothing is written. Without a window the main window stands in. Only one refresh talks
-// to displays at a time, process-wide; the delay is slept before waiting for that turn.
+// window is gone nothing is written. Without a window the main window stands in. The delay is slept
+// first. Two refreshes of one record must not run at once; QueueRefreshDevice sees to that.
 // A simulated display is filled from nothing on the first refresh and sends no request.
 void RefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs);
 
-// Submits RefreshDevice to the process task pool. `finished`, when given, runs on the worker afterwards.
+// Submits RefreshDevice to the process task pool. One record's refreshes take turns, while other displays
+// are refreshed meanwhile; one asked for while another of the same record and window waits joins that
+// one (its flags added). `finished`, when given, runs on the worker after the refresh that served it.
 void QueueRefreshDevice(
     DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs, std::function<void()> finished = {});
