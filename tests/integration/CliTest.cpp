@@ -401,6 +401,28 @@ TEST_F(CliTest, DisplayThatDoesNotAnswerGivesExitCodeOne)
         << Shown(reset, run);
 }
 
+// A write answered with a redirect was not done there: the command fails, and an upload whose files were
+// redirected sends no program file after them.
+TEST_F(CliTest, RedirectedWritesAndUploadsFail)
+{
+    createProgram(QStringLiteral("Promo"));
+    for (const char* status : {"301", "302", "307"}) {
+        SCOPED_TRACE(status);
+        ASSERT_TRUE(m_sim->setFaults(kHall, QByteArray(R"({"status":)") + status + '}'));
+        const Argv set = {"set", kHall, "brightness", "30"};
+        CliRun run = RunCli(set);
+        EXPECT_EQ(run.code, 1) << Shown(set, run);
+        EXPECT_EQ(receivedLines(), QStringList{QStringLiteral("POST /lumaslab_api/api/set-brightness")});
+
+        const Argv upload = {"upload", kHall, "Promo"};
+        run = RunCli(upload);
+        EXPECT_EQ(run.code, 1) << Shown(upload, run);
+        EXPECT_FALSE(run.out.contains("successfully")) << Shown(upload, run);
+        const QStringList assetOnly(2, QStringLiteral("POST /lumaslab_api/api/upload-asset"));
+        EXPECT_EQ(receivedLines(), assetOnly);
+    }
+}
+
 // A reply trickled a byte every two seconds never stalls the exchange, yet the command ends at the write's
 // deadline and says the display did not answer.
 TEST_F(CliTest, TrickledReplyEndsTheCommandAtTheWriteDeadline)

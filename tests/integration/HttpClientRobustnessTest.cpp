@@ -216,17 +216,32 @@ TEST_F(HttpClientRobustnessTest, WriteReplyIsReadWholeWhenItArrivesInParts)
     EXPECT_EQ(m_client.SendPostRequest(Url(server), {}, "{}"), first + second);
 }
 
-TEST_F(HttpClientRobustnessTest, RedirectIsNotFollowed)
+// A redirect says the display did not do what was asked here, even when its body looks like the
+// acknowledgement; following it would send the request to wherever the display points.
+TEST_F(HttpClientRobustnessTest, RedirectIsARefusalAndNeverFollowed)
 {
-    RawServer elsewhere([](RawServer&, int fd, const std::string&) {
-        RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
-    });
-    const std::string location = Url(elsewhere).toStdString();
-    RawServer server([&location](RawServer&, int fd, const std::string&) {
-        RawServer::Send(fd, "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 6\r\n\r\nmoved\n");
-    });
-    EXPECT_EQ(m_client.GetPageDirect(Url(server), 3000), "moved\n");
-    EXPECT_EQ(m_client.SendPostRequest(Url(server), {}, "{}"), "moved\n");
+    RawServer elsewhere(RawServer::Answer("{}\n"));
+    const QString file = QDir(TestWorkFolder()).filePath(QStringLiteral("redirected.bin"));
+    ASSERT_TRUE(WriteFile(file, "1"));
+    for (const char* status : {"301 Moved Permanently", "302 Found", "307 Temporary Redirect"}) {
+        SCOPED_TRACE(status);
+        const std::string reply = std::string("HTTP/1.1 ") + status + "\r\nLocation: " + Url(elsewhere).toStdString()
+            + "\r\nContent-Length: 3\r\n\r\n{}\n";
+        RawServer server([&reply](RawServer&, int fd, const std::string&) { RawServer::Send(fd, reply); });
+        HttpOutcome read = HttpOutcome::Answered;
+        HttpOutcome post = HttpOutcome::Answered;
+        HttpOutcome put = HttpOutcome::Answered;
+        HttpOutcome upload = HttpOutcome::Answered;
+        EXPECT_EQ(m_client.GetPageDirect(Url(server), 3000, &read), "");
+        EXPECT_EQ(m_client.SendPostRequest(Url(server), {}, "{}", &post), "");
+        EXPECT_EQ(m_client.SendPutRequest(Url(server), {}, "{}", &put), "");
+        EXPECT_EQ(m_client.UploadFile(Url(server), file, "f", {}, nullptr, nullptr, &upload), 0);
+        EXPECT_EQ(read, HttpOutcome::Refused);
+        EXPECT_EQ(post, HttpOutcome::Refused);
+        EXPECT_EQ(put, HttpOutcome::Refused);
+        EXPECT_EQ(upload, HttpOutcome::Refused);
+        EXPECT_EQ(server.connections(), 4);
+    }
     EXPECT_EQ(elsewhere.connections(), 0);
 }
 

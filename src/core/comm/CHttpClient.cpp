@@ -155,6 +155,12 @@ bool EffectiveUrl(const std::string& url, std::string& effective, std::string& e
     return true;
 }
 
+// Only a 2xx status says the display did what was asked; a redirect points elsewhere and is not followed.
+bool Succeeded(long status)
+{
+    return status >= 200 && status < 300;
+}
+
 void SetDeadline(CURL* curl, std::int64_t ms)
 {
     const std::int64_t most = std::numeric_limits<long>::max();
@@ -197,7 +203,7 @@ public:
     }
 
     long status() const { return m_status; }
-    bool rejected() const { return m_rejected || (m_code == CURLE_OK && m_status >= 400); }
+    bool rejected() const { return m_rejected || (m_code == CURLE_OK && !Succeeded(m_status)); }
     bool tooLarge() const { return m_tooLarge; }
     bool failed() const { return m_code != CURLE_OK && !m_rejected && !m_tooLarge; }
     std::string& body() { return m_body; }
@@ -228,8 +234,8 @@ private:
     {
         if (m_status == 0)
             curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &m_status);
-        // An error reply's body is of no use: stop reading at once, so an endless one costs nothing.
-        if (m_status >= 400) {
+        // Any other answer's body is of no use: stop reading at once, so an endless one costs nothing.
+        if (!Succeeded(m_status)) {
             m_rejected = true;
             return 0;
         }

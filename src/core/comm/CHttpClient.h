@@ -19,8 +19,8 @@ using UploadFields = std::map<std::string, std::string>;
 
 // How one exchange ended, for callers that must tell a silent display from an empty reply.
 enum class HttpOutcome {
-    Answered, // a status below 400; the body may still be empty
-    Refused, // a status of 400 or more
+    Answered, // a 2xx status; the body may still be empty
+    Refused, // any other status: an error, or a redirect, which is never followed
     NoAnswer, // no connection, a time-out, a broken exchange or an unusable URL
 };
 
@@ -58,7 +58,7 @@ public:
     CHttpClient() = default;
     explicit CHttpClient(const Limits& limits) : m_limits(limits) { }
 
-    // The reply body; empty when the status is 400 or more or nothing came back in time.
+    // The reply body; empty when the status is not 2xx or nothing came back in time.
     // Each operation also says how the exchange ended through `outcome` when it is given.
     std::string GetPageDirect(const QString& url, int timeoutMs, HttpOutcome* outcome = nullptr) const;
     // `headers`: complete header lines, each ending in CR LF; may be empty. Empty reply as above.

@@ -89,7 +89,7 @@ public:
     DeviceItem* device() const { return m_device; }
 
     // Exchanges since the object was made or last bound that got no answer: no connection, a time-out, a
-    // status of 400 or more, or a read whose reply was empty or could not be read (not JSON, beyond the
+    // status other than 2xx, or a read whose reply was empty or could not be read (not JSON, beyond the
     // limits of a reply). Simulated displays make no exchanges. For
     // callers that must tell a silent display from an empty result; the operations keep their defaults.
     int unansweredExchanges() const { return m_unanswered; }
