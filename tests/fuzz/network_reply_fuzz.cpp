@@ -1,10 +1,34 @@
 // A display's network status reply (read into interfaces and the network dialog's state) and its network
 // configuration reply (the base of the configuration sent back). Both come from the same display, in the
-// same shape, so one target serves both.
+// same shape, so one target serves both; they are also what the log's password masking sees most.
 #include "FuzzSupport.h"
 #include "comm/DeviceReplies.h"
+#include "comm/LogRedaction.h"
 #include "config/NetworkSettings.h"
 #include "shell/JsonUtil.h"
+
+#include <cstdlib>
+
+namespace {
+
+// A "pass" member anywhere whose value was not masked.
+bool HoldsPassword(const Json::Value& value)
+{
+    if (value.isObject()) {
+        for (const std::string& key : value.getMemberNames()) {
+            if (key == "pass" ? value[key] != Json::Value("***") : HoldsPassword(value[key]))
+                return true;
+        }
+    } else if (value.isArray()) {
+        for (const Json::Value& element : value) {
+            if (HoldsPassword(element))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -15,6 +39,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view reply = AsText(data, size);
+    // Whatever the reply, the log's copy holds no password a reader could find in it.
+    Json::Value logged;
+    if (ParseJson(RedactPasswords(reply), logged) && HoldsPassword(logged))
+        std::abort();
+
     bool readable = false;
     const std::vector<NetworkInterface> interfaces = ReadNetworkInterfaces(reply, &readable);
     NetworkDialogStateFrom(interfaces);
