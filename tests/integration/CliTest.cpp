@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -784,6 +786,34 @@ TEST_F(CliTest, ScheduleFilesAndTheClockCheck)
     EXPECT_EQ(near.code, 0);
     EXPECT_FALSE(near.err.contains("Warning"));
     EXPECT_EQ(received().last().body.toStdString(), R"({"commandSchedule":[],"contentsSchedule": []})");
+}
+
+// A schedule file is read as any outside file: a device, a pipe or an oversized file is refused with a
+// sentence before anything is sent, at no more cost than the bound (a pipe would block, /dev/zero never ends).
+TEST_F(CliTest, ScheduleFileIsReadOnlyWhenItIsARegularFileWithinTheBound)
+{
+    const QString pipe = work("files/pipe.json");
+    QDir().mkpath(work("files"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QFile huge(work("files/huge.json"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(300LL * 1024 * 1024)) << "sparse: no room taken";
+    huge.close();
+    const struct {
+        QString path;
+        const char* message;
+    } cases[] = {
+        {QStringLiteral("/dev/zero"), "/dev/zero: is not a regular file"},
+        {pipe, "pipe.json: is not a regular file"},
+        {huge.fileName(), "huge.json: is larger than 32 MiB"},
+    };
+    received();
+    for (const auto& c : cases) {
+        const QStringList arguments = {QStringLiteral("schedule"), kLobby, QStringLiteral("set"), c.path};
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.code, 3) << Shown(arguments, run);
+        EXPECT_TRUE(run.err.contains(c.message)) << Shown(arguments, run);
+    }
+    EXPECT_TRUE(receivedLines().isEmpty());
 }
 
 } // namespace

@@ -23,8 +23,6 @@
 #include "shell/JsonUtil.h"
 #include "shell/TextUtil.h"
 
-#include <QFile>
-
 #include <functional>
 #include <limits>
 #include <map>
@@ -545,10 +543,7 @@ void Upload(Arguments& arguments)
 
 std::vector<ScheduleItem> ReadScheduleArgument(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        LocalError(path + QStringLiteral(": cannot be read"));
-    const ScheduleFileResult read = ReadScheduleFile(file.readAll().toStdString());
+    const ScheduleFileResult read = ReadScheduleFileAt(path);
     if (!read.error.isEmpty())
         LocalError(path + QStringLiteral(": ") + read.error);
     return read.items;

@@ -3,6 +3,7 @@
 #include "CTerminalInterfaceEx.h"
 #include "devices/DeviceItem.h"
 #include "programs/ProgramStore.h"
+#include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/Progress.h"
 #include "shell/StoreFile.h"
@@ -36,7 +37,9 @@ DisplayUploadResult UploadProgramToDisplay(CTerminalInterface& terminal, const Q
     QByteArray text;
     const ProgramRecord program = IsSafeProgramName(name) ? FindProgram(name) : ProgramRecord{};
     // Without its program file a display would get assets it cannot play, or an empty program.
-    if (program.name.empty() || !ReadWholeFile(ProgramFilePath(name), text) || text.isEmpty()) {
+    if (program.name.empty()
+        || ReadFileWithin(ProgramFilePath(name), static_cast<qint64>(kFileJsonLimits.maxBytes), text) != FileRead::Read
+        || text.isEmpty()) {
         LogErr("upload of \"", ToUtf8(name), "\": the program or its program file is not stored here; nothing sent");
         return result;
     }
