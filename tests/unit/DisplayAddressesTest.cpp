@@ -147,6 +147,7 @@ TEST_F(DisplayAddressBookTest, ADamagedBookIsMovedAsideAndCountsAsEmpty)
         "{\"addresses\":[\"192.168.5.20\",\"192.168.5.300\"]}",
         "{\"addresses\":[\"192.168.5.20\",7]}",
         "{\"addresses\":[\"127.0.0.1\"]}",
+        "{\"addresses\":[\"192.168.5.20/lumaslab_api/api/reset#\"]}",
         QByteArray("\xff\xfe\x00{\x01", 5),
         "{\"addresses\":[" + QByteArray(300000, ' ') + "]}",
         "{\"addresses\":" + QByteArray(5000, '[') + QByteArray(5000, ']') + "}",

@@ -137,6 +137,25 @@ TEST_F(GroupStoreTest, ReadingRules)
     EXPECT_TRUE(groups.at("G4").members.empty());
 }
 
+// A member address is a dotted IPv4 address and nothing else; a member stored with anything else keeps its
+// place without an address, so no command is ever sent there.
+TEST_F(GroupStoreTest, MemberAddressesThatAreNotPlainAreNotKept)
+{
+    const char* const addresses[] = {"192.168.77.20/lumaslab_api/api/reset#", "192.168.77.20:8080", " 192.168.77.20",
+        "192.168.077.20", "display.example", "192.168.77.20?", "192.168.77", "1.2.3.4.5"};
+    std::string members;
+    for (const char* address : addresses)
+        members += std::string(members.empty() ? "" : ",") + R"({"sn":"S","ip":")" + address + R"("})";
+    putStore(QByteArray::fromStdString(R"({"data":[{"sn":"G1","devices":[{"sn":"A","ip":"192.168.77.20"},)" + members
+        + R"(,{"sn":"Z","ip":"192.168.77.20\u0000/api/reset"}]}]})"));
+    const GroupItem group = LoadGroups().at("G1");
+    ASSERT_EQ(group.members.size(), std::size(addresses) + 2);
+    EXPECT_EQ(group.members[0].ip, "192.168.77.20");
+    for (std::size_t i = 1; i < group.members.size(); ++i)
+        EXPECT_EQ(group.members[i].ip, "") << i;
+    EXPECT_TRUE(logText().contains("has no usable address (\"192.168.77.20/lumaslab_api/api/reset#\")"));
+}
+
 TEST_F(GroupStoreTest, AStoreThatDoesNotParseIsMovedAside)
 {
     // The last one nests deeper than any reader goes: refused, never thrown.
