@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -595,6 +596,31 @@ TEST_F(CliGroupTest, DiscoverFindsMembersThatMoved)
     EXPECT_EQ(lines[1].value(u"address"), At(13));
     EXPECT_EQ(bodies(At(13), QStringLiteral("POST /lumaslab_api/api/set-brightness")),
         QList<QByteArray>{R"({"percent":30})"});
+}
+
+// Eight processes storing a group each at the same moment: every record is kept, each with its own serial
+// number, though all were made within one second.
+TEST_F(CliGroupTest, GroupsMadeAtOnceByManyProcessesAreAllKept)
+{
+    std::vector<QStringList> commands;
+    for (int i = 0; i < 8; ++i)
+        commands.push_back(Argv{"group", "create", QStringLiteral("Row %1").arg(i), At(10), At(11)});
+    const std::vector<CliRun> runs = RunClisAtOnce(commands);
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i].code, 0) << Shown(commands[i], runs[i]);
+    const std::map<std::string, GroupItem> stored = LoadGroups();
+    std::set<std::string> names;
+    for (const auto& [sn, group] : stored)
+        names.insert(group.name);
+    EXPECT_EQ(stored.size(), 8u);
+    EXPECT_EQ(names.size(), 8u);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const QList<QJsonObject> lines = JsonLines(runs[i].out);
+        ASSERT_FALSE(lines.isEmpty()) << Shown(commands[i], runs[i]);
+        const std::string sn = lines[0].value(u"group").toString().toStdString();
+        ASSERT_EQ(stored.count(sn), 1u) << sn;
+        EXPECT_EQ(stored.at(sn).name, QStringLiteral("Row %1").arg(i).toStdString()) << "each printed its own record";
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "CliRun.h"
 #include "DisplayNetwork.h"
 #include "TestEnv.h"
+#include "devices/DisplayAddressBook.h"
 #include "groups/GroupStore.h"
 #include "programs/DisplayTime.h"
 #include "programs/ProgramEditor.h"
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -814,6 +816,41 @@ TEST_F(CliTest, ScheduleFileIsReadOnlyWhenItIsARegularFileWithinTheBound)
         EXPECT_TRUE(run.err.contains(c.message)) << Shown(arguments, run);
     }
     EXPECT_TRUE(receivedLines().isEmpty());
+}
+
+// Eight processes adding to the address book at once, then eight storing a program each: every address and
+// every program is kept.
+TEST_F(CliTest, StoresKeepWhatManyProcessesWriteAtOnce)
+{
+    std::vector<QStringList> commands;
+    std::set<std::string> added;
+    for (int i = 1; i <= 8; ++i) {
+        const QString address = QStringLiteral("10.9.0.%1").arg(i);
+        added.insert(address.toStdString());
+        commands.push_back({QStringLiteral("discover"), QStringLiteral("--address"), address});
+    }
+    std::vector<CliRun> runs = RunClisAtOnce(commands);
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i].code, 0) << Shown(commands[i], runs[i]);
+    const std::vector<std::string> kept = LoadDisplayAddresses();
+    EXPECT_EQ(std::set<std::string>(kept.begin(), kept.end()), added);
+
+    commands.clear();
+    std::set<std::string> names;
+    const QString photo = file(QStringLiteral("photo.jpg"), "picture bytes");
+    for (int i = 1; i <= 8; ++i) {
+        const QString name = QStringLiteral("Promo %1").arg(i);
+        names.insert(name.toStdString());
+        commands.push_back({QStringLiteral("program"), QStringLiteral("create"), name, QStringLiteral("--size"),
+            QStringLiteral("288x972"), photo});
+    }
+    runs = RunClisAtOnce(commands);
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i].code, 0) << Shown(commands[i], runs[i]);
+    std::set<std::string> stored;
+    for (const ProgramRecord& record : LoadPrograms())
+        stored.insert(record.name);
+    EXPECT_EQ(stored, names);
 }
 
 } // namespace

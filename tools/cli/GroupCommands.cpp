@@ -20,6 +20,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -142,9 +143,16 @@ std::vector<DeviceItem> MembersToReach(const GroupItem& group, bool discover, bo
     return members;
 }
 
-void SaveOrFail(const GroupItem& group)
+void AddOrFail(GroupItem& group)
 {
-    if (!SaveGroup(group))
+    if (!AddGroup(group))
+        LocalError(QStringLiteral("The group store could not be written."));
+}
+
+// The stored record as it is now gets the change; a record dismissed meanwhile stays dismissed.
+void UpdateOrFail(const std::string& sn, const std::function<void(GroupItem&)>& change)
+{
+    if (!UpdateGroup(sn, change))
         LocalError(QStringLiteral("The group store could not be written."));
 }
 
@@ -186,8 +194,8 @@ void GroupCreate(Arguments& arguments)
     const std::vector<DeviceItem> displays = ReadDisplays(AddressArguments(arguments));
     if (const std::optional<SelectionRefusal> refusal = CheckGroupSelection(displays))
         UsageError(refusal->text);
-    const GroupItem group = NewGroup(ToUtf8(name), displays, LoadGroups(), QDateTime::currentDateTime());
-    SaveOrFail(group);
+    GroupItem group = NewGroup(ToUtf8(name), displays, LoadGroups(), QDateTime::currentDateTime());
+    AddOrFail(group);
     Outcomes outcomes(group.sn);
     for (const DeviceItem& display : displays)
         outcomes.report(display, kOk);
@@ -210,8 +218,8 @@ void CascadeCreate(Arguments& arguments)
     const bool finish = RunDeviceSteps(terminal, CascadeFinishSteps());
     succeeded[0] = succeeded[0] && border && finish;
 
-    const GroupItem cascade = NewCascade(displays, LoadGroups(), QDateTime::currentDateTime());
-    SaveOrFail(cascade);
+    GroupItem cascade = NewCascade(displays, LoadGroups(), QDateTime::currentDateTime());
+    AddOrFail(cascade);
     Outcomes outcomes(cascade.sn);
     for (std::size_t rank = 0; rank < displays.size(); ++rank)
         outcomes.report(displays[rank], succeeded[rank]);
@@ -223,39 +231,42 @@ void CascadeCreate(Arguments& arguments)
 void GroupSet(Arguments& arguments)
 {
     const bool discover = arguments.flag("--discover");
-    GroupItem group = StoredGroup(arguments.next("GROUP"));
+    const GroupItem group = StoredGroup(arguments.next("GROUP"));
     const QString what = Arguments::OneOf(arguments.next("what to set"), "the setting",
         {QStringLiteral("brightness"), QStringLiteral("colortemp"), QStringLiteral("hdmi")});
     DeviceSteps steps;
+    std::function<void(GroupItem&)> change;
     bool addressedOnly = false;
     if (what == u"brightness") {
-        group.brightness = Arguments::Number(arguments.next("PERCENT"), "PERCENT", kMinBrightness, kMaxBrightness);
-        steps = BrightnessSteps(group.brightness);
+        const int percent = Arguments::Number(arguments.next("PERCENT"), "PERCENT", kMinBrightness, kMaxBrightness);
+        steps = BrightnessSteps(percent);
+        change = [percent](GroupItem& stored) { stored.brightness = percent; };
     } else if (what == u"colortemp") {
-        group.colorTemp = Arguments::Number(arguments.next("KELVIN"), "KELVIN",
+        const int kelvin = Arguments::Number(arguments.next("KELVIN"), "KELVIN",
             ColorTemperatureKelvin(kColorTemperatureMinPosition), ColorTemperatureKelvin(kColorTemperatureMaxPosition));
-        if (!IsColorTemperatureChoice(group.colorTemp))
+        if (!IsColorTemperatureChoice(kelvin))
             UsageError(QStringLiteral("KELVIN goes in steps of 100"));
-        steps = ColorTemperatureSteps(group.colorTemp);
+        steps = ColorTemperatureSteps(kelvin);
+        change = [kelvin](GroupItem& stored) { stored.colorTemp = kelvin; };
     } else {
         const bool on
             = Arguments::OneOf(arguments.next("on|off"), "hdmi", {QStringLiteral("on"), QStringLiteral("off")})
             == u"on";
-        group.priotize_hdmi = on ? 1 : 0;
         steps = HdmiPrioritySteps(on);
+        change = [on](GroupItem& stored) { stored.priotize_hdmi = on ? 1 : 0; };
         addressedOnly = true;
     }
     arguments.finish();
     Outcomes outcomes;
     RunOnEach(outcomes, MembersToReach(group, discover, addressedOnly), steps);
-    SaveOrFail(group);
+    UpdateOrFail(group.sn, change);
     outcomes.finish();
 }
 
 void GroupPlay(Arguments& arguments)
 {
     const bool discover = arguments.flag("--discover");
-    GroupItem group = StoredGroup(arguments.next("GROUP"));
+    const GroupItem group = StoredGroup(arguments.next("GROUP"));
     const std::string program = ToUtf8(arguments.next("PROGRAM"));
     arguments.finish();
     if (!CTerminalInterface::FitsProgramNameBody(program))
@@ -277,10 +288,8 @@ void GroupPlay(Arguments& arguments)
         everyMember = everyMember && outcome == kOk;
         outcomes.report(member, outcome);
     }
-    if (everyMember) {
-        group.program = program;
-        SaveOrFail(group);
-    }
+    if (everyMember)
+        UpdateOrFail(group.sn, [&program](GroupItem& stored) { stored.program = program; });
     outcomes.finish();
 }
 

@@ -77,3 +77,14 @@ GroupItem NewGroupItem(GroupKind kind, const std::string& name, const QDateTime&
     group.inputMode = 0;
     return group;
 }
+
+std::string FreeSerial(const std::string& sn, const std::function<bool(const std::string&)>& taken)
+{
+    if (!taken(sn))
+        return sn;
+    for (int suffix = 2;; ++suffix) {
+        std::string candidate = sn + '_' + std::to_string(suffix);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
