@@ -2,6 +2,7 @@
 
 #include "CTerminalInterfaceEx.h"
 #include "devices/DeviceItem.h"
+#include "devices/StoredDisplay.h"
 #include "programs/ProgramStore.h"
 #include "shell/JsonUtil.h"
 #include "shell/Log.h"
@@ -127,6 +128,15 @@ UploadReport RunGroupUpload(const std::vector<DeviceItem>& members, const QStrin
     UploadReport report;
     std::vector<std::string> failedNames;
     for (const DeviceItem& member : members) {
+        // A member at an address where its own display no longer answers gets nothing.
+        if (const StoredDisplayCheck check = ConfirmStoredDisplay(FetchAddressPage, member.ip, member.sn);
+            !check.confirmed()) {
+            LogErr("upload of \"", ToUtf8(name), "\" to ", DisplayText(&member), ": ",
+                ToUtf8(NotReachedText(check, member.ip)));
+            report.failedMembers.push_back(member.sn);
+            failedNames.push_back(member.name);
+            continue;
+        }
         DeviceItem copy = member;
         CTerminalInterfaceEx terminal(&copy);
         UploadProgress progress;
