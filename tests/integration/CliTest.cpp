@@ -818,6 +818,20 @@ TEST_F(CliTest, ScheduleFileIsReadOnlyWhenItIsARegularFileWithinTheBound)
     EXPECT_TRUE(receivedLines().isEmpty());
 }
 
+// A broadcast address is no display's: refused as the dialog refuses it.
+TEST_F(CliTest, AddressBookRefusesBroadcasts)
+{
+    for (const char* address : {"192.168.77.255", "192.168.77.0", "255.255.255.255"}) {
+        const QStringList arguments
+            = {QStringLiteral("discover"), QStringLiteral("--address"), QString::fromUtf8(address)};
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.code, 2) << Shown(arguments, run);
+        EXPECT_TRUE(run.err.contains("not the address of a single display")) << Shown(arguments, run);
+    }
+    EXPECT_TRUE(LoadDisplayAddresses().empty());
+    EXPECT_FALSE(QFileInfo::exists(DisplayAddressBookPath()));
+}
+
 // Eight processes adding to the address book at once, then eight storing a program each: every address and
 // every program is kept.
 TEST_F(CliTest, StoresKeepWhatManyProcessesWriteAtOnce)

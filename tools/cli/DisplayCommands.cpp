@@ -133,8 +133,9 @@ void Discover(Arguments& arguments)
     std::vector<std::string> added;
     if (addressList) {
         const QStringList words = addressList->split(u',');
+        const std::vector<InterfaceAddress> local = SystemInterfaceAddresses();
         for (const QString& word : words) {
-            const DisplayAddressInput input = ParseDisplayAddressInput(ToUtf8(word));
+            const DisplayAddressInput input = ParseDisplayAddressInput(ToUtf8(word), local);
             if (input.kind != DisplayAddressInput::Kind::Address)
                 UsageError(QStringLiteral("--address \"") + word + QStringLiteral("\": ")
                     + QString::fromStdString(input.kind == DisplayAddressInput::Kind::Subnet

@@ -1,5 +1,6 @@
 #include "DisplayAddressBook.h"
 
+#include "DeviceDiscover.h"
 #include "DisplayAddressInput.h"
 #include "shell/DataFolders.h"
 #include "shell/FileUtil.h"
@@ -68,9 +69,14 @@ std::vector<std::string> LoadDisplayAddresses()
 
 bool RememberDisplayAddresses(const std::vector<std::string>& added)
 {
-    if (!std::all_of(added.begin(), added.end(), IsDisplayAddress)) {
-        LogErr("Not remembering a text that is not a display address");
-        return false;
+    const std::vector<InterfaceAddress> local = SystemInterfaceAddresses();
+    for (const std::string& address : added) {
+        const DisplayAddressInput input = ParseDisplayAddressInput(address, local);
+        if (input.kind != DisplayAddressInput::Kind::Address || input.text() != address) {
+            LogErr(
+                "Not remembering \"", address, "\": ", input.error.empty() ? "not one display's address" : input.error);
+            return false;
+        }
     }
     return UpdateJsonStore(BookFile(), [&](Json::Value& document) {
         std::vector<std::string> addresses = AddressesOf(document);
