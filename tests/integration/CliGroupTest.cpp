@@ -17,8 +17,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -268,16 +270,21 @@ TEST_F(CliGroupTest, GroupSetReachesItsMembersAndStoresTheValue)
     const QStringList colour
         = {QStringLiteral("PUT /api/colortemp"), QStringLiteral("PUT /api/savebrightnessandcolortemp")};
     const QString input = QStringLiteral("PUT /api/inputmode");
+    // Each member's serial number is asked first.
+    const QStringList brightnessSent = kInfoRead + QStringList{brightness};
+    const QStringList colourSent = kInfoRead + colour;
+    const QStringList inputSent = kInfoRead + QStringList{input};
     const struct {
         Argv arguments;
         std::map<QString, QStringList> requests;
     } cases[] = {
-        {{"group", "set", "Front", "brightness", "30"}, {{At(10), {brightness}}, {At(11), {brightness}}}},
-        {{"group", "set", QString::fromStdString(group), "colortemp", "5000"}, {{At(10), colour}, {At(11), colour}}},
-        {{"group", "set", "Front", "hdmi", "on"}, {{At(10), {input}}, {At(11), {input}}}},
-        {{"group", "set", "Wall", "hdmi", "on"}, {{At(12), {input}}}},
+        {{"group", "set", "Front", "brightness", "30"}, {{At(10), brightnessSent}, {At(11), brightnessSent}}},
+        {{"group", "set", QString::fromStdString(group), "colortemp", "5000"},
+            {{At(10), colourSent}, {At(11), colourSent}}},
+        {{"group", "set", "Front", "hdmi", "on"}, {{At(10), inputSent}, {At(11), inputSent}}},
+        {{"group", "set", "Wall", "hdmi", "on"}, {{At(12), inputSent}}},
         {{"group", "set", QString::fromStdString(cascade), "brightness", "70"},
-            {{At(12), {brightness}}, {At(13), {brightness}}}},
+            {{At(12), brightnessSent}, {At(13), brightnessSent}}},
     };
     received();
     for (const auto& c : cases) {
@@ -333,15 +340,16 @@ TEST_F(CliGroupTest, GroupPlayOnlyWhereTheProgramIsHeld)
 {
     const std::string group = store(RecordGroup, "Front", {MemberAt(10, "LX10GGGG0001"), MemberAt(11, "LX10GGGG0002")});
     const QString list = QStringLiteral("GET /lumaslab_api/api/get-program-list");
+    const QString info = kInfoRead.front();
     const QString play = QStringLiteral("POST /lumaslab_api/api/set-program");
     const struct {
         const char* program;
         const char* notHeld;
         QStringList first, second; // what each member received
     } cases[] = {
-        {"Spring", "LX10GGGG0002 (192.168.77.11): not held", {list, play}, {list}},
-        {"Menu", "LX10GGGG0002 (192.168.77.11): not held", {list, play}, {list}}, // on its USB drive
-        {"Default", "LX10GGGG0001 (192.168.77.10): not held", {list}, {list, play}}, // reserved on the second
+        {"Spring", "LX10GGGG0002 (192.168.77.11): not held", {info, list, play}, {info, list}},
+        {"Menu", "LX10GGGG0002 (192.168.77.11): not held", {info, list, play}, {info, list}}, // on its USB drive
+        {"Default", "LX10GGGG0001 (192.168.77.10): not held", {info, list}, {info, list, play}}, // reserved
     };
     received();
     for (const auto& c : cases) {
@@ -367,7 +375,7 @@ TEST_F(CliGroupTest, GroupPlayOnlyWhereTheProgramIsHeld)
         RunCli({QStringLiteral("group"), QStringLiteral("play"), QStringLiteral("Wall"), QStringLiteral("Spring")})
             .code,
         0);
-    EXPECT_EQ(received(), (std::map<QString, QStringList>{{At(10), {list, play}}}));
+    EXPECT_EQ(received(), (std::map<QString, QStringList>{{At(10), {info, list, play}}}));
 }
 
 // One after the other and three at once alike: every member holds the program and plays it; a member
@@ -397,8 +405,7 @@ TEST_F(CliGroupTest, GroupUploadReachesEveryMember)
     const Argv gap{"group", "upload", "Gap", "Promo", "--parallel", "2"};
     const CliRun run = RunCli(gap);
     EXPECT_EQ(run.code, 1) << Shown(gap, run);
-    EXPECT_TRUE(run.err.contains("LX10GGGG0099 (192.168.77.99): not uploaded: The upload did not complete"))
-        << Shown(gap, run);
+    EXPECT_TRUE(run.err.contains("LX10GGGG0099 (192.168.77.99): not found")) << Shown(gap, run);
     EXPECT_TRUE(programsOf(At(14)).contains(u"Promo"));
 
     const Argv absent{"group", "upload", "Front", "Absent"};
@@ -464,7 +471,7 @@ TEST_F(CliGroupTest, GroupScheduleReachesEveryMember)
         std::map<QString, QStringList> expected;
         for (const auto& [display, body] : c.bodies) {
             EXPECT_EQ(bodies(display, put), QList<QByteArray>{body}) << c.name << " " << display.toStdString();
-            expected[display] = QStringList{put};
+            expected[display] = kInfoRead + QStringList{put};
         }
         EXPECT_EQ(received(), expected) << c.name;
     }
@@ -484,7 +491,7 @@ TEST_F(CliGroupTest, GroupScheduleReachesEveryMember)
         {"one member", {"group", "schedule", "Wall", "get"}, 0, {readBack}, R"({"consistent":true,"entries":2})", ""},
         {"a member that does not answer", {"group", "schedule", "Gap", "get"}, 1, {{}},
             R"({"consistent":true,"entries":0,"unanswered":1})",
-            "1 of 2 displays did not answer:\n  LX10GGGG0099 (192.168.77.99): no answer"},
+            "1 of 2 displays did not answer:\n  LX10GGGG0099 (192.168.77.99): not found"},
     };
     for (const auto& c : reads) {
         const CliRun run = RunCli(c.arguments);
@@ -506,7 +513,7 @@ TEST_F(CliGroupTest, GroupScheduleReachesEveryMember)
         At(10));
     for (const auto& [display, lines] : received()) {
         for (const QString& line : lines)
-            EXPECT_EQ(line, get) << "only read: " << display.toStdString();
+            EXPECT_TRUE(line == get || kInfoRead.contains(line)) << "only read: " << display.toStdString();
     }
 
     // A file that is refused or missing: nothing is sent.
@@ -543,9 +550,9 @@ TEST_F(CliGroupTest, DismissForgetsTheRecord)
         int code;
         std::map<QString, QStringList> requests;
     } cases[] = {
-        {cascade, 0, {{At(10), {offset}}, {At(11), {offset}}}},
+        {cascade, 0, {{At(10), kInfoRead + QStringList{offset}}, {At(11), kInfoRead + QStringList{offset}}}},
         {group, 0, {}},
-        {gap, 1, {{At(14), {offset}}}},
+        {gap, 1, {{At(14), kInfoRead + QStringList{offset}}}},
     };
     m_sim->clearRequests();
     for (const auto& c : cases) {
@@ -586,7 +593,7 @@ TEST_F(CliGroupTest, DiscoverFindsMembersThatMoved)
     received();
     const CliRun stale = RunCli(Argv{"group", "set", "Front", "brightness", "30"});
     EXPECT_EQ(stale.code, 1) << stale.err.toStdString();
-    EXPECT_TRUE(stale.err.contains("LX10GGGG0004 (192.168.77.99): no answer")) << stale.err.toStdString();
+    EXPECT_TRUE(stale.err.contains("LX10GGGG0004 (192.168.77.99): not found")) << stale.err.toStdString();
     received();
     const CliRun found = RunCli(Argv{"group", "set", "Front", "brightness", "30", "--discover"});
     EXPECT_EQ(found.code, 0) << found.err.toStdString();
@@ -595,6 +602,108 @@ TEST_F(CliGroupTest, DiscoverFindsMembersThatMoved)
     EXPECT_EQ(lines[1].value(u"address"), At(13));
     EXPECT_EQ(bodies(At(13), QStringLiteral("POST /lumaslab_api/api/set-brightness")),
         QList<QByteArray>{R"({"percent":30})"});
+}
+
+// A member's old address may hold another display now, or none: that member is sent nothing, whatever the
+// command, and its line says why; the members whose own display answers still get theirs.
+TEST_F(CliGroupTest, AnotherDisplayAtAMembersAddressGetsNothing)
+{
+    createProgram(QStringLiteral("Promo"));
+    const QString path = m_data.path() + QStringLiteral("/week.json");
+    ASSERT_TRUE(WriteFile(path, R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00","program":"A"}])"));
+    // .10 answers as LX10GGGG0001; nothing answers at .99.
+    store(RecordGroup, "Front",
+        {MemberAt(11, "LX10GGGG0002"), MemberAt(10, "LX10GGGG0009"), MemberAt(99, "LX10GGGG0098")});
+    store(RecordCascade, "Wall", {MemberAt(12, "LX10GGGG0003"), MemberAt(10, "LX10GGGG0009")});
+    const char* const stranger = "not reached: another display answers at 192.168.77.10";
+    const struct {
+        Argv arguments;
+        const char* reached; // the display whose own member gets a write
+        const char* write;
+    } cases[] = {
+        {{"group", "set", "Front", "brightness", "30"}, "192.168.77.11", "POST /lumaslab_api/api/set-brightness"},
+        // Discovery finds .10's own serial, not the member's: the member's old address is asked all the same.
+        {{"group", "set", "Front", "colortemp", "5000", "--discover"}, "192.168.77.11", "PUT /api/colortemp"},
+        {{"group", "play", "Front", "Spring"}, "192.168.77.11", "GET /lumaslab_api/api/get-program-list"},
+        {{"group", "upload", "Front", "Promo"}, "192.168.77.11", "POST /api/program/Promo.vsn"},
+        {{"group", "schedule", "Front", "set", path}, "192.168.77.11", "PUT /api/lanschedule"},
+        {{"group", "schedule", "Front", "get"}, "192.168.77.11", "GET /api/lanschedule.json"},
+        {{"cascade", "shift", "Wall", "4"}, "192.168.77.12", "POST /lumaslab_api/api/set-offset"},
+        {{"group", "dismiss", "Wall"}, "192.168.77.12", "POST /lumaslab_api/api/set-offset"},
+    };
+    for (const auto& c : cases) {
+        m_sim->clearRequests();
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.code, 1) << Shown(c.arguments, run);
+        EXPECT_TRUE(run.err.contains(QByteArray(QByteArray("LX10GGGG0009 (192.168.77.10): ") + stranger)))
+            << Shown(c.arguments, run);
+        std::map<QString, QStringList> requests = received();
+        const QStringList atStranger = requests[At(10)];
+        EXPECT_TRUE(std::all_of(
+            atStranger.begin(), atStranger.end(), [](const QString& line) { return line.startsWith(u"GET "); }))
+            << "only asked who it is: " << atStranger.join(u',').toStdString() << "\n"
+            << Shown(c.arguments, run);
+        EXPECT_TRUE(requests[QString::fromUtf8(c.reached)].contains(QString::fromUtf8(c.write)))
+            << Shown(c.arguments, run);
+        if (c.arguments[1] != u"shift" && c.arguments[1] != u"dismiss" && c.arguments[2] == u"Front") {
+            EXPECT_TRUE(run.err.contains("LX10GGGG0098 (192.168.77.99): not found")) << Shown(c.arguments, run);
+        }
+    }
+    EXPECT_EQ(m_sim->display(At(10)).value(u"brightness"), m_sim->display(At(13)).value(u"brightness"))
+        << "the display at .10 kept its own settings";
+    EXPECT_FALSE(programsOf(At(10)).contains(u"Promo"));
+    EXPECT_EQ(LoadGroups().size(), 1u) << "the dismissed cascade is forgotten all the same";
+}
+
+// A member address in the store that is more than an address ("ADDRESS/path#") is never used: the member is
+// found by its serial number with --discover, and without it not at all; nothing else is ever sent there.
+TEST_F(CliGroupTest, AMemberAddressThatIsNotPlainIsNeverUsed)
+{
+    const QString file = GroupStorePath();
+    QDir().mkpath(QFileInfo(file).path());
+    ASSERT_TRUE(WriteFile(file,
+        R"({"data":[{"sn":"G1","name":"Front","type":1,"devices":[)"
+        R"({"sn":"LX10GGGG0001","ip":"192.168.77.10/lumaslab_api/api/reset#"},)"
+        R"({"sn":"LX10GGGG0002","ip":"192.168.77.11"}]}]})"));
+    received();
+    const CliRun run = RunCli(Argv{"group", "set", "Front", "brightness", "30"});
+    EXPECT_EQ(run.code, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("LX10GGGG0001 (): not found")) << run.err.toStdString();
+    std::map<QString, QStringList> requests = received();
+    EXPECT_EQ(requests.count(At(10)), 0u) << requests[At(10)].join(u',').toStdString();
+    EXPECT_EQ(requests[At(11)], kInfoRead + QStringList{QStringLiteral("POST /lumaslab_api/api/set-brightness")});
+
+    const CliRun found = RunCli(Argv{"group", "set", "Front", "brightness", "30", "--discover"});
+    EXPECT_EQ(found.code, 0) << found.err.toStdString();
+    requests = received();
+    EXPECT_TRUE(requests[At(10)].contains(u"POST /lumaslab_api/api/set-brightness"));
+    for (const auto& [display, lines] : requests)
+        EXPECT_FALSE(lines.join(u',').contains(u"reset")) << display.toStdString();
+}
+
+// Eight processes storing a group each at the same moment: every record is kept, each with its own serial
+// number, though all were made within one second.
+TEST_F(CliGroupTest, GroupsMadeAtOnceByManyProcessesAreAllKept)
+{
+    std::vector<QStringList> commands;
+    for (int i = 0; i < 8; ++i)
+        commands.push_back(Argv{"group", "create", QStringLiteral("Row %1").arg(i), At(10), At(11)});
+    const std::vector<CliRun> runs = RunClisAtOnce(commands);
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i].code, 0) << Shown(commands[i], runs[i]);
+    const std::map<std::string, GroupItem> stored = LoadGroups();
+    std::set<std::string> names;
+    for (const auto& [sn, group] : stored)
+        names.insert(group.name);
+    EXPECT_EQ(stored.size(), 8u);
+    EXPECT_EQ(names.size(), 8u);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const QList<QJsonObject> lines = JsonLines(runs[i].out);
+        ASSERT_FALSE(lines.isEmpty()) << Shown(commands[i], runs[i]);
+        const std::string sn = lines[0].value(u"group").toString().toStdString();
+        ASSERT_EQ(stored.count(sn), 1u) << sn;
+        EXPECT_EQ(stored.at(sn).name, QStringLiteral("Row %1").arg(i).toStdString()) << "each printed its own record";
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 // Running the real lumaslab-cli from the integration tests.
 
@@ -32,6 +33,9 @@ struct CliRun {
 };
 
 CliRun RunCli(const QStringList& arguments, ChildProcess::ErrorChannel channel = ChildProcess::ErrorChannel::Separate);
+
+// Every command line started at once, each a process of its own; the runs in the same order.
+std::vector<CliRun> RunClisAtOnce(const std::vector<QStringList>& commands);
 
 // What a failing case shows: the command, its exit code and both outputs.
 std::string Shown(const QStringList& arguments, const CliRun& run);

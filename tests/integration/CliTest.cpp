@@ -3,6 +3,7 @@
 #include "CliRun.h"
 #include "DisplayNetwork.h"
 #include "TestEnv.h"
+#include "devices/DisplayAddressBook.h"
 #include "groups/GroupStore.h"
 #include "programs/DisplayTime.h"
 #include "programs/ProgramEditor.h"
@@ -21,7 +22,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -827,6 +831,83 @@ TEST_F(CliTest, ScheduleFilesAndTheClockCheck)
     EXPECT_EQ(near.code, 0);
     EXPECT_FALSE(near.err.contains("Warning"));
     EXPECT_EQ(received().last().body.toStdString(), R"({"commandSchedule":[],"contentsSchedule": []})");
+}
+
+// A schedule file is read as any outside file: a device, a pipe or an oversized file is refused with a
+// sentence before anything is sent, at no more cost than the bound (a pipe would block, /dev/zero never ends).
+TEST_F(CliTest, ScheduleFileIsReadOnlyWhenItIsARegularFileWithinTheBound)
+{
+    const QString pipe = work("files/pipe.json");
+    QDir().mkpath(work("files"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QFile huge(work("files/huge.json"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(300LL * 1024 * 1024)) << "sparse: no room taken";
+    huge.close();
+    const struct {
+        QString path;
+        const char* message;
+    } cases[] = {
+        {QStringLiteral("/dev/zero"), "/dev/zero: is not a regular file"},
+        {pipe, "pipe.json: is not a regular file"},
+        {huge.fileName(), "huge.json: is larger than 32 MiB"},
+    };
+    received();
+    for (const auto& c : cases) {
+        const QStringList arguments = {QStringLiteral("schedule"), kLobby, QStringLiteral("set"), c.path};
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.code, 3) << Shown(arguments, run);
+        EXPECT_TRUE(run.err.contains(c.message)) << Shown(arguments, run);
+    }
+    EXPECT_TRUE(receivedLines().isEmpty());
+}
+
+// A broadcast address is no display's: refused as the dialog refuses it.
+TEST_F(CliTest, AddressBookRefusesBroadcasts)
+{
+    for (const char* address : {"192.168.77.255", "192.168.77.0", "255.255.255.255"}) {
+        const QStringList arguments
+            = {QStringLiteral("discover"), QStringLiteral("--address"), QString::fromUtf8(address)};
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.code, 2) << Shown(arguments, run);
+        EXPECT_TRUE(run.err.contains("not the address of a single display")) << Shown(arguments, run);
+    }
+    EXPECT_TRUE(LoadDisplayAddresses().empty());
+    EXPECT_FALSE(QFileInfo::exists(DisplayAddressBookPath()));
+}
+
+// Eight processes adding to the address book at once, then eight storing a program each: every address and
+// every program is kept.
+TEST_F(CliTest, StoresKeepWhatManyProcessesWriteAtOnce)
+{
+    std::vector<QStringList> commands;
+    std::set<std::string> added;
+    for (int i = 1; i <= 8; ++i) {
+        const QString address = QStringLiteral("10.9.0.%1").arg(i);
+        added.insert(address.toStdString());
+        commands.push_back({QStringLiteral("discover"), QStringLiteral("--address"), address});
+    }
+    std::vector<CliRun> runs = RunClisAtOnce(commands);
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i].code, 0) << Shown(commands[i], runs[i]);
+    const std::vector<std::string> kept = LoadDisplayAddresses();
+    EXPECT_EQ(std::set<std::string>(kept.begin(), kept.end()), added);
+
+    commands.clear();
+    std::set<std::string> names;
+    const QString photo = file(QStringLiteral("photo.jpg"), "picture bytes");
+    for (int i = 1; i <= 8; ++i) {
+        const QString name = QStringLiteral("Promo %1").arg(i);
+        names.insert(name.toStdString());
+        commands.push_back({QStringLiteral("program"), QStringLiteral("create"), name, QStringLiteral("--size"),
+            QStringLiteral("288x972"), photo});
+    }
+    runs = RunClisAtOnce(commands);
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i].code, 0) << Shown(commands[i], runs[i]);
+    std::set<std::string> stored;
+    for (const ProgramRecord& record : LoadPrograms())
+        stored.insert(record.name);
+    EXPECT_EQ(stored, names);
 }
 
 } // namespace

@@ -32,8 +32,9 @@ protected:
     {
         LUMASLAB_REQUIRE_NETNS();
         m_network = std::make_unique<DisplayNetwork>(
+            // .99 is on the link with nothing listening: refused at once.
             QStringList{QStringLiteral("192.168.77.10/24"), QStringLiteral("192.168.77.11/24"),
-                QStringLiteral("192.168.77.12/24")},
+                QStringLiteral("192.168.77.12/24"), QStringLiteral("192.168.77.99/24")},
             R"({"displays":[{"ip":"192.168.77.10","sn":"LX10GGGG0001","name":"Lobby"},
                 {"ip":"192.168.77.11","sn":"LX10GGGG0002","name":"Hall"},
                 {"ip":"192.168.77.12","sn":"LX10GGGG0003","name":"Bar"}]})");
@@ -76,6 +77,17 @@ protected:
         return results;
     }
 
+    // The writes each display received; the reads that asked each member's serial number first are left out.
+    QList<SimRequest> takeWrites()
+    {
+        QList<SimRequest> writes;
+        for (const SimRequest& request : m_sim->takeHttpRequests()) {
+            if (request.method != u"GET")
+                writes << request;
+        }
+        return writes;
+    }
+
     std::unique_ptr<DisplayNetwork> m_network;
     DisplaySimulator* m_sim = nullptr;
     std::vector<DeviceItem> m_members;
@@ -97,7 +109,7 @@ TEST_F(GroupScheduleWriteTest, EveryMemberGetsTheListInTurn)
     for (const MemberScheduleResult& result : results)
         EXPECT_TRUE(result.written) << result.sn;
 
-    const QList<SimRequest> requests = m_sim->takeHttpRequests();
+    const QList<SimRequest> requests = takeWrites();
     ASSERT_EQ(requests.size(), 3);
     const QByteArray body = QByteArray::fromStdString(BuildScheduleBody(m_items));
     EXPECT_TRUE(body.contains("\"vsn\": \"Spring.vsn\"") && body.contains("[true,false,true,false,true,false,false]"))
@@ -133,7 +145,7 @@ TEST_F(GroupScheduleWriteTest, AMemberThatRefusesIsNamed)
         QStringList{QStringLiteral("schedule not taken by Hall (LX10GGGG0002, 192.168.77.11)")});
 
     const QByteArray body = QByteArray::fromStdString(BuildScheduleBody(m_items));
-    const QList<SimRequest> requests = m_sim->takeHttpRequests();
+    const QList<SimRequest> requests = takeWrites();
     ASSERT_EQ(requests.size(), 3);
     for (const SimRequest& request : requests)
         EXPECT_EQ(request.body, body) << request.display.toStdString();
@@ -141,6 +153,32 @@ TEST_F(GroupScheduleWriteTest, AMemberThatRefusesIsNamed)
         EXPECT_EQ(m_sim->display(QLatin1String(address)).value(u"schedule")[u"contentsSchedule"].toArray().size(), 2)
             << address;
     }
+    EXPECT_TRUE(
+        m_sim->display(QLatin1String(kAddresses[1])).value(u"schedule")[u"contentsSchedule"].toArray().isEmpty());
+}
+
+// A member whose stored address now holds another display, or none, is asked who it is and gets nothing;
+// the closing text says why. The others still get the list.
+TEST_F(GroupScheduleWriteTest, AMemberWhoseDisplayDoesNotAnswerAtItsAddressGetsNothing)
+{
+    m_members[1].sn = "LX10GGGG0009"; // .11 answers as LX10GGGG0002
+    m_members[2].ip = "192.168.77.99"; // nothing answers there
+    ProgressRecorder progress;
+    std::size_t stepsBeforeDone = 0;
+    const std::vector<MemberScheduleResult> results = runWrite(progress, stepsBeforeDone);
+
+    EXPECT_EQ(progress.steps,
+        (std::vector<Step>{{99, "Setting schedules for Lobby"},
+            {kProgressFinishedWithMessage,
+                "Program Scheduled on 1 of 3 devices. These did not take it: Hall (LX10GGGG0009, not reached: another "
+                "display answers at 192.168.77.11), Bar (LX10GGGG0003, not found)."}}));
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_TRUE(results[0].written);
+    EXPECT_FALSE(results[1].written);
+    EXPECT_FALSE(results[2].written);
+    const QList<SimRequest> writes = takeWrites();
+    ASSERT_EQ(writes.size(), 1);
+    EXPECT_EQ(writes[0].display, QLatin1String(kAddresses[0]));
     EXPECT_TRUE(
         m_sim->display(QLatin1String(kAddresses[1])).value(u"schedule")[u"contentsSchedule"].toArray().isEmpty());
 }

@@ -441,7 +441,7 @@ TEST_F(ProgramListDialogTest, GroupUploadServesEveryMemberInTurn)
         EXPECT_TRUE(programFilesOn(address).contains(u"Promo")) << address.toStdString();
 
     // One member refuses: every member is still served and the dialog says which one failed.
-    ASSERT_TRUE(m_sim->setFaults(kHall, R"({"status":503})"));
+    ASSERT_TRUE(m_sim->setFaults(kHall, R"({"status":503,"paths":["/lumaslab_api/api/upload-asset"]})"));
     m_sim->clearRequests();
     auto again = open(ProgramListMode::Group, m_members);
     ProgressRecorder failed;
@@ -457,12 +457,38 @@ TEST_F(ProgramListDialogTest, GroupUploadServesEveryMemberInTurn)
     // The member whose assets did not arrive gets no program that it could not play.
     std::vector<QString> programFilesTo;
     for (const SimRequest& request : m_sim->httpRequests()) {
-        if (request.path == u"/api/program/Promo.vsn")
+        if (request.path == u"/api/program/Promo.vsn") {
             programFilesTo.push_back(request.display);
-        else
+        } else if (request.method != u"GET") { // each member's serial number is asked first
             EXPECT_EQ(request.path, QStringLiteral("/lumaslab_api/api/upload-asset"));
+        }
     }
     EXPECT_EQ(programFilesTo, (std::vector<QString>{kLobby, kCafe}));
+}
+
+// A member the window knows only from the group store may have moved: where another display answers at its
+// address, that display is asked who it is and gets nothing; the dialog names the member.
+TEST_F(ProgramListDialogTest, GroupUploadSendsNothingWhereAnotherDisplayAnswers)
+{
+    store(QStringLiteral("Promo"), {2000});
+    m_members[1].sn = "LX31000999"; // Hall's address answers as LX31000343
+    auto dialog = open(ProgramListMode::Group, m_members);
+    ProgressRecorder progress;
+    recordProgress(*dialog, progress);
+    choose(*dialog, QStringLiteral("Promo"));
+    button(*dialog, "uploadButton").click();
+    ASSERT_FALSE(progress.steps.empty());
+    EXPECT_EQ(progress.steps.back(),
+        (Step{kProgressFinishedWithMessage,
+            "The upload did not complete: 1 of 3 displays did not get the program: 'Hall'."}));
+    for (const SimRequest& request : m_sim->httpRequests()) {
+        if (request.display == kHall) {
+            EXPECT_EQ(request.method, u"GET") << request.path.toStdString();
+        }
+    }
+    EXPECT_FALSE(programFilesOn(kHall).contains(u"Promo"));
+    EXPECT_TRUE(programFilesOn(kLobby).contains(u"Promo"));
+    EXPECT_TRUE(programFilesOn(kCafe).contains(u"Promo"));
 }
 
 // The group panel's "Upload": a cascade's program goes to its leading display only, a group's to every member,

@@ -55,6 +55,33 @@ TEST(DisplayAddressInputTest, TakesOneAddressOrASubnetUpToASlash22)
     }
 }
 
+// The computer's own networks tell their broadcast and network addresses, which reach every display there or
+// none; a /31 or /32 has neither.
+TEST(DisplayAddressInputTest, ALocalNetworksBroadcastIsRefused)
+{
+    const std::vector<InterfaceAddress> local = {{0xc0a84d01u, 0xffffff00u, false}, // 192.168.77.1/24
+        {0x0a000001u, 0xfffffffeu, false}, // 10.0.0.1/31
+        {0x7f000001u, 0xff000000u, true}};
+    const struct {
+        const char* text;
+        const char* refusal; // start of it; empty when taken
+    } cases[] = {
+        {"192.168.77.255", "This is the broadcast address of a local network"},
+        {"192.168.77.0", "This is the address of a local network itself"},
+        {"192.168.77.254", ""},
+        {"192.168.78.255", ""},
+        {"10.0.0.0", ""},
+        {"10.0.0.1", ""},
+    };
+    for (const auto& c : cases) {
+        const DisplayAddressInput input = ParseDisplayAddressInput(c.text, local);
+        EXPECT_EQ(input.error.rfind(c.refusal, 0), 0u) << c.text << ": " << input.error;
+        EXPECT_EQ(input.kind, *c.refusal ? Kind::Invalid : Kind::Address) << c.text;
+        EXPECT_EQ(ParseDisplayAddressInput(c.text).kind, Kind::Address) << "without the networks: " << c.text;
+    }
+    EXPECT_EQ(ParseDisplayAddressInput("192.168.77.0/24", local).kind, Kind::Subnet) << "a subnet to scan";
+}
+
 TEST(DisplayAddressInputTest, SubnetHostsLeaveOutTheNetworkAndBroadcastAddress)
 {
     const auto hosts = [](const char* network, int prefix) {
@@ -147,6 +174,7 @@ TEST_F(DisplayAddressBookTest, ADamagedBookIsMovedAsideAndCountsAsEmpty)
         "{\"addresses\":[\"192.168.5.20\",\"192.168.5.300\"]}",
         "{\"addresses\":[\"192.168.5.20\",7]}",
         "{\"addresses\":[\"127.0.0.1\"]}",
+        "{\"addresses\":[\"192.168.5.20/lumaslab_api/api/reset#\"]}",
         QByteArray("\xff\xfe\x00{\x01", 5),
         "{\"addresses\":[" + QByteArray(300000, ' ') + "]}",
         "{\"addresses\":" + QByteArray(5000, '[') + QByteArray(5000, ']') + "}",

@@ -1,6 +1,14 @@
 #include "groups/GroupStore.h"
 #include "StoreTestFixture.h"
 #include "shell/JsonUtil.h"
+#include "shell/StoreFile.h"
+
+#include <QElapsedTimer>
+#include <QSysInfo>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -112,14 +120,14 @@ TEST_F(GroupStoreTest, ReadingRules)
         {"sn":"G1","name":"Duplicate"}
     ]})");
     const std::map<std::string, GroupItem> groups = LoadGroups();
-    ASSERT_EQ(groups.size(), 4u);
+    ASSERT_EQ(groups.size(), 5u);
     const GroupItem& g1 = groups.at("G1");
     EXPECT_EQ(g1.inputMode, 2);
     EXPECT_EQ(g1.action, 0);
     EXPECT_EQ(g1.brightness, 0);
     EXPECT_EQ(g1.colorTemp, 5000);
     EXPECT_TRUE(g1.members.empty());
-    EXPECT_EQ(g1.name, "") << "the first of two records with one sn is kept";
+    EXPECT_EQ(g1.name, "") << "the first of two records with one sn keeps it";
     EXPECT_EQ(g1.max_width, 1920);
 
     const GroupItem& g2 = groups.at("G2");
@@ -137,6 +145,73 @@ TEST_F(GroupStoreTest, ReadingRules)
     EXPECT_TRUE(groups.at("G4").members.empty());
 }
 
+// Of two records that share a serial number, the later gets a new one, as a new record would; the file is
+// written so at once, and every change after keeps both.
+TEST_F(GroupStoreTest, RecordsSharingASerialNumberAreBothKept)
+{
+    putStore(R"({"data":[{"sn":"G1","name":"First"},{"sn":"G2","name":"Other"},{"sn":"G1","name":"Second"},)"
+             R"({"sn":"G1_2","name":"Taken"},{"sn":"G1","name":"Third"}]})");
+    std::map<std::string, GroupItem> groups = LoadGroups();
+    ASSERT_EQ(groups.size(), 5u);
+    EXPECT_EQ(groups.at("G1").name, "First");
+    EXPECT_EQ(groups.at("G1_2").name, "Taken");
+    EXPECT_EQ(groups.at("G1_3").name, "Second");
+    EXPECT_EQ(groups.at("G1_4").name, "Third");
+    EXPECT_EQ(storedSerials(), (std::vector<std::string>{"G1", "G2", "G1_3", "G1_2", "G1_4"}));
+    EXPECT_EQ(logText().count("two records with the serial number \"G1\""), 2) << logText().toStdString();
+
+    ASSERT_TRUE(SaveGroup(Group("G1", "Changed")));
+    ASSERT_TRUE(UpdateGroup("G1_3", [](GroupItem& group) { group.brightness = 55; }));
+    groups = LoadGroups();
+    ASSERT_EQ(groups.size(), 5u);
+    EXPECT_EQ(groups.at("G1").name, "Changed");
+    EXPECT_EQ(groups.at("G1_3").name, "Second");
+    EXPECT_EQ(groups.at("G1_3").brightness, 55);
+    EXPECT_EQ(logText().count("two records with the serial number"), 2) << "said once, when it was mended";
+}
+
+// A member address is a dotted IPv4 address and nothing else; a member stored with anything else keeps its
+// place without an address, so no command is ever sent there.
+TEST_F(GroupStoreTest, MemberAddressesThatAreNotPlainAreNotKept)
+{
+    const char* const addresses[] = {"192.168.77.20/lumaslab_api/api/reset#", "192.168.77.20:8080", " 192.168.77.20",
+        "192.168.077.20", "display.example", "192.168.77.20?", "192.168.77", "1.2.3.4.5"};
+    std::string members;
+    for (const char* address : addresses)
+        members += std::string(members.empty() ? "" : ",") + R"({"sn":"S","ip":")" + address + R"("})";
+    putStore(QByteArray::fromStdString(R"({"data":[{"sn":"G1","devices":[{"sn":"A","ip":"192.168.77.20"},)" + members
+        + R"(,{"sn":"Z","ip":"192.168.77.20\u0000/api/reset"}]}]})"));
+    const GroupItem group = LoadGroups().at("G1");
+    ASSERT_EQ(group.members.size(), std::size(addresses) + 2);
+    EXPECT_EQ(group.members[0].ip, "192.168.77.20");
+    for (std::size_t i = 1; i < group.members.size(); ++i)
+        EXPECT_EQ(group.members[i].ip, "") << i;
+    EXPECT_TRUE(logText().contains("has no usable address (\"192.168.77.20/lumaslab_api/api/reset#\")"));
+}
+
+// A change applies to the record as the file holds it now; a record removed meanwhile stays removed. A new
+// record never takes a stored one's serial number.
+TEST_F(GroupStoreTest, ChangesApplyToTheStoredRecordAndNewRecordsGetTheirOwnSerial)
+{
+    ASSERT_TRUE(SaveGroup(Group("G1", "Lobby")));
+    ASSERT_TRUE(UpdateGroup("G1", [](GroupItem& group) { group.brightness = 70; }));
+    ASSERT_TRUE(UpdateGroup("G1", [](GroupItem& group) { group.program = "Promo"; }));
+    const GroupItem stored = LoadGroups().at("G1");
+    EXPECT_EQ(std::tie(stored.name, stored.brightness, stored.program), std::make_tuple("Lobby", 70, "Promo"));
+
+    ASSERT_TRUE(RemoveGroup("G1"));
+    const QByteArray before = ReadFile(store());
+    EXPECT_FALSE(UpdateGroup("G1", [](GroupItem& group) { group.brightness = 10; }));
+    EXPECT_EQ(ReadFile(store()), before);
+
+    for (const char* expected : {"G7", "G7_2", "G7_3"}) {
+        GroupItem added = Group("G7");
+        ASSERT_TRUE(AddGroup(added));
+        EXPECT_EQ(added.sn, expected);
+    }
+    EXPECT_EQ(storedSerials(), (std::vector<std::string>{"G7", "G7_2", "G7_3"}));
+}
+
 TEST_F(GroupStoreTest, AStoreThatDoesNotParseIsMovedAside)
 {
     // The last one nests deeper than any reader goes: refused, never thrown.
@@ -151,7 +226,7 @@ TEST_F(GroupStoreTest, AStoreThatDoesNotParseIsMovedAside)
         EXPECT_EQ(ReadFile(path(QStringLiteral("data/Lumaslab/Devices/")) + aside[0]), text);
         QFile::remove(path(QStringLiteral("data/Lumaslab/Devices/")) + aside[0]);
     }
-    EXPECT_TRUE(logText().contains("<Err> : Group store corrupted, moved aside to "));
+    EXPECT_TRUE(logText().contains("<Err> : Group store damaged, moved aside to "));
 
     // A change to a damaged store keeps the damaged file too.
     putStore("not json");
@@ -160,6 +235,25 @@ TEST_F(GroupStoreTest, AStoreThatDoesNotParseIsMovedAside)
     EXPECT_EQ(EntriesStartingWith(path(QStringLiteral("data/Lumaslab/Devices")), QStringLiteral("groups.json.corrupt-"))
                   .size(),
         1);
+}
+
+// A lock left behind by a process that ended (a crash, a kill) is taken over at once.
+TEST_F(GroupStoreTest, ALockLeftByAnEndedProcessIsTakenOver)
+{
+    pid_t pid = 0;
+    char name[] = "true";
+    char* const arguments[] = {name, nullptr};
+    ASSERT_EQ(::posix_spawnp(&pid, name, nullptr, nullptr, arguments, environ), 0);
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    QDir().mkpath(QFileInfo(store()).path());
+    ASSERT_TRUE(WriteFile(store() + QStringLiteral(".lock"),
+        QByteArray::number(pid) + "\nlumaslab-cli\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(SaveGroup(Group("G1")));
+    EXPECT_LT(timer.elapsed(), kStoreLockWaitMs / 2);
+    EXPECT_EQ(storedSerials(), std::vector<std::string>{"G1"});
+    EXPECT_FALSE(QFileInfo::exists(store() + QStringLiteral(".lock"))) << "released again";
 }
 
 } // namespace

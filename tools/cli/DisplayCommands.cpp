@@ -23,8 +23,6 @@
 #include "shell/JsonUtil.h"
 #include "shell/TextUtil.h"
 
-#include <QFile>
-
 #include <functional>
 #include <limits>
 #include <map>
@@ -135,8 +133,9 @@ void Discover(Arguments& arguments)
     std::vector<std::string> added;
     if (addressList) {
         const QStringList words = addressList->split(u',');
+        const std::vector<InterfaceAddress> local = SystemInterfaceAddresses();
         for (const QString& word : words) {
-            const DisplayAddressInput input = ParseDisplayAddressInput(ToUtf8(word));
+            const DisplayAddressInput input = ParseDisplayAddressInput(ToUtf8(word), local);
             if (input.kind != DisplayAddressInput::Kind::Address)
                 UsageError(QStringLiteral("--address \"") + word + QStringLiteral("\": ")
                     + QString::fromStdString(input.kind == DisplayAddressInput::Kind::Subnet
@@ -545,10 +544,7 @@ void Upload(Arguments& arguments)
 
 std::vector<ScheduleItem> ReadScheduleArgument(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        LocalError(path + QStringLiteral(": cannot be read"));
-    const ScheduleFileResult read = ReadScheduleFile(file.readAll().toStdString());
+    const ScheduleFileResult read = ReadScheduleFileAt(path);
     if (!read.error.isEmpty())
         LocalError(path + QStringLiteral(": ") + read.error);
     return read.items;

@@ -8,6 +8,7 @@
 #include "comm/ProgramUpload.h"
 #include "config/AdvancedSettings.h"
 #include "config/DeviceCommands.h"
+#include "devices/StoredDisplay.h"
 #include "devices/VirtualDevice.h"
 #include "groups/GroupCommands.h"
 #include "groups/GroupScheduleWrite.h"
@@ -20,6 +21,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -67,13 +69,13 @@ private:
     QStringList m_failed;
 };
 
-// Why a stored member cannot be reached from here; empty when it can. The application's own simulated
-// displays answer only inside it.
-QString Unreachable(const DeviceItem& member)
-{
-    return IsSimulatedAddress(member.ip) ? QStringLiteral("simulated display, which only the application holds")
-                                         : QString();
-}
+// A member as a command reaches it: at its stored address or the one discovery found, and why nothing goes
+// to it when that is so.
+struct Target {
+    DeviceItem member;
+    QString unreachable; // empty once its own serial number answered at member.ip
+    DeviceInfo answered; // what answered there
+};
 
 // Runs the steps on the member with a device access object of its own; true when every exchange was answered.
 bool RunOn(const DeviceItem& member, const DeviceSteps& steps)
@@ -83,15 +85,14 @@ bool RunOn(const DeviceItem& member, const DeviceSteps& steps)
     return RunDeviceSteps(terminal, steps);
 }
 
-// The same steps on each member in turn, each member's outcome reported.
-void RunOnEach(Outcomes& outcomes, const std::vector<DeviceItem>& members, const DeviceSteps& steps)
+// The same steps on each member that was reached, each member's outcome reported.
+void RunOnEach(Outcomes& outcomes, const std::vector<Target>& targets, const DeviceSteps& steps)
 {
-    for (const DeviceItem& member : members) {
-        const QString unreachable = Unreachable(member);
-        if (!unreachable.isEmpty())
-            outcomes.report(member, unreachable);
+    for (const Target& target : targets) {
+        if (!target.unreachable.isEmpty())
+            outcomes.report(target.member, target.unreachable);
         else
-            outcomes.report(member, RunOn(member, steps));
+            outcomes.report(target.member, RunOn(target.member, steps));
     }
 }
 
@@ -120,8 +121,10 @@ GroupItem StoredGroup(const QString& text)
 }
 
 // The members to reach, at their stored addresses or, with `discover`, at the addresses one discovery round
-// found for their serial numbers. `addressedOnly` keeps the members that program commands address.
-std::vector<DeviceItem> MembersToReach(const GroupItem& group, bool discover, bool addressedOnly)
+// found for their serial numbers; `addressedOnly` keeps the members that program commands address. Each
+// address is asked for its display's serial number first: a member whose own does not answer there is
+// sent nothing. The application's own simulated displays answer only inside it.
+std::vector<Target> MembersToReach(const GroupItem& group, bool discover, bool addressedOnly)
 {
     std::vector<DeviceItem> members = group.members;
     if (addressedOnly)
@@ -139,12 +142,37 @@ std::vector<DeviceItem> MembersToReach(const GroupItem& group, bool discover, bo
                 member.ip = at->second;
         }
     }
-    return members;
+    std::vector<Target> targets(members.size());
+    std::vector<DeviceItem> asked;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        targets[i].member = members[i];
+        if (IsSimulatedAddress(members[i].ip))
+            targets[i].unreachable = QStringLiteral("simulated display, which only the application holds");
+        else
+            asked.push_back(members[i]);
+    }
+    const std::vector<StoredDisplayCheck> checks = ConfirmStoredDisplays(FetchAddressPage, asked);
+    std::size_t next = 0;
+    for (Target& target : targets) {
+        if (!target.unreachable.isEmpty())
+            continue;
+        const StoredDisplayCheck& check = checks[next++];
+        target.unreachable = NotReachedText(check, target.member.ip);
+        target.answered = check.answered;
+    }
+    return targets;
 }
 
-void SaveOrFail(const GroupItem& group)
+void AddOrFail(GroupItem& group)
 {
-    if (!SaveGroup(group))
+    if (!AddGroup(group))
+        LocalError(QStringLiteral("The group store could not be written."));
+}
+
+// The stored record as it is now gets the change; a record dismissed meanwhile stays dismissed.
+void UpdateOrFail(const std::string& sn, const std::function<void(GroupItem&)>& change)
+{
+    if (!UpdateGroup(sn, change))
         LocalError(QStringLiteral("The group store could not be written."));
 }
 
@@ -186,8 +214,8 @@ void GroupCreate(Arguments& arguments)
     const std::vector<DeviceItem> displays = ReadDisplays(AddressArguments(arguments));
     if (const std::optional<SelectionRefusal> refusal = CheckGroupSelection(displays))
         UsageError(refusal->text);
-    const GroupItem group = NewGroup(ToUtf8(name), displays, LoadGroups(), QDateTime::currentDateTime());
-    SaveOrFail(group);
+    GroupItem group = NewGroup(ToUtf8(name), displays, LoadGroups(), QDateTime::currentDateTime());
+    AddOrFail(group);
     Outcomes outcomes(group.sn);
     for (const DeviceItem& display : displays)
         outcomes.report(display, kOk);
@@ -210,8 +238,8 @@ void CascadeCreate(Arguments& arguments)
     const bool finish = RunDeviceSteps(terminal, CascadeFinishSteps());
     succeeded[0] = succeeded[0] && border && finish;
 
-    const GroupItem cascade = NewCascade(displays, LoadGroups(), QDateTime::currentDateTime());
-    SaveOrFail(cascade);
+    GroupItem cascade = NewCascade(displays, LoadGroups(), QDateTime::currentDateTime());
+    AddOrFail(cascade);
     Outcomes outcomes(cascade.sn);
     for (std::size_t rank = 0; rank < displays.size(); ++rank)
         outcomes.report(displays[rank], succeeded[rank]);
@@ -223,47 +251,51 @@ void CascadeCreate(Arguments& arguments)
 void GroupSet(Arguments& arguments)
 {
     const bool discover = arguments.flag("--discover");
-    GroupItem group = StoredGroup(arguments.next("GROUP"));
+    const GroupItem group = StoredGroup(arguments.next("GROUP"));
     const QString what = Arguments::OneOf(arguments.next("what to set"), "the setting",
         {QStringLiteral("brightness"), QStringLiteral("colortemp"), QStringLiteral("hdmi")});
     DeviceSteps steps;
+    std::function<void(GroupItem&)> change;
     bool addressedOnly = false;
     if (what == u"brightness") {
-        group.brightness = Arguments::Number(arguments.next("PERCENT"), "PERCENT", kMinBrightness, kMaxBrightness);
-        steps = BrightnessSteps(group.brightness);
+        const int percent = Arguments::Number(arguments.next("PERCENT"), "PERCENT", kMinBrightness, kMaxBrightness);
+        steps = BrightnessSteps(percent);
+        change = [percent](GroupItem& stored) { stored.brightness = percent; };
     } else if (what == u"colortemp") {
-        group.colorTemp = Arguments::Number(arguments.next("KELVIN"), "KELVIN",
+        const int kelvin = Arguments::Number(arguments.next("KELVIN"), "KELVIN",
             ColorTemperatureKelvin(kColorTemperatureMinPosition), ColorTemperatureKelvin(kColorTemperatureMaxPosition));
-        if (!IsColorTemperatureChoice(group.colorTemp))
+        if (!IsColorTemperatureChoice(kelvin))
             UsageError(QStringLiteral("KELVIN goes in steps of 100"));
-        steps = ColorTemperatureSteps(group.colorTemp);
+        steps = ColorTemperatureSteps(kelvin);
+        change = [kelvin](GroupItem& stored) { stored.colorTemp = kelvin; };
     } else {
         const bool on
             = Arguments::OneOf(arguments.next("on|off"), "hdmi", {QStringLiteral("on"), QStringLiteral("off")})
             == u"on";
-        group.priotize_hdmi = on ? 1 : 0;
         steps = HdmiPrioritySteps(on);
+        change = [on](GroupItem& stored) { stored.priotize_hdmi = on ? 1 : 0; };
         addressedOnly = true;
     }
     arguments.finish();
     Outcomes outcomes;
     RunOnEach(outcomes, MembersToReach(group, discover, addressedOnly), steps);
-    SaveOrFail(group);
+    UpdateOrFail(group.sn, change);
     outcomes.finish();
 }
 
 void GroupPlay(Arguments& arguments)
 {
     const bool discover = arguments.flag("--discover");
-    GroupItem group = StoredGroup(arguments.next("GROUP"));
+    const GroupItem group = StoredGroup(arguments.next("GROUP"));
     const std::string program = ToUtf8(arguments.next("PROGRAM"));
     arguments.finish();
     if (!CTerminalInterface::FitsProgramNameBody(program))
         UsageError(QStringLiteral("The program name is too long."));
     Outcomes outcomes;
     bool everyMember = true;
-    for (DeviceItem member : MembersToReach(group, discover, true)) {
-        QString outcome = Unreachable(member);
+    for (Target& target : MembersToReach(group, discover, true)) {
+        DeviceItem& member = target.member;
+        QString outcome = target.unreachable;
         if (outcome.isEmpty()) {
             CTerminalInterfaceEx terminal(&member);
             const std::vector<DeviceProgram> programs = terminal.GetProgramList();
@@ -277,10 +309,8 @@ void GroupPlay(Arguments& arguments)
         everyMember = everyMember && outcome == kOk;
         outcomes.report(member, outcome);
     }
-    if (everyMember) {
-        group.program = program;
-        SaveOrFail(group);
-    }
+    if (everyMember)
+        UpdateOrFail(group.sn, [&program](GroupItem& stored) { stored.program = program; });
     outcomes.finish();
 }
 
@@ -296,12 +326,11 @@ void GroupUpload(Arguments& arguments)
         LocalError(QStringLiteral("No program named \"") + program + QStringLiteral("\" is stored here."));
     Outcomes outcomes;
     std::vector<DeviceItem> reachable;
-    for (const DeviceItem& member : MembersToReach(group, discover, true)) {
-        const QString unreachable = Unreachable(member);
-        if (unreachable.isEmpty())
-            reachable.push_back(member);
+    for (const Target& target : MembersToReach(group, discover, true)) {
+        if (target.unreachable.isEmpty())
+            reachable.push_back(target.member);
         else
-            outcomes.report(member, unreachable);
+            outcomes.report(target.member, target.unreachable);
     }
     UploadToMembers(reachable, program, parallel, true, [&](std::size_t index, const MemberUploadResult& result) {
         QString outcome = kOk;
@@ -317,12 +346,13 @@ void GroupUpload(Arguments& arguments)
 // --- schedule ---------------------------------------------------------------------------------------
 
 // Each member's schedule, then whether they agree as the schedule editor sees it.
-void PrintMemberSchedules(const std::vector<DeviceItem>& members)
+void PrintMemberSchedules(const std::vector<Target>& targets)
 {
     std::vector<std::vector<ScheduleItem>> lists;
     QStringList silent;
-    for (DeviceItem member : members) {
-        QString failure = Unreachable(member);
+    for (Target target : targets) {
+        DeviceItem& member = target.member;
+        QString failure = target.unreachable;
         std::vector<ScheduleItem> items;
         if (failure.isEmpty()) {
             CTerminalInterfaceEx terminal(&member);
@@ -354,20 +384,20 @@ void PrintMemberSchedules(const std::vector<DeviceItem>& members)
         summary["unanswered"] = static_cast<int>(silent.size());
     PrintRecord(summary);
     if (!silent.isEmpty())
-        DisplayError(QStringLiteral("%1 of %2 displays did not answer:\n  ").arg(silent.size()).arg(members.size())
+        DisplayError(QStringLiteral("%1 of %2 displays did not answer:\n  ").arg(silent.size()).arg(targets.size())
             + silent.join(QStringLiteral("\n  ")));
 }
 
 // The editor's group write: every member in order, half a second apart, each answer checked.
-void WriteMemberSchedules(const std::vector<DeviceItem>& members, const std::vector<ScheduleItem>& items)
+void WriteMemberSchedules(const std::vector<Target>& targets, const std::vector<ScheduleItem>& items)
 {
-    std::vector<QString> outcomes(members.size());
+    std::vector<QString> outcomes(targets.size());
     std::vector<DeviceItem> reachable;
     std::vector<std::size_t> reachableAt;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        outcomes[i] = Unreachable(members[i]);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        outcomes[i] = targets[i].unreachable;
         if (outcomes[i].isEmpty()) {
-            reachable.push_back(members[i]);
+            reachable.push_back(targets[i].member);
             reachableAt.push_back(i);
         }
     }
@@ -375,8 +405,8 @@ void WriteMemberSchedules(const std::vector<DeviceItem>& members, const std::vec
     for (std::size_t k = 0; k < results.size(); ++k)
         outcomes[reachableAt[k]] = results[k].written ? kOk : QStringLiteral("not taken");
     Outcomes printed;
-    for (std::size_t i = 0; i < members.size(); ++i)
-        printed.report(members[i], outcomes[i]);
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        printed.report(targets[i].member, outcomes[i]);
     printed.finish();
 }
 
@@ -391,11 +421,11 @@ void GroupScheduleCommand(Arguments& arguments)
         path = arguments.next("FILE.json");
     arguments.finish();
     const std::vector<ScheduleItem> items = path.isEmpty() ? std::vector<ScheduleItem>{} : ReadScheduleArgument(path);
-    const std::vector<DeviceItem> members = MembersToReach(group, discover, true);
+    const std::vector<Target> targets = MembersToReach(group, discover, true);
     if (action == u"get")
-        PrintMemberSchedules(members);
+        PrintMemberSchedules(targets);
     else
-        WriteMemberSchedules(members, items);
+        WriteMemberSchedules(targets, items);
 }
 
 // --- dismiss and shift ------------------------------------------------------------------------------
@@ -427,22 +457,18 @@ void CascadeShift(Arguments& arguments)
     arguments.finish();
     if (!IsCascade(cascade))
         UsageError(QStringLiteral("\"") + name + QStringLiteral("\" is a group, not a cascade"));
-    // The members' widths are not stored: each display tells its own first.
-    const std::vector<DeviceItem> members = MembersToReach(cascade, discover, false);
-    std::vector<DeviceItem> displays(members.size());
-    std::vector<QString> outcomes(members.size());
-    for (std::size_t rank = 0; rank < members.size(); ++rank) {
-        outcomes[rank] = Unreachable(members[rank]);
-        if (outcomes[rank].isEmpty() && !ReadDisplayInfo(members[rank].ip, displays[rank]))
-            outcomes[rank] = kNoAnswer;
-    }
+    // The members' widths are not stored: each display told its own when its serial number was asked.
+    const std::vector<Target> targets = MembersToReach(cascade, discover, false);
     Outcomes printed;
-    for (std::size_t rank = 0; rank < members.size(); ++rank) {
-        if (outcomes[rank].isEmpty())
-            outcomes[rank] = RunOn(displays[rank], CascadeShiftSteps(displays[rank], static_cast<int>(rank), shift))
-                ? kOk
-                : kNoAnswer;
-        printed.report(members[rank], outcomes[rank]);
+    for (std::size_t rank = 0; rank < targets.size(); ++rank) {
+        const Target& target = targets[rank];
+        QString outcome = target.unreachable;
+        if (outcome.isEmpty()) {
+            DeviceItem display = target.member;
+            display.width = target.answered.width;
+            outcome = RunOn(display, CascadeShiftSteps(display, static_cast<int>(rank), shift)) ? kOk : kNoAnswer;
+        }
+        printed.report(target.member, outcome);
     }
     printed.finish();
 }
@@ -464,8 +490,10 @@ std::vector<Command> GroupCommandTable()
             "GROUP is a stored group's or cascade's serial number or its name (see \"groups\"). PERCENT 0 to\n"
             "100 and KELVIN 2000 to 10000 in steps of 100 go to every member; HDMI priority goes to every\n"
             "member of a group but only to the leader (the first member) of a cascade. --discover runs one\n"
-            "discovery round first and reaches each member found at its new address. One JSON line per\n"
-            "member; exit code 1 when any member did not answer.",
+            "discovery round first and reaches each member found at its new address. Every group command\n"
+            "first asks each member's address for its serial number: a member whose own display does not\n"
+            "answer there is sent nothing (\"not reached: another display answers at ADDRESS\", \"not\n"
+            "found\"). One JSON line per member; exit code 1 when any member did not answer.",
             "group set Lobby brightness 40", GroupSet},
         {"group play", "group play GROUP PROGRAM [--discover]",
             "play a program the members hold (every member of a group, the leader of a cascade)",

@@ -1,6 +1,7 @@
 #include "CTerminalInterface.h"
 
 #include "DeviceReplies.h"
+#include "DisplayUrl.h"
 #include "devices/DeviceItem.h"
 #include "programs/CustomWallpaper.h"
 #include "programs/ProgramStore.h"
@@ -81,19 +82,16 @@ void CTerminalInterface::countUnreadable(const std::string& reply, bool readable
 
 QString CTerminalInterface::url(Family family, std::string_view path) const
 {
-    QString text = QStringLiteral("http://");
-    if (m_device)
-        text += ToWide(m_device->ip);
-    if (family == Family::Vendor)
-        text += QLatin1String(kVendorPrefix);
-    text += QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
-    return text;
+    std::string full(family == Family::Vendor ? kVendorPrefix : "");
+    full += path;
+    return ToWide(DisplayUrl(m_device ? m_device->ip : std::string(), full));
 }
 
 std::string CTerminalInterface::get(Family family, std::string_view path) const
 {
     HttpOutcome outcome = HttpOutcome::NoAnswer;
-    std::string reply = m_client.GetPageDirect(url(family, path), kReadTimeoutMs, &outcome);
+    const QString target = url(family, path);
+    std::string reply = target.isEmpty() ? std::string() : m_client.GetPageDirect(target, kReadTimeoutMs, &outcome);
     count(outcome, reply.empty());
     return reply;
 }
@@ -101,7 +99,8 @@ std::string CTerminalInterface::get(Family family, std::string_view path) const
 std::string CTerminalInterface::post(Family family, std::string_view path, const std::string& body) const
 {
     HttpOutcome outcome = HttpOutcome::NoAnswer;
-    std::string reply = m_client.SendPostRequest(url(family, path), {}, body, &outcome);
+    const QString target = url(family, path);
+    std::string reply = target.isEmpty() ? std::string() : m_client.SendPostRequest(target, {}, body, &outcome);
     count(outcome, false);
     return reply;
 }
@@ -109,7 +108,8 @@ std::string CTerminalInterface::post(Family family, std::string_view path, const
 std::string CTerminalInterface::put(Family family, std::string_view path, const std::string& body) const
 {
     HttpOutcome outcome = HttpOutcome::NoAnswer;
-    std::string reply = m_client.SendPutRequest(url(family, path), {}, body, &outcome);
+    const QString target = url(family, path);
+    std::string reply = target.isEmpty() ? std::string() : m_client.SendPutRequest(target, {}, body, &outcome);
     count(outcome, false);
     return reply;
 }
@@ -117,6 +117,11 @@ std::string CTerminalInterface::put(Family family, std::string_view path, const 
 int CTerminalInterface::upload(const QString& target, const QString& path, const std::string& fileName,
     const UploadFields& fields, UploadProgressCallback callback, void* context) const
 {
+    // No address to send to: nothing goes, and it counts as not answered.
+    if (target.isEmpty()) {
+        count(HttpOutcome::NoAnswer, false);
+        return -1;
+    }
     HttpOutcome outcome = HttpOutcome::Answered;
     const int result = m_client.UploadFile(target, path, fileName, fields, callback, context, &outcome);
     count(outcome, false);

@@ -2,7 +2,9 @@
 
 #include "CTerminalInterfaceEx.h"
 #include "devices/DeviceItem.h"
+#include "devices/StoredDisplay.h"
 #include "programs/ProgramStore.h"
+#include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/Progress.h"
 #include "shell/StoreFile.h"
@@ -36,7 +38,9 @@ DisplayUploadResult UploadProgramToDisplay(CTerminalInterface& terminal, const Q
     QByteArray text;
     const ProgramRecord program = IsSafeProgramName(name) ? FindProgram(name) : ProgramRecord{};
     // Without its program file a display would get assets it cannot play, or an empty program.
-    if (program.name.empty() || !ReadWholeFile(ProgramFilePath(name), text) || text.isEmpty()) {
+    if (program.name.empty()
+        || ReadFileWithin(ProgramFilePath(name), static_cast<qint64>(kFileJsonLimits.maxBytes), text) != FileRead::Read
+        || text.isEmpty()) {
         LogErr("upload of \"", ToUtf8(name), "\": the program or its program file is not stored here; nothing sent");
         return result;
     }
@@ -124,6 +128,15 @@ UploadReport RunGroupUpload(const std::vector<DeviceItem>& members, const QStrin
     UploadReport report;
     std::vector<std::string> failedNames;
     for (const DeviceItem& member : members) {
+        // A member at an address where its own display no longer answers gets nothing.
+        if (const StoredDisplayCheck check = ConfirmStoredDisplay(FetchAddressPage, member.ip, member.sn);
+            !check.confirmed()) {
+            LogErr("upload of \"", ToUtf8(name), "\" to ", DisplayText(&member), ": ",
+                ToUtf8(NotReachedText(check, member.ip)));
+            report.failedMembers.push_back(member.sn);
+            failedNames.push_back(member.name);
+            continue;
+        }
         DeviceItem copy = member;
         CTerminalInterfaceEx terminal(&copy);
         UploadProgress progress;

@@ -59,7 +59,8 @@ UploadReport RunDisplayUpload(CTerminalInterface& terminal, const QString& name,
     const std::function<void(const UploadReport&)>& decided = {});
 
 // The same for every member of a group, one after the other, each reachable or not: the status texts name
-// the member, code 100 follows each member's assets and the program file goes 50 ms later.
+// the member, code 100 follows each member's assets and the program file goes 50 ms later. A member whose
+// serial number does not answer at its address first gets nothing and counts as failed.
 UploadReport RunGroupUpload(const std::vector<DeviceItem>& members, const QString& name, const WindowHandle& window,
     const std::function<void(const UploadReport&)>& decided = {});
 

@@ -4,6 +4,7 @@
 #include "DisplayAddressBook.h"
 #include "LegacyDevices.h"
 #include "comm/CHttpClient.h"
+#include "comm/DisplayUrl.h"
 #include "comm/UdpSocket.h"
 #include "shell/JsonUtil.h"
 #include "shell/Log.h"
@@ -41,13 +42,16 @@ constexpr std::size_t kMostChecksAtOnce = 32;
 constexpr const char* kInfoPath = kDeviceInfoPath;
 constexpr const char* kOldInfoPath = kOldDeviceInfoPath;
 
+// Empty for an address that is not a plain one, which is then not asked.
 std::string ProbeUrl(const std::string& address, const char* path)
 {
-    return "http://" + address + path;
+    return DisplayUrl(address, path);
 }
 
 std::string Fetch(const AddressFetcher& getPage, const std::string& url, int timeoutMs)
 {
+    if (url.empty())
+        return {};
     HttpOutcome outcome = HttpOutcome::NoAnswer;
     return getPage(url, timeoutMs, &outcome);
 }

@@ -1,14 +1,11 @@
 #include "DisplayAddressBook.h"
 
+#include "DeviceDiscover.h"
 #include "DisplayAddressInput.h"
 #include "shell/DataFolders.h"
 #include "shell/FileUtil.h"
-#include "shell/JsonUtil.h"
+#include "shell/JsonStore.h"
 #include "shell/Log.h"
-#include "shell/StoreFile.h"
-#include "shell/TextUtil.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -18,61 +15,41 @@ namespace {
 constexpr qint64 kMostFileBytes = 256 * 1024;
 constexpr JsonLimits kBookJsonLimits{kMostFileBytes, 4, kMostDisplayAddresses + 8};
 
-enum class BookState { Missing, Read, Damaged };
-
-BookState ReadBook(std::vector<std::string>& addresses)
+// A list of display addresses and nothing else: one entry that is not makes the whole book damaged.
+bool IsBook(const Json::Value& document)
 {
-    addresses.clear();
-    const QString path = DisplayAddressBookPath();
-    const QFileInfo info(path);
-    if (!info.exists())
-        return BookState::Missing;
-    Json::Value document;
-    if (!ReadJsonFile(path, document, kBookJsonLimits) || !document.isObject() || !document["addresses"].isArray()
+    if (!document.isObject() || !document["addresses"].isArray()
         || document["addresses"].size() > kMostDisplayAddresses)
-        return BookState::Damaged;
+        return false;
+    const Json::Value& list = document["addresses"];
+    return std::all_of(list.begin(), list.end(),
+        [](const Json::Value& entry) { return entry.isString() && IsDisplayAddress(entry.asString()); });
+}
+
+JsonStoreFile BookFile()
+{
+    return {DisplayAddressBookPath(), "Address book", kBookJsonLimits, IsBook};
+}
+
+// The addresses of a book document in their order, each once; none for a missing one.
+std::vector<std::string> AddressesOf(const Json::Value& document)
+{
+    std::vector<std::string> addresses;
+    if (!document.isObject())
+        return addresses;
     for (const Json::Value& entry : document["addresses"]) {
-        if (!entry.isString() || !IsDisplayAddress(entry.asString())) {
-            addresses.clear();
-            return BookState::Damaged;
-        }
         if (std::find(addresses.begin(), addresses.end(), entry.asString()) == addresses.end())
             addresses.push_back(entry.asString());
     }
-    return BookState::Read;
+    return addresses;
 }
 
-bool MoveBookAside()
+void PutAddresses(Json::Value& document, const std::vector<std::string>& addresses)
 {
-    const QString movedTo = MoveAside(DisplayAddressBookPath());
-    if (movedTo.isEmpty()) {
-        LogErr("Address book damaged and could not be moved aside: ", ToUtf8(DisplayAddressBookPath()));
-        return false;
-    }
-    LogErr("Address book damaged, moved aside to ", ToUtf8(movedTo));
-    return true;
-}
-
-// The addresses for a change; a damaged file is moved aside first so that the rewrite loses nothing.
-bool ReadBookForChange(std::vector<std::string>& addresses)
-{
-    if (ReadBook(addresses) != BookState::Damaged)
-        return true;
-    return MoveBookAside();
-}
-
-bool WriteBook(const std::vector<std::string>& addresses)
-{
-    CreateFolderWithParents(DataFolderPath(DataFolderKind::Devices));
-    Json::Value document(Json::objectValue);
+    document = Json::Value(Json::objectValue);
     Json::Value& list = document["addresses"] = Json::Value(Json::arrayValue);
     for (const std::string& address : addresses)
         list.append(address);
-    if (!WriteFileAtomically(DisplayAddressBookPath(), QByteArray::fromStdString(JsonToText(document)))) {
-        LogErr("Address book could not be written: ", ToUtf8(DisplayAddressBookPath()));
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -84,37 +61,44 @@ QString DisplayAddressBookPath()
 
 std::vector<std::string> LoadDisplayAddresses()
 {
-    std::vector<std::string> addresses;
-    if (ReadBook(addresses) == BookState::Damaged)
-        MoveBookAside();
-    return addresses;
+    Json::Value document;
+    if (LoadJsonStore(BookFile(), document) != JsonStoreState::Read)
+        return {};
+    return AddressesOf(document);
 }
 
 bool RememberDisplayAddresses(const std::vector<std::string>& added)
 {
-    if (!std::all_of(added.begin(), added.end(), IsDisplayAddress)) {
-        LogErr("Not remembering a text that is not a display address");
-        return false;
-    }
-    std::vector<std::string> addresses;
-    if (!ReadBookForChange(addresses))
-        return false;
+    const std::vector<InterfaceAddress> local = SystemInterfaceAddresses();
     for (const std::string& address : added) {
-        if (std::find(addresses.begin(), addresses.end(), address) == addresses.end())
-            addresses.push_back(address);
+        const DisplayAddressInput input = ParseDisplayAddressInput(address, local);
+        if (input.kind != DisplayAddressInput::Kind::Address || input.text() != address) {
+            LogErr(
+                "Not remembering \"", address, "\": ", input.error.empty() ? "not one display's address" : input.error);
+            return false;
+        }
     }
-    if (addresses.size() > kMostDisplayAddresses) {
-        LogErr("Address book full: at most ", static_cast<unsigned long long>(kMostDisplayAddresses), " addresses");
-        return false;
-    }
-    return WriteBook(addresses);
+    return UpdateJsonStore(BookFile(), [&](Json::Value& document) {
+        std::vector<std::string> addresses = AddressesOf(document);
+        for (const std::string& address : added) {
+            if (std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+                addresses.push_back(address);
+        }
+        if (addresses.size() > kMostDisplayAddresses) {
+            LogErr("Address book full: at most ", static_cast<unsigned long long>(kMostDisplayAddresses), " addresses");
+            return false;
+        }
+        PutAddresses(document, addresses);
+        return true;
+    });
 }
 
 bool ForgetDisplayAddress(const std::string& address)
 {
-    std::vector<std::string> addresses;
-    if (!ReadBookForChange(addresses))
-        return false;
-    addresses.erase(std::remove(addresses.begin(), addresses.end(), address), addresses.end());
-    return WriteBook(addresses);
+    return UpdateJsonStore(BookFile(), [&](Json::Value& document) {
+        std::vector<std::string> addresses = AddressesOf(document);
+        addresses.erase(std::remove(addresses.begin(), addresses.end(), address), addresses.end());
+        PutAddresses(document, addresses);
+        return true;
+    });
 }

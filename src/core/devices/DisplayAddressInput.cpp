@@ -32,6 +32,22 @@ const char* RefusalOf(std::uint32_t address)
     return nullptr;
 }
 
+// The broadcast or network address of one of the computer's networks (below a /31, where both exist).
+const char* LocalNetworkRefusal(std::uint32_t address, const std::vector<InterfaceAddress>& localNetworks)
+{
+    for (const InterfaceAddress& local : localNetworks) {
+        if (local.loopback || local.netmask == 0 || (~local.netmask) < 3)
+            continue;
+        const std::uint32_t network = local.address & local.netmask;
+        if (address == (network | ~local.netmask))
+            return "This is the broadcast address of a local network, which reaches every display there, not the "
+                   "address of a single display.";
+        if (address == network)
+            return "This is the address of a local network itself, not the address of a single display.";
+    }
+    return nullptr;
+}
+
 DisplayAddressInput Refused(std::string error)
 {
     DisplayAddressInput input;
@@ -49,7 +65,8 @@ std::string DisplayAddressInput::text() const
     return result;
 }
 
-DisplayAddressInput ParseDisplayAddressInput(const std::string& text)
+DisplayAddressInput ParseDisplayAddressInput(
+    const std::string& text, const std::vector<InterfaceAddress>& localNetworks)
 {
     const std::string trimmed = Trimmed(text);
     if (trimmed.empty())
@@ -61,6 +78,8 @@ DisplayAddressInput ParseDisplayAddressInput(const std::string& text)
     DisplayAddressInput input;
     if (slash == std::string::npos) {
         if (const char* refusal = RefusalOf(address))
+            return Refused(refusal);
+        if (const char* refusal = LocalNetworkRefusal(address, localNetworks))
             return Refused(refusal);
         input.kind = DisplayAddressInput::Kind::Address;
         input.address = address;

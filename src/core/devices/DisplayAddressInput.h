@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DeviceDiscover.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,9 +22,12 @@ struct DisplayAddressInput {
 };
 
 // Reads "a.b.c.d" or "a.b.c.d/n" (spaces around are ignored). Refused: anything else, the loopback,
-// multicast and reserved ranges, 0.0.0.0 and the broadcast address, and subnets wider than a /22. Host
-// bits in a subnet are dropped: "192.168.1.7/24" is 192.168.1.0/24.
-DisplayAddressInput ParseDisplayAddressInput(const std::string& text);
+// multicast and reserved ranges, 0.0.0.0 and the broadcast address, and subnets wider than a /22; given the
+// computer's own networks, also one address that is a local network's broadcast or network address, which
+// would reach every display there or none. Host bits in a subnet are dropped: "192.168.1.7/24" is
+// 192.168.1.0/24.
+DisplayAddressInput ParseDisplayAddressInput(
+    const std::string& text, const std::vector<InterfaceAddress>& localNetworks = {});
 
 // A display address the user may give, as the address book holds it; false for anything
 // ParseDisplayAddressInput would not take as one address.

@@ -2,6 +2,7 @@
 
 #include "DeviceDiscover.h"
 #include "LegacyDevices.h"
+#include "comm/DisplayUrl.h"
 #include "comm/UdpSocket.h"
 #include "shell/JsonUtil.h"
 #include "shell/Log.h"
@@ -20,7 +21,8 @@ constexpr std::size_t kLegacySerialCut = 6;
 bool Fetch(const AddressFetcher& fetch, const std::string& address, const char* path, int timeoutMs, std::string& text)
 {
     HttpOutcome outcome = HttpOutcome::NoAnswer;
-    text = fetch("http://" + address + path, timeoutMs, &outcome);
+    const std::string url = DisplayUrl(address, path);
+    text = url.empty() ? std::string() : fetch(url, timeoutMs, &outcome);
     return outcome != HttpOutcome::NoAnswer;
 }
 

@@ -36,15 +36,9 @@ std::string TestPicture(const std::string& escapedText, int fontHeight)
         + "\",\"lfWidth\":\"0\"}}]}]}]}}}";
 }
 
-std::string UniqueSn(std::string sn, const std::map<std::string, GroupItem>& stored)
+std::string UniqueSn(const std::string& sn, const std::map<std::string, GroupItem>& stored)
 {
-    if (stored.count(sn) == 0)
-        return sn;
-    for (int suffix = 2;; ++suffix) {
-        std::string candidate = sn + '_' + std::to_string(suffix);
-        if (stored.count(candidate) == 0)
-            return candidate;
-    }
+    return FreeSerial(sn, [&stored](const std::string& candidate) { return stored.count(candidate) != 0; });
 }
 
 std::vector<DeviceItem> BySn(std::vector<DeviceItem> displays)

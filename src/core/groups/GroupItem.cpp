@@ -1,7 +1,9 @@
 #include "GroupItem.h"
 
+#include "comm/DisplayUrl.h"
 #include "shell/JsonMembers.h"
 #include "shell/JsonUtil.h"
+#include "shell/Log.h"
 
 void GroupItem::ToJson(Json::Value& value) const
 {
@@ -46,6 +48,13 @@ int GroupItem::FromJson(const Json::Value& value)
             // A member that cannot be read is kept with defaults, so positions in a cascade stay.
             DeviceItem member;
             member.FromJson(element);
+            // Only a plain address ever goes into a URL; a member stored with anything else is found by its
+            // serial number or not at all.
+            if (!member.ip.empty() && !IsPlainAddress(member.ip)) {
+                LogErr("Group store: the member ", member.sn, " of ", sn, " has no usable address (\"", member.ip,
+                    "\"); it is not reached there");
+                member.ip.clear();
+            }
             members.push_back(std::move(member));
         }
     }
@@ -67,4 +76,15 @@ GroupItem NewGroupItem(GroupKind kind, const std::string& name, const QDateTime&
     group.priotize_hdmi = cascade ? 1 : 0;
     group.inputMode = 0;
     return group;
+}
+
+std::string FreeSerial(const std::string& sn, const std::function<bool(const std::string&)>& taken)
+{
+    if (!taken(sn))
+        return sn;
+    for (int suffix = 2;; ++suffix) {
+        std::string candidate = sn + '_' + std::to_string(suffix);
+        if (!taken(candidate))
+            return candidate;
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,3 +33,7 @@ public:
 // the time as yyyyMMdd_HH_mm_ss, model "Group"/"Cascade", brightness 20/50, colour temperature 6500,
 // HDMI priority 0/1, internal media, no program, action 0.
 GroupItem NewGroupItem(GroupKind kind, const std::string& name, const QDateTime& created);
+
+// The sn itself when no record holds it (`taken` says), else the sn with "_2", "_3", ... added: how a new
+// record, or the later of two records that share one, gets a serial number of its own.
+std::string FreeSerial(const std::string& sn, const std::function<bool(const std::string&)>& taken);

@@ -2,6 +2,7 @@
 
 #include "comm/CTerminalInterfaceEx.h"
 #include "devices/DeviceItem.h"
+#include "devices/StoredDisplay.h"
 #include "shell/Log.h"
 #include "shell/Progress.h"
 #include "shell/TextUtil.h"
@@ -17,9 +18,10 @@ constexpr auto kMemberPause = std::chrono::milliseconds(500);
 
 QString MemberText(const MemberScheduleResult& member)
 {
+    const QString why = member.notReached.isEmpty() ? QString() : QStringLiteral(", ") + member.notReached;
     if (member.name.empty())
-        return ToWide(member.sn);
-    return ToWide(member.name) + QStringLiteral(" (") + ToWide(member.sn) + u')';
+        return ToWide(member.sn) + (why.isEmpty() ? QString() : QStringLiteral(" (") + member.notReached + u')');
+    return ToWide(member.name) + QStringLiteral(" (") + ToWide(member.sn) + why + u')';
 }
 
 } // namespace
@@ -66,8 +68,27 @@ QString GroupScheduleResultText(const std::vector<MemberScheduleResult>& results
 void RunGroupScheduleWrite(const std::vector<DeviceItem>& members, const std::vector<ScheduleItem>& items,
     const WindowHandle& window, const std::function<void(const std::vector<MemberScheduleResult>&)>& done)
 {
-    const std::vector<MemberScheduleResult> results = WriteGroupSchedule(
-        members, items, [&window](int percent, const QString& text) { SendProgress(window, percent, text); });
+    const std::vector<StoredDisplayCheck> checks = ConfirmStoredDisplays(FetchAddressPage, members);
+    std::vector<DeviceItem> reached;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (checks[i].confirmed())
+            reached.push_back(members[i]);
+    }
+    const std::vector<MemberScheduleResult> written = WriteGroupSchedule(
+        reached, items, [&window](int percent, const QString& text) { SendProgress(window, percent, text); });
+    std::vector<MemberScheduleResult> results;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (checks[i].confirmed()) {
+            results.push_back(written[next++]);
+            continue;
+        }
+        MemberScheduleResult result;
+        result.sn = members[i].sn;
+        result.name = members[i].name;
+        result.notReached = NotReachedText(checks[i], members[i].ip);
+        results.push_back(std::move(result));
+    }
     if (done)
         done(results);
     SendProgress(window, kProgressFinishedWithMessage, GroupScheduleResultText(results));

@@ -19,14 +19,16 @@ struct MemberScheduleResult {
     std::string sn;
     std::string name;
     bool written = false;
+    QString notReached; // why nothing was sent to it ("not found", ...); empty when it was asked
 };
 // `progress(percent, text)` before each member: (i × 99 + 99) / n and "Setting schedules for <name>".
 std::vector<MemberScheduleResult> WriteGroupSchedule(const std::vector<DeviceItem>& members,
     const std::vector<ScheduleItem>& items, const std::function<void(int percent, const QString& text)>& progress);
 // "Program Scheduled on 3 devices Sucessfully" when every member took it; otherwise how many did and which
-// did not.
+// did not, with why for a member that was not reached.
 QString GroupScheduleResultText(const std::vector<MemberScheduleResult>& results);
-// The group write behind the progress dialog: the progress messages, then code 240 with the text above.
-// `done` hears the results before the last message goes.
+// The group write behind the progress dialog: each member's serial number is confirmed at its address first
+// (side by side), and only the members confirmed get the write; the progress messages, then code 240 with
+// the text above. `done` hears the results, in the members' order, before the last message goes.
 void RunGroupScheduleWrite(const std::vector<DeviceItem>& members, const std::vector<ScheduleItem>& items,
     const WindowHandle& window, const std::function<void(const std::vector<MemberScheduleResult>&)>& done = {});

@@ -34,7 +34,8 @@ QByteArray WallpaperSwitchText(bool enabled)
 bool IsWallpaperEnabled()
 {
     QByteArray bytes;
-    return ReadWholeFile(WallpaperSwitchPath(), bytes) && bytes == WallpaperSwitchText(true);
+    // The switch holds a few bytes; anything longer is not "on".
+    return ReadFileWithin(WallpaperSwitchPath(), 64, bytes) == FileRead::Read && bytes == WallpaperSwitchText(true);
 }
 
 WallpaperRow NewWallpaperRow(const QString& path)

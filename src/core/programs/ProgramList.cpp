@@ -11,6 +11,8 @@
 #include "shell/StoreFile.h"
 #include "shell/TextUtil.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -125,6 +127,11 @@ QString ImportMessage(ImportOutcome outcome)
         return ProgramEditMessage(ProgramEditOutcome::UnsafeName);
     case ImportOutcome::Failed:
         return QStringLiteral("The program could not be imported.");
+    case ImportOutcome::LinksOutside:
+        return QStringLiteral("The program's folder links to files outside it; nothing was imported.");
+    case ImportOutcome::NotAFile:
+        return QStringLiteral("The program's assets folder holds something that is not a file (a device or a pipe); "
+                              "nothing was imported.");
     }
     return {};
 }
@@ -135,7 +142,9 @@ ImportResult CheckProgramFileForImport(const QString& programFile)
     const QString fileName = AssetFileName(programFile);
     result.name = fileName.left(std::max<qsizetype>(0, fileName.size() - 4));
     Json::Value program;
-    if (!ReadJsonFile(programFile, program))
+    if (QFileInfo(programFile).exists() && !StaysInsideFolder(programFile, QFileInfo(programFile).absolutePath()))
+        result.outcome = ImportOutcome::LinksOutside;
+    else if (!ReadJsonFile(programFile, program))
         result.outcome = ImportOutcome::NotProgramFile;
     else if (const Json::Value& pages = JsonMember(JsonMember(JsonMember(program, "Programs"), "Program"), "Pages");
              !pages.isArray() || pages.empty())
@@ -157,10 +166,26 @@ ImportResult ImportProgramFile(const QString& programFile)
     ImportResult result = CheckProgramFileForImport(programFile);
     if (result.outcome != ImportOutcome::Imported)
         return result;
-    const QString assets = JoinPath(ParentPart(programFile), QStringLiteral("assets"));
+    const QString folder = QFileInfo(programFile).absolutePath();
+    const QString assets = JoinPath(folder, QStringLiteral("assets"));
     QStringList assetFiles;
-    for (const QString& file : ListFiles(assets, QStringLiteral("*")))
-        assetFiles.append(JoinPath(assets, file));
+    if (QFileInfo(assets).isSymLink() && !StaysInsideFolder(assets, folder))
+        result.outcome = ImportOutcome::LinksOutside;
+    for (const QString& file : ListFiles(assets, QStringLiteral("*"))) {
+        const QString path = JoinPath(assets, file);
+        if (result.outcome != ImportOutcome::Imported)
+            break;
+        if (!StaysInsideFolder(path, folder))
+            result.outcome = ImportOutcome::LinksOutside;
+        else if (!QFileInfo(path).isFile())
+            result.outcome = ImportOutcome::NotAFile;
+        assetFiles.append(path);
+    }
+    if (result.outcome != ImportOutcome::Imported) {
+        LogErr("Import of ", ToUtf8(programFile), " refused: ", ToUtf8(ImportMessage(result.outcome)));
+        result.message = ImportMessage(result.outcome);
+        return result;
+    }
     if (!ImportProgram(programFile, assetFiles))
         result.outcome = ImportOutcome::Failed;
     result.message = ImportMessage(result.outcome);

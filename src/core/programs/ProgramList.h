@@ -40,7 +40,17 @@ QString ProgramUploadedMessage();
 // "Program \"N\" was sucessfully exported to <where>", after an export to a folder or a USB drive.
 QString ProgramExportedMessage(const QString& name, const QString& where);
 
-enum class ImportOutcome { Imported, NotProgramFile, EmptyOrInvalid, NoPageName, AlreadyExists, UnsafeName, Failed };
+enum class ImportOutcome {
+    Imported,
+    NotProgramFile,
+    EmptyOrInvalid,
+    NoPageName,
+    AlreadyExists,
+    UnsafeName,
+    Failed,
+    LinksOutside, // the program file, its assets folder or an asset is a link to something outside the folder
+    NotAFile, // the assets folder holds a device, a pipe or a socket
+};
 
 struct ImportResult {
     ImportOutcome outcome = ImportOutcome::Imported;
@@ -53,7 +63,8 @@ QString ImportMessage(ImportOutcome outcome);
 // The checks on a chosen program file, in order; Imported when it may be imported.
 ImportResult CheckProgramFileForImport(const QString& programFile);
 
-// Checks the file and imports it with the files of the "assets" folder beside it.
+// Checks the file and imports it with the files of the "assets" folder beside it. Nothing is taken through a
+// symbolic link that leads out of the program file's folder, and only regular files are read.
 ImportResult ImportProgramFile(const QString& programFile);
 
 struct ExportResult {

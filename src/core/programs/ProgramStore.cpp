@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -72,6 +73,31 @@ bool WriteIndex(const Json::Value& document)
         return false;
     }
     return true;
+}
+
+// The store's lock is taken on the Programs folder, which moves aside as a whole when its index is unusable.
+bool WithIndexLock(const std::function<bool()>& change)
+{
+    return WithStoreLock(ProgramsFolder(), change);
+}
+
+// Whether a change could go ahead: the index reads, or an unusable one was moved aside. Asked before the
+// first file is touched; the change itself reads the index again under the lock.
+bool IndexUsable()
+{
+    return WithIndexLock([] {
+        Json::Value document;
+        return ReadIndexForChange(document);
+    });
+}
+
+// One change of the index under the lock: `change` gets the index as it is now and returns whether to write it.
+bool ChangeIndex(const std::function<bool(Json::Value& document)>& change)
+{
+    return WithIndexLock([&] {
+        Json::Value document;
+        return ReadIndexForChange(document) && change(document) && WriteIndex(document);
+    });
 }
 
 bool RefuseUnsafeName(const QString& name, const char* operation)
@@ -174,14 +200,23 @@ std::vector<ProgramRecord> LoadPrograms()
     if (state == IndexState::Missing)
         return {};
     if (state != IndexState::Read) {
-        LogUnreadableIndex(state);
-        // Never deleted: the user's pictures and videos are in there.
-        const QString movedTo = MoveAside(ProgramsFolder());
-        if (movedTo.isEmpty())
-            LogErr("Program store could not be moved aside: ", ToUtf8(ProgramsFolder()));
-        else
-            LogErr("Program store moved aside to ", ToUtf8(movedTo));
-        return {};
+        // Under the lock, and only when the index is still unusable then: another process may just have
+        // replaced it.
+        document = Json::Value();
+        WithIndexLock([&] {
+            const IndexState now = ReadIndex(document);
+            if (now == IndexState::Missing || now == IndexState::Read)
+                return true;
+            document = Json::Value();
+            LogUnreadableIndex(now);
+            // Never deleted: the user's pictures and videos are in there.
+            const QString movedTo = MoveAside(ProgramsFolder());
+            if (movedTo.isEmpty())
+                LogErr("Program store could not be moved aside: ", ToUtf8(ProgramsFolder()));
+            else
+                LogErr("Program store moved aside to ", ToUtf8(movedTo));
+            return true;
+        });
     }
     const Json::Value& data = JsonArrayMember(document, "data");
     std::vector<ProgramRecord> records;
@@ -210,8 +245,7 @@ bool SaveProgram(const ProgramRecord& record)
     if (RefuseUnsafeName(name, "SaveProgram"))
         return false;
     // The index first: when it can be neither read nor moved aside, nothing is touched.
-    Json::Value old;
-    if (!ReadIndexForChange(old))
+    if (!IndexUsable())
         return false;
     const QString assets = ProgramAssetsFolder(name);
     CreateFolderWithParents(assets);
@@ -248,22 +282,26 @@ bool SaveProgram(const ProgramRecord& record)
 
     ProgramRecord stored = record;
     stored.size = total;
-    Json::Value entry = ProgramEntryToJson(stored);
-    Json::Value document(Json::objectValue);
-    document["version"] = kIndexVersion;
-    Json::Value& data = document["data"] = Json::Value(Json::arrayValue);
-    bool placed = false;
-    for (const Json::Value& existing : JsonArrayMember(old, "data")) {
-        if (JsonGetString(existing, "name", std::string()) == record.name) {
-            data.append(entry);
-            placed = true;
-        } else {
-            data.append(existing);
+    const Json::Value entry = ProgramEntryToJson(stored);
+    const bool indexed = ChangeIndex([&](Json::Value& old) {
+        Json::Value document(Json::objectValue);
+        document["version"] = kIndexVersion;
+        Json::Value& data = document["data"] = Json::Value(Json::arrayValue);
+        bool placed = false;
+        for (const Json::Value& existing : JsonArrayMember(old, "data")) {
+            if (JsonGetString(existing, "name", std::string()) == record.name) {
+                data.append(entry);
+                placed = true;
+            } else {
+                data.append(existing);
+            }
         }
-    }
-    if (!placed)
-        data.append(std::move(entry));
-    if (!WriteIndex(document))
+        if (!placed)
+            data.append(entry);
+        old = std::move(document);
+        return true;
+    });
+    if (!indexed)
         return false;
 
     // Only once the index no longer lists them: assets the program does not use any more go; compared
@@ -281,24 +319,24 @@ bool RemoveProgram(const QString& name)
 {
     if (RefuseUnsafeName(name, "RemoveProgram"))
         return false;
-    Json::Value old;
-    if (!ReadIndexForChange(old))
-        return false;
-    const QString folder = ProgramFolder(name);
-    if (IsFolder(folder))
-        DeletePath(folder);
+    return ChangeIndex([&](Json::Value& old) {
+        const QString folder = ProgramFolder(name);
+        if (IsFolder(folder))
+            DeletePath(folder);
 
-    const std::string removed = ToUtf8(name);
-    Json::Value document(Json::objectValue);
-    document["version"] = kIndexVersion;
-    Json::Value data(Json::arrayValue);
-    for (const Json::Value& existing : JsonArrayMember(old, "data")) {
-        if (JsonGetString(existing, "name", std::string()) != removed)
-            data.append(existing);
-    }
-    if (!data.empty())
-        document["data"] = std::move(data);
-    return WriteIndex(document);
+        const std::string removed = ToUtf8(name);
+        Json::Value document(Json::objectValue);
+        document["version"] = kIndexVersion;
+        Json::Value data(Json::arrayValue);
+        for (const Json::Value& existing : JsonArrayMember(old, "data")) {
+            if (JsonGetString(existing, "name", std::string()) != removed)
+                data.append(existing);
+        }
+        if (!data.empty())
+            document["data"] = std::move(data);
+        old = std::move(document);
+        return true;
+    });
 }
 
 bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
@@ -312,8 +350,7 @@ bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
         LogErr("ImportProgram: the program file does not parse: ", ToUtf8(programFile));
         return false;
     }
-    Json::Value document;
-    if (!ReadIndexForChange(document))
+    if (!IndexUsable())
         return false;
     const QString folder = ProgramFolder(name);
     const QString assets = ProgramAssetsFolder(name);
@@ -340,13 +377,6 @@ bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
         return false;
     }
 
-    if (!document.isObject()) {
-        document = Json::Value(Json::objectValue);
-        document["version"] = kIndexVersion;
-    }
-    if (!document["data"].isArray())
-        document["data"] = Json::Value(Json::arrayValue);
-
     const Json::Value& page = JsonArrayMember(JsonMember(JsonMember(program, "Programs"), "Program"), "Pages")[0];
     const Json::Value& region = JsonArrayMember(page, "Regions")[0];
     const Json::Value& rect = JsonMember(region, "Rect");
@@ -371,8 +401,17 @@ bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
         item["type"] = LeadingInt(type);
         items.append(std::move(item));
     }
-    document["data"].append(std::move(entry));
-    if (WriteIndex(document))
+    const bool indexed = ChangeIndex([&](Json::Value& document) {
+        if (!document.isObject()) {
+            document = Json::Value(Json::objectValue);
+            document["version"] = kIndexVersion;
+        }
+        if (!document["data"].isArray())
+            document["data"] = Json::Value(Json::arrayValue);
+        document["data"].append(entry);
+        return true;
+    });
+    if (indexed)
         return true;
     if (newFolder)
         DeletePath(folder);

@@ -2,6 +2,7 @@
 
 #include "shell/JsonMembers.h"
 #include "shell/JsonUtil.h"
+#include "shell/StoreFile.h"
 #include "shell/TextUtil.h"
 
 #include <cmath>
@@ -133,6 +134,19 @@ ScheduleFileResult ReadScheduleFile(std::string_view text)
         result.items.push_back(item);
     }
     return result;
+}
+
+ScheduleFileResult ReadScheduleFileAt(const QString& path)
+{
+    const qint64 most = static_cast<qint64>(kFileJsonLimits.maxBytes);
+    QByteArray bytes;
+    const FileRead read = ReadFileWithin(path, most, bytes);
+    if (read != FileRead::Read) {
+        ScheduleFileResult result;
+        result.error = FileReadProblem(read, most);
+        return result;
+    }
+    return ReadScheduleFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 DisplayClockCheck CheckDisplayClock(std::string_view rtcReply, const AutomationDate& now)

@@ -36,6 +36,9 @@ struct ScheduleFileResult {
 
 // Reads a schedule file's text.
 ScheduleFileResult ReadScheduleFile(std::string_view text);
+// Reads the schedule file the user named, as outside files are read (ReadFileWithin: a regular file of at
+// most 32 MiB); the error then ends a sentence that starts with the file's name ("cannot be read", ...).
+ScheduleFileResult ReadScheduleFileAt(const QString& path);
 
 // "Set Schedule" on one display first compares the clocks: they differ when the "time" of the display's
 // clock reply lies more than 60 whole seconds from `now` either way; a reply or time that cannot be read

@@ -68,3 +68,12 @@ QString FileNamePart(const QString& path)
     const qsizetype at = path.lastIndexOf(QDir::separator());
     return at < 0 ? path : path.mid(at + 1);
 }
+
+bool StaysInsideFolder(const QString& path, const QString& folder)
+{
+    const QString resolvedFolder = QFileInfo(folder).canonicalFilePath();
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    if (resolvedFolder.isEmpty() || resolved.isEmpty())
+        return false;
+    return resolved.startsWith(resolvedFolder + u'/');
+}

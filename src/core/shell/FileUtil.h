@@ -14,3 +14,6 @@ QStringList ListFiles(const QString& folder, const QString& pattern); // file na
 bool CopyFileOver(const QString& source, const QString& target); // nothing to do when the texts are equal
 QString ParentPart(const QString& path); // text before the last separator
 QString FileNamePart(const QString& path); // text after the last separator
+// Whether the path, with every symbolic link on the way resolved, names something inside the folder (itself
+// resolved). False when either is not there.
+bool StaysInsideFolder(const QString& path, const QString& folder);

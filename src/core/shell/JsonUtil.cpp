@@ -4,7 +4,6 @@
 #include "shell/StoreFile.h"
 
 #include <QByteArray>
-#include <QFileInfo>
 
 #include <json/reader.h>
 #include <json/writer.h>
@@ -123,13 +122,7 @@ bool ParseJson(std::string_view text, Json::Value& result, const JsonLimits& lim
 
 bool ReadJsonFile(const QString& path, Json::Value& result, const JsonLimits& limits)
 {
-    const qint64 size = QFileInfo(path).size();
-    if (size > 0 && static_cast<unsigned long long>(size) > limits.maxBytes) {
-        LogErr("JSON text refused: ", static_cast<unsigned long long>(size), " bytes, more than ",
-            static_cast<unsigned long long>(limits.maxBytes));
-        return false;
-    }
     QByteArray bytes;
-    return ReadWholeFile(path, bytes)
+    return ReadFileWithin(path, static_cast<qint64>(limits.maxBytes), bytes) == FileRead::Read
         && ParseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), result, limits);
 }

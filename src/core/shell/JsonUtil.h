@@ -37,6 +37,6 @@ inline constexpr JsonLimits kFileJsonLimits{32 * 1024 * 1024, 32, 1000000};
 // Never throws.
 bool ParseJson(std::string_view text, Json::Value& result, const JsonLimits& limits = kReplyJsonLimits);
 
-// A store or imported file parsed within the limits; a file larger than they allow is refused before any
-// of it is read. False when it cannot be read or parsed; the result is then left unchanged.
+// A store or imported file parsed within the limits, read as ReadFileWithin reads: only a regular file, and
+// no more than the limits allow. False when it cannot be read or parsed; the result is then left unchanged.
 bool ReadJsonFile(const QString& path, Json::Value& result, const JsonLimits& limits = kFileJsonLimits);

@@ -74,7 +74,8 @@ void CAddDisplayDlg::setStatus(const QString& text)
 
 void CAddDisplayDlg::add()
 {
-    const DisplayAddressInput input = ParseDisplayAddressInput(ToUtf8(m_ui->addressEdit->text()));
+    const DisplayAddressInput input
+        = ParseDisplayAddressInput(ToUtf8(m_ui->addressEdit->text()), SystemInterfaceAddresses());
     switch (input.kind) {
     case DisplayAddressInput::Kind::Invalid:
         m_prompts.error(this, QStringLiteral("Error"), QString::fromStdString(input.error));

@@ -189,7 +189,7 @@ void CCascadeWizardDlg::finish()
     if (m_running)
         return;
     GroupItem cascade = NewCascade(m_cascade.members, LoadGroups(), QDateTime::currentDateTime());
-    if (!SaveGroup(cascade)) {
+    if (!AddGroup(cascade)) {
         m_ui->statusLabel->setText(QStringLiteral("The cascade could not be stored. Please try again."));
         return;
     }

@@ -293,11 +293,12 @@ void CGroupConfigDlg::sendToMembers(
     PostMemberSteps(this, std::move(members), std::move(done));
 }
 
-void CGroupConfigDlg::store()
+void CGroupConfigDlg::store(const std::function<void(GroupItem& group)>& change)
 {
     if (m_sn.empty())
         return;
-    if (!SaveGroup(m_group))
+    change(m_group);
+    if (!UpdateGroup(m_sn, change))
         m_ui->statusLabel->setText(QStringLiteral("The group's settings could not be stored."));
 }
 
@@ -306,8 +307,7 @@ void CGroupConfigDlg::sendBrightness(int percent)
     if (m_sn.empty())
         return;
     sendToMembers(false, BrightnessSteps(percent));
-    m_group.brightness = percent;
-    store();
+    store([percent](GroupItem& group) { group.brightness = percent; });
 }
 
 void CGroupConfigDlg::sendColorTemperature(int position)
@@ -316,8 +316,7 @@ void CGroupConfigDlg::sendColorTemperature(int position)
         return;
     const int kelvin = position * 100;
     sendToMembers(false, ColorTemperatureSteps(kelvin));
-    m_group.colorTemp = kelvin;
-    store();
+    store([kelvin](GroupItem& group) { group.colorTemp = kelvin; });
 }
 
 void CGroupConfigDlg::playProgram(int index)
@@ -326,8 +325,7 @@ void CGroupConfigDlg::playProgram(int index)
         return;
     const std::string name = ToUtf8(m_ui->programCombo->itemText(index));
     sendToMembers(true, PlaySteps(name));
-    m_group.program = name;
-    store();
+    store([name](GroupItem& group) { group.program = name; });
 }
 
 void CGroupConfigDlg::setHdmiPriority(bool checked)
@@ -335,8 +333,7 @@ void CGroupConfigDlg::setHdmiPriority(bool checked)
     if (m_sn.empty())
         return;
     sendToMembers(true, HdmiPrioritySteps(checked));
-    m_group.priotize_hdmi = checked ? 1 : 0;
-    store();
+    store([checked](GroupItem& group) { group.priotize_hdmi = checked ? 1 : 0; });
 }
 
 void CGroupConfigDlg::rename()
@@ -347,8 +344,7 @@ void CGroupConfigDlg::rename()
     if (RunDialog(m_runDialog, dialog) != QDialog::Accepted)
         return;
     m_ui->nameLabel->setText(dialog.name());
-    m_group.name = ToUtf8(dialog.name());
-    store();
+    store([name = ToUtf8(dialog.name())](GroupItem& group) { group.name = name; });
     GroupItem notice = m_group;
     notice.action = ActionUpdate;
     NotifyMainWindow(notice);

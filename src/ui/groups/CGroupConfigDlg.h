@@ -73,7 +73,8 @@ private:
     // `done` hears the members that did not answer; without it they are named in the status line.
     void sendToMembers(
         bool addressedOnly, const DeviceSteps& steps, std::function<void(std::vector<std::string> silent)> done = {});
-    void store();
+    // Changes the stored record as it is now (the command line may have changed it meanwhile).
+    void store(const std::function<void(GroupItem& group)>& change);
     void sendBrightness(int percent);
     void sendColorTemperature(int position);
     void playProgram(int index);

@@ -6,6 +6,7 @@
 
 #include "ui_COptionsDlg.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 
 namespace {
@@ -64,7 +65,8 @@ void COptionsDlg::addPicture()
     if (path.isEmpty())
         return;
     // A display would get whatever bytes the file holds: only a picture becomes the wallpaper.
-    if (!QImageReader(path).canRead()) {
+    // Asked of regular files only: a pipe would keep the reader waiting.
+    if (!QFileInfo(path).isFile() || !QImageReader(path).canRead()) {
         m_prompts.message(this, QStringLiteral("Lumaslab"), QStringLiteral("The selected file is not a picture."),
             UserPrompts::Buttons::Ok, UserPrompts::Icon::Warning);
         return;

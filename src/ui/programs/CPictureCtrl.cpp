@@ -1,6 +1,7 @@
 #include "CPictureCtrl.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
@@ -15,8 +16,9 @@ bool CPictureCtrl::loadFile(const QString& path)
     m_picture = QImage();
     m_loaded = false;
     m_videoPlaceholder = false;
+    // Only a regular file is opened: a pipe would keep the window waiting, a device streams without end.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         update();
         return false;
     }

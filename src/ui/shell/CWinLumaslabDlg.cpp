@@ -240,7 +240,7 @@ void CWinLumaslabDlg::makeGroup()
     if (RunDialog(m_services.runDialog, dialog) != QDialog::Accepted)
         return;
     GroupItem group = NewGroup(ToUtf8(dialog.name()), displays, LoadGroups(), QDateTime::currentDateTime());
-    if (!SaveGroup(group)) {
+    if (!AddGroup(group)) {
         m_services.prompts.error(this, QStringLiteral("Error"),
             QStringLiteral("The group could not be stored in the group store; no group was made."));
         return;
