@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 namespace {
 
 bool ReadBool(const Json::Value& value, const char* key, bool& target, std::string& error)
@@ -43,6 +45,34 @@ bool ReadString(const Json::Value& value, const char* key, std::string& target, 
     return true;
 }
 
+bool ReadTexts(const Json::Value& value, const char* key, const char* wrong, std::vector<std::string>& target,
+    std::string& error)
+{
+    const Json::Value& list = value[key];
+    if (list.isNull())
+        return true;
+    if (!list.isArray()) {
+        error = wrong;
+        return false;
+    }
+    for (const Json::Value& text : list) {
+        if (!text.isString()) {
+            error = wrong;
+            return false;
+        }
+        target.push_back(text.asString());
+    }
+    return true;
+}
+
+Json::Value TextList(const std::vector<std::string>& texts)
+{
+    Json::Value list(Json::arrayValue);
+    for (const std::string& text : texts)
+        list.append(text);
+    return list;
+}
+
 } // namespace
 
 bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, std::string& error)
@@ -51,9 +81,9 @@ bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, st
         error = "faults must be a JSON object";
         return false;
     }
-    static const char* const known[]
-        = {"delayMs", "noAnswer", "reset", "status", "malformed", "legacy", "oldInfo", "noPages", "answerFrom",
-            "silent", "udpAnswer", "reply", "rateKBps", "paths", "floodSerials", "infoWithoutName"};
+    static const char* const known[] = {"delayMs", "noAnswer", "reset", "status", "malformed", "legacy", "oldInfo",
+        "noPages", "answerFrom", "silent", "udpAnswer", "reply", "rateKBps", "paths", "floodSerials",
+        "infoWithoutName", "cutAfter", "methods"};
     for (const std::string& name : value.getMemberNames()) {
         bool found = false;
         for (const char* key : known)
@@ -72,7 +102,8 @@ bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, st
         || !ReadBool(value, "silent", result.silent, error) || !ReadString(value, "udpAnswer", result.udpAnswer, error)
         || !ReadString(value, "reply", result.reply, error) || !ReadInt(value, "rateKBps", result.rateKBps, error)
         || !ReadInt(value, "floodSerials", result.floodSerials, error)
-        || !ReadBool(value, "infoWithoutName", result.infoWithoutName, error))
+        || !ReadBool(value, "infoWithoutName", result.infoWithoutName, error)
+        || !ReadInt(value, "cutAfter", result.cutAfter, error))
         return false;
     result.hasReply = !value["reply"].isNull();
     if (result.status != 0 && (result.status < 100 || result.status > 599)) {
@@ -88,20 +119,10 @@ bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, st
         error = "\"answerFrom\" must be an IPv4 address";
         return false;
     }
-    const Json::Value& paths = value["paths"];
-    if (!paths.isNull()) {
-        if (!paths.isArray()) {
-            error = "\"paths\" must be an array of path beginnings";
-            return false;
-        }
-        for (const Json::Value& path : paths) {
-            if (!path.isString()) {
-                error = "\"paths\" must be an array of path beginnings";
-                return false;
-            }
-            result.paths.push_back(path.asString());
-        }
-    }
+    if (!ReadTexts(value, "paths", "\"paths\" must be an array of path beginnings", result.paths, error)
+        || !ReadTexts(value, "methods", "\"methods\" must be an array of methods such as \"POST\"", result.methods,
+            error))
+        return false;
     faults = std::move(result);
     return true;
 }
@@ -124,15 +145,16 @@ Json::Value DisplayFaults::toJson() const
     value["rateKBps"] = rateKBps;
     value["floodSerials"] = floodSerials;
     value["infoWithoutName"] = infoWithoutName;
-    Json::Value list(Json::arrayValue);
-    for (const std::string& path : paths)
-        list.append(path);
-    value["paths"] = list;
+    value["cutAfter"] = cutAfter;
+    value["paths"] = TextList(paths);
+    value["methods"] = TextList(methods);
     return value;
 }
 
-bool DisplayFaults::hits(const std::string& path) const
+bool DisplayFaults::hits(const std::string& method, const std::string& path) const
 {
+    if (!methods.empty() && std::find(methods.begin(), methods.end(), method) == methods.end())
+        return false;
     if (paths.empty())
         return true;
     for (const std::string& prefix : paths) {

@@ -23,10 +23,12 @@ struct DisplayFaults {
     bool hasReply = false; // answer 200 with exactly `reply` (writes still take effect)
     std::string reply;
     int rateKBps = 0; // take request bodies no faster than this many KiB per second; 0 unlimited
+    int cutAfter = -1; // send only this many bytes of the reply's body, then close; -1 the whole body
     std::vector<std::string> paths; // the HTTP faults hit only paths beginning with one of these; all when empty
+    std::vector<std::string> methods; // and only requests of these methods ("GET", "POST", ...); all when empty
 
     // Every member not given is off; false with a reason for unknown members or wrong types.
     static bool FromJson(const Json::Value& value, DisplayFaults& faults, std::string& error);
     Json::Value toJson() const;
-    bool hits(const std::string& path) const;
+    bool hits(const std::string& method, const std::string& path) const;
 };

@@ -35,7 +35,7 @@ std::uint64_t Fleet::bodyRate(const HttpRequest& request) const
     if (!display)
         return 0;
     const DisplayFaults faults = display->faults();
-    return faults.hits(request.path) ? static_cast<std::uint64_t>(faults.rateKBps) * 1024 : 0;
+    return faults.hits(request.method, request.path) ? static_cast<std::uint64_t>(faults.rateKBps) * 1024 : 0;
 }
 
 Fleet::~Fleet()

@@ -62,4 +62,7 @@ struct HttpReply {
     Action action = Action::Answer;
     int delayMs = 0;
     HttpResponse response;
+    // Only this many bytes of the body go out, under a head that promises all of it; then the connection
+    // closes. Negative: the whole body.
+    long long cutAfter = -1;
 };

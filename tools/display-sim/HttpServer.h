@@ -59,7 +59,8 @@ private:
     bool sleepUnlessStopping(int ms);
     // Sleeps until `taken` bytes read since `started` keep within `rate`; false when we stop.
     bool keepToRate(std::chrono::steady_clock::time_point started, std::uint64_t taken, std::uint64_t rate);
-    void sendResponse(int fd, const HttpResponse& response, bool keepAlive);
+    // `bodyBytes` less than the body's size sends only its start (the head still gives the whole length).
+    void sendResponse(int fd, const HttpResponse& response, bool keepAlive, std::size_t bodyBytes = SIZE_MAX);
 
     std::string m_spoolFolder;
     Handler m_handler;

@@ -137,7 +137,7 @@ HttpReply SimDisplay::handle(HttpRequest& request)
 {
     const DisplayFaults faults = this->faults();
     HttpReply reply;
-    const bool hit = faults.hits(request.path);
+    const bool hit = faults.hits(request.method, request.path);
     if (hit) {
         reply.delayMs = faults.delayMs;
         if (faults.noAnswer) {
@@ -165,6 +165,8 @@ HttpReply SimDisplay::handle(HttpRequest& request)
         reply.response = {200, "application/json", kMalformedBody};
     if (hit && faults.hasReply)
         reply.response = {200, "application/json", faults.reply};
+    if (hit)
+        reply.cutAfter = faults.cutAfter;
     return reply;
 }
 
