@@ -6,6 +6,8 @@
 #include "config/NetworkSettings.h"
 #include "shell/JsonUtil.h"
 
+#include <cstdlib>
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     PrepareFuzzProcess();
@@ -29,7 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entry["pass"] = "correct horse";
     entry["channel"] = 0;
     Json::Value document;
-    if (BuildNetworkConfiguration(reply, entry, document, &readable))
-        JsonToText(document);
+    if (!BuildNetworkConfiguration(reply, entry, document))
+        return 0;
+    // Built only on a readable configuration, which always ends with the new entry and is sent as text.
+    const Json::Value& types = document["types"];
+    if (!readable || !types.isArray() || types.empty() || types[types.size() - 1] != entry)
+        std::abort();
+    JsonToText(document);
     return 0;
 }

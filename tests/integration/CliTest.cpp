@@ -376,7 +376,7 @@ TEST_F(CliTest, DisplayThatDoesNotAnswerGivesExitCodeOne)
     }
 
     // The network and schedule writes fail on their own acknowledgement, with the application's texts.
-    ASSERT_TRUE(m_sim->setFaults(kHall, R"({"reply":"{\"code\":500}"})"));
+    ASSERT_TRUE(m_sim->setFaults(kHall, R"({"reply":"{\"code\":500}","methods":["POST","PUT"]})"));
     const struct {
         Argv arguments;
         const char* message;
@@ -388,6 +388,20 @@ TEST_F(CliTest, DisplayThatDoesNotAnswerGivesExitCodeOne)
         const CliRun run = RunCli(c.arguments);
         EXPECT_EQ(run.code, 1) << Shown(c.arguments, run);
         EXPECT_TRUE(run.err.contains(c.message)) << Shown(c.arguments, run);
+    }
+
+    // Without the display's current network settings nothing is written, and the user hears so.
+    ASSERT_TRUE(m_sim->setState(kHall, R"({"network":{"types":[{"type":"lan","enabled":1,"isstatic":1,
+        "ips":{"ip":"192.168.77.11","mask":"255.255.255.0","gateway":"192.168.77.1"}}]}})"));
+    for (const char* faults : {R"({"malformed":true})", R"({"cutAfter":50})"}) {
+        ASSERT_TRUE(m_sim->setFaults(kHall, faults));
+        received();
+        const Argv arguments = {"network", kHall, "wifi", "Office", "12345678"};
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.code, 1) << Shown(arguments, run);
+        EXPECT_TRUE(run.err.contains("The display's current network settings could not be read; nothing was changed."))
+            << Shown(arguments, run);
+        EXPECT_EQ(receivedLines(), QStringList{QStringLiteral("GET /api/network.json")}) << faults;
     }
 }
 

@@ -54,6 +54,7 @@ void CTerminalInterface::SetDevice(DeviceItem* device)
     m_device = device;
     m_unanswered = 0;
     m_noAnswer = 0;
+    m_withheld = 0;
 }
 
 void CTerminalInterface::count(HttpOutcome outcome, bool emptyReadReply) const
@@ -90,11 +91,13 @@ QString CTerminalInterface::url(Family family, std::string_view path) const
     return text;
 }
 
-std::string CTerminalInterface::get(Family family, std::string_view path) const
+std::string CTerminalInterface::get(Family family, std::string_view path, HttpOutcome* outcome) const
 {
-    HttpOutcome outcome = HttpOutcome::NoAnswer;
-    std::string reply = m_client.GetPageDirect(url(family, path), kReadTimeoutMs, &outcome);
-    count(outcome, reply.empty());
+    HttpOutcome ended = HttpOutcome::NoAnswer;
+    std::string reply = m_client.GetPageDirect(url(family, path), kReadTimeoutMs, &ended);
+    count(ended, reply.empty());
+    if (outcome)
+        *outcome = ended;
     return reply;
 }
 
@@ -428,11 +431,17 @@ std::string CTerminalInterface::GetIfStatus()
 
 bool CTerminalInterface::ApplyNetworkEntry(const Json::Value& entry)
 {
-    const std::string reply = get(Family::Plain, "/api/network.json");
+    HttpOutcome outcome = HttpOutcome::NoAnswer;
+    const std::string reply = get(Family::Plain, "/api/network.json", &outcome);
     Json::Value document;
-    bool readable = false;
-    if (!BuildNetworkConfiguration(reply, entry, document, &readable))
+    // A reply that broke off may still parse; only a whole answer is the display's configuration.
+    if (outcome != HttpOutcome::Answered || !BuildNetworkConfiguration(reply, entry, document)) {
+        if (outcome == HttpOutcome::Answered)
+            countUnreadable(reply, false);
+        ++m_withheld;
+        LogErr("network setting not sent to ", m_device ? m_device->ip : std::string(),
+            ": its current network configuration could not be read");
         return false;
-    countUnreadable(reply, readable);
+    }
     return post(Family::Plain, "/api/network", JsonToText(document)) == kAck;
 }
