@@ -82,6 +82,47 @@ TEST(ScheduleFileTest, StartMustBeEarlierByMoreThanHalfASecond)
     EXPECT_TRUE(CheckScheduleItem(item).isEmpty());
 }
 
+// Before 1899-12-30 the stored day count runs backwards while the time of day runs forwards; the order of
+// two moments must not depend on it.
+TEST(ScheduleFileTest, EndBeforeStartIsRefusedOnEveryDate)
+{
+    const auto at = [](int year, int month, int day, int hour, int minute = 0, int second = 0) {
+        return AutomationDate::fromParts(year, month, day, hour, minute, second);
+    };
+    struct Case {
+        AutomationDate start;
+        AutomationDate end;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {at(1899, 12, 29, 18), at(1899, 12, 29, 6), false},
+        {at(1899, 12, 29, 6), at(1899, 12, 29, 18), true},
+        {at(1899, 12, 29, 0), at(1899, 12, 29, 23, 59, 59), true},
+        {at(1899, 12, 29, 23, 59, 59), at(1899, 12, 29, 0), false},
+        {at(1899, 12, 29, 23, 59, 59), at(1899, 12, 30, 0), true},
+        {at(1899, 12, 30, 0), at(1899, 12, 29, 23, 59, 59), false},
+        {at(1899, 12, 30, 0), at(1899, 12, 30, 0, 0, 1), true},
+        {at(1800, 1, 1, 12), at(1800, 1, 1, 11, 59, 59), false},
+        {at(1800, 1, 1, 11, 59, 59), at(1800, 1, 2, 0), true},
+        {at(2024, 2, 18, 23, 59, 59), at(2024, 2, 19, 0), true},
+        {at(2024, 2, 19, 0), at(2024, 2, 18, 23, 59, 59), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start.dateTimeText() + " to " + c.end.dateTimeText());
+        ScheduleItem item;
+        item.program = "P";
+        item.start = c.start;
+        item.end = c.end;
+        EXPECT_EQ(CheckScheduleItem(item).isEmpty(), c.accepted);
+        // The end of a repetition is held to the same order.
+        item.end = at(2100, 1, 1, 0);
+        item.repeat = 1;
+        item.weekdays = Monday;
+        item.until = c.end;
+        EXPECT_EQ(CheckScheduleItem(item).isEmpty(), c.accepted);
+    }
+}
+
 TEST(ScheduleFileTest, ClockCheckAllowsSixtySeconds)
 {
     const AutomationDate now = At(18, 12);

@@ -17,6 +17,12 @@ std::string DateTimeText(const AutomationDate& date)
     return date.isValid() ? date.dateTimeText() : std::string();
 }
 
+// Within half a second counts as the same moment, so the first must be earlier by more than that.
+bool IsBefore(const AutomationDate& first, const AutomationDate& last)
+{
+    return first.isValid() && last.isValid() && first != last && first.linearDays() < last.linearDays();
+}
+
 QString EntryError(Json::ArrayIndex index, const QString& what)
 {
     return QStringLiteral("entry %1: ").arg(index + 1) + what;
@@ -105,11 +111,9 @@ QString CheckScheduleItem(const ScheduleItem& item)
     if (item.program.empty())
         return QStringLiteral("Please select a program. If the program is not in the list, upload it to the device "
                               "first.");
-    // Within half a second counts as the same moment, so the start must be earlier by more than that.
-    if (!item.start.isValid() || !item.end.isValid() || item.start == item.end || item.start.days() > item.end.days())
+    if (!IsBefore(item.start, item.end))
         return QStringLiteral("Invalid start and end time combination.");
-    if (item.repeat != 0
-        && (!item.until.isValid() || item.start == item.until || item.start.days() > item.until.days()))
+    if (item.repeat != 0 && !IsBefore(item.start, item.until))
         return QStringLiteral("Invalid repeat until time.");
     return {};
 }
@@ -144,7 +148,7 @@ bool DisplayClockIsOff(std::string_view rtcReply, const AutomationDate& now)
     if (!clock.isValid() || !now.isValid())
         return true;
     // Rounded to the nearest half second, then cut to whole seconds.
-    const double halfSeconds = std::round((now.days() - clock.days()) * kSecondsPerDay * 2.0);
+    const double halfSeconds = std::round((now.linearDays() - clock.linearDays()) * kSecondsPerDay * 2.0);
     const double seconds = std::trunc(halfSeconds / 2.0);
     return std::fabs(seconds) > kMostClockDifferenceSeconds;
 }
