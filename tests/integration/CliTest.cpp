@@ -428,6 +428,7 @@ TEST_F(CliTest, UsageErrorsGiveExitCodeTwoAndTheUsage)
         {{"set", L, "input", "vga"}, "the input must be one of hdmi|dvi|usb"},
         {{"set", L, "name", QString(90, u'"')}, "The name is too long."},
         {{"play", L, QString(120, u'x')}, "The program name is too long."},
+        {{"delete", L, ""}, "The program name is empty."},
         {{"test-pattern", L, "purple"}, "white|red|green|blue|rotate"},
         {{"network", L, "wifi", "Office", "1234567"}, "WiFi password needs at least 8 characters"},
         {{"network", L, "hotspot", "Floor", "1234567", "3"}, "WiFi password needs at least 8 characters"},
@@ -443,6 +444,8 @@ TEST_F(CliTest, UsageErrorsGiveExitCodeTwoAndTheUsage)
         {{"program", "create", "Promo", "--size", "348x1044"}, "missing FILE"},
         {{"program", "create", "  ", "--size", "348x1044", "a.jpg"}, "Program Name cannot be empty."},
         {{"program", "create", "a/b", "--size", "348x1044", "a.jpg"}, "Program Name cannot contain any of these"},
+        {{"program", "create", QString(300, u'n'), "--size", "348x1044", "a.jpg"},
+            "Program Name is too long: at most 116 bytes"},
         {{"usb-network", "wifi", "Office", "1234567", "/"}, "Password has to be at least 8 characters"},
         {{"usb-network", "hotspot", "", "12345678", "/"}, "Please enter SSID and Password"},
     };

@@ -385,6 +385,13 @@ TEST_F(TerminalInterfaceTest, TextsInBodiesAreEscapedAndTooLongOnesAreRefused)
         }
         EXPECT_EQ(m_log.messages(QStringLiteral("Err")).size(), 2) << m_log.text().toStdString();
     }
+    // No program is named "": a delete of that name is never sent.
+    m_log.clear();
+    m_terminal.DeleteProgram("");
+    EXPECT_TRUE(sentRequests().isEmpty());
+    EXPECT_EQ(m_log.messages(QStringLiteral("Err")).size(), 1);
+    EXPECT_TRUE(sentRequests().isEmpty());
+
     // The display took the name as given.
     m_terminal.SetName("Say \"hi\" \\ Grüße");
     EXPECT_EQ(m_sim->display(kLobby).value(u"name").toString(), QStringLiteral("Say \"hi\" \\ Grüße"));

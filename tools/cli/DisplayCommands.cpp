@@ -98,6 +98,8 @@ Json::Value Member(const char* key, const Json::Value& value)
 std::string ProgramArgument(Arguments& arguments)
 {
     const std::string name = ToUtf8(arguments.next("PROGRAM"));
+    if (name.empty())
+        UsageError(QStringLiteral("The program name is empty."));
     if (!CTerminalInterface::FitsProgramNameBody(name))
         UsageError(QStringLiteral("The program name is too long."));
     return name;

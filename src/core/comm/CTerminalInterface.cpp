@@ -158,6 +158,10 @@ bool CTerminalInterface::FitsNameBody(const std::string& name)
     return Fits(kSetNameBefore, name, kSetNameAfter);
 }
 
+// The store refuses program names that these bodies could not carry.
+static_assert(CTerminalInterface::kMaxTemplateBody - (sizeof kProgramBefore - 1) - (sizeof kProgramAfter - 1)
+    == kMostProgramNameBytes);
+
 bool CTerminalInterface::FitsProgramNameBody(const std::string& name)
 {
     return Fits(kProgramBefore, name, kProgramAfter);
@@ -258,6 +262,11 @@ void CTerminalInterface::SetTestRotateColorProgram()
 
 void CTerminalInterface::DeleteProgram(const std::string& name)
 {
+    // No program is stored under an empty name: such a request could only be misread.
+    if (name.empty()) {
+        LogErr("DeleteProgram: refused an empty program name");
+        return;
+    }
     std::string body;
     if (NameBody("DeleteProgram", kProgramBefore, name, kProgramAfter, body))
         post(Family::Vendor, "/api/delete-program", body);

@@ -40,7 +40,16 @@ QString ProgramUploadedMessage();
 // "Program \"N\" was sucessfully exported to <where>", after an export to a folder or a USB drive.
 QString ProgramExportedMessage(const QString& name, const QString& where);
 
-enum class ImportOutcome { Imported, NotProgramFile, EmptyOrInvalid, NoPageName, AlreadyExists, UnsafeName, Failed };
+enum class ImportOutcome {
+    Imported,
+    NotProgramFile,
+    EmptyOrInvalid,
+    NoPageName,
+    AlreadyExists,
+    UnsafeName,
+    NameTooLong,
+    Failed,
+};
 
 struct ImportResult {
     ImportOutcome outcome = ImportOutcome::Imported;
