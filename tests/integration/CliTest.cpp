@@ -164,7 +164,8 @@ TEST_F(CliTest, DisplayCommandsSendTheirRequests)
         {{"schedule", L, "set", schedule}, "^$", {"GET /api/rtc.json", "PUT /api/lanschedule"}},
         {{"schedule", L, "get"},
             "^\\{\"end\":\"2024-02-18 09:30:00\",\"program\":\"Spring\",\"start\":\"2024-02-18 07:30:00\"\\}\n"
-            "\\{\"end\":\"2024-03-31 00:00:00\",\"program\":\"Promo\",\"start\":\"2024-02-19 08:00:00\"\\}\n$",
+            "\\{\"days\":\\[\"Mon\",\"Wed\",\"Fri\"\\],\"end\":\"2024-02-19 10:00:00\",\"program\":\"Promo\","
+            "\"start\":\"2024-02-19 08:00:00\",\"until\":\"2024-03-31 00:00:00\"\\}\n$",
             {"GET /api/lanschedule.json"}},
         {{"schedule", L, "clear"}, "^$", {"GET /api/rtc.json", "PUT /api/lanschedule"}},
         {{"upload", L, "Promo"}, "^$",
@@ -792,6 +793,41 @@ TEST_F(CliTest, ScheduleFilesAndTheClockCheck)
     EXPECT_EQ(near.code, 0);
     EXPECT_FALSE(near.err.contains("Warning"));
     EXPECT_EQ(received().last().body.toStdString(), R"({"commandSchedule":[],"contentsSchedule": []})");
+}
+
+// "schedule get" then "schedule set": a display's week (tests/fixtures/weekly-schedule.json: a Monday and
+// Friday window, a one-off entry, one entry only the display's layout describes) goes back byte for byte
+// as the application writes it, and the display holds what it held.
+TEST_F(CliTest, AScheduleReadAndSetAgainIsTheSame)
+{
+    const QJsonArray week
+        = QJsonDocument::fromJson(Fixture("weekly-schedule.json")).object().value(u"data").toObject().value(
+            u"contentsSchedule").toArray();
+    ASSERT_EQ(week.size(), 3);
+    QJsonObject schedule;
+    schedule[u"contentsSchedule"] = week;
+    QJsonObject state;
+    state[u"schedule"] = schedule;
+    ASSERT_TRUE(m_sim->setState(kLobby, QJsonDocument(state).toJson()));
+
+    const CliRun get = RunCli({QStringLiteral("schedule"), kLobby, QStringLiteral("get")});
+    ASSERT_EQ(get.code, 0) << get.err.toStdString();
+    const QList<QByteArray> lines = Lines(get.out);
+    ASSERT_EQ(lines.size(), 3) << get.out.toStdString();
+    EXPECT_EQ(JsonOf(lines[0]),
+        JsonOf(R"({"days":["Mon","Fri"],"end":"2024-05-06 10:00:00","program":"Opening Hours",)"
+               R"("start":"2024-05-06 08:00:00","until":"2024-06-28 10:00:00"})"));
+    EXPECT_EQ(JsonOf(lines[2]).value(u"entry").toObject(), week.at(2).toObject());
+
+    const QString path = file(QStringLiteral("week.json"), '[' + lines.join(',') + ']');
+    received();
+    const CliRun set = RunCli({QStringLiteral("schedule"), kLobby, QStringLiteral("set"), path});
+    ASSERT_EQ(set.code, 0) << set.err.toStdString();
+    const QList<SimRequest> requests = received();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(Line(requests[1]), QStringLiteral("PUT /api/lanschedule"));
+    EXPECT_EQ(requests[1].body, Fixture("weekly-schedule-written.txt"));
+    EXPECT_EQ(m_sim->display(kLobby).value(u"schedule").toObject().value(u"contentsSchedule").toArray(), week);
 }
 
 } // namespace

@@ -556,16 +556,11 @@ TEST_F(TerminalInterfaceTest, SchedulesAreSentInTheDisplaysLayoutNumberedByPosit
     QJsonDocument::fromJson(requests[0].body, &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError);
 
-    // Read back, the entries have no repetition: from the first date-time to the last of their date limit.
+    // Read back, each entry is what was written, its repetition included, and numbered by its place.
     const std::vector<ScheduleItem> back = m_terminal.GetSchedule();
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0], OneOff("P", 0));
-    ScheduleItem expected = MondayWednesdayFriday("Q \"x\"", 1);
-    expected.end = expected.until;
-    expected.repeat = 0;
-    expected.weekdays = 0;
-    expected.until = AutomationDate(0.0);
-    EXPECT_EQ(back[1], expected);
+    EXPECT_EQ(back[1], MondayWednesdayFriday("Q \"x\"", 1));
 }
 
 TEST_F(TerminalInterfaceTest, ScheduleSucceedsOnlyWithCode200AsANumber)

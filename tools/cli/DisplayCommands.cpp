@@ -666,7 +666,8 @@ std::vector<Command> DisplayCommandTable()
             "FILE.json: a JSON array of {\"start\": \"YYYY-MM-DD HH:MM:SS\", \"end\": \"...\", \"program\": \"...\",\n"
             "\"days\": [\"Mon\", ...], \"until\": \"...\"}, \"days\" and \"until\" only for weekly entries. \"get\" "
             "prints\n"
-            "the same form, one entry per line.",
+            "the same form, one entry per line; an entry the form cannot describe whole also carries \"entry\", the\n"
+            "display's own, written back as it is while the other members stay as printed.",
             "schedule 192.168.77.10 set week.json", Schedule},
         {"upload", "upload ADDRESS PROGRAM", "send a stored program to the display: its assets, then its program file",
             "A progress bar shows on standard error when it is a terminal.", "upload 192.168.77.10 \"Spring Sale\"",

@@ -114,6 +114,8 @@ QString RepeatText(const ScheduleItem& item)
     constexpr int kEveryDay = Monday | Tuesday | Wednesday | Thursday | Friday | Saturday | Sunday;
     if ((item.weekdays & kEveryDay) == kEveryDay)
         return QStringLiteral("Every Day") + UntilText(item);
+    if ((item.weekdays & kEveryDay) == 0)
+        return QStringLiteral("No Day") + UntilText(item); // as a display may hold it
     const QStringList names = WeekdayNames();
     // Bit 64 is Monday, bit 1 Sunday: day d of the week (Monday 0) has bit 64 >> d.
     const auto chosen = [&item](int day) { return day < 7 && (item.weekdays & (64 >> day)) != 0; };

@@ -1,5 +1,7 @@
 #include "ScheduleFile.h"
 
+#include "ScheduleBody.h"
+
 #include "shell/JsonMembers.h"
 #include "shell/JsonUtil.h"
 #include "shell/TextUtil.h"
@@ -55,10 +57,28 @@ QString ReadRepetition(const Json::Value& entry, ScheduleItem& item)
     return ReadDateTime(entry, "until", item.until);
 }
 
-QString ReadEntry(const Json::Value& entry, ScheduleItem& item)
+// An entry printed with the display's own entry beside its fields stands for that entry, as long as the
+// fields are left as they were printed.
+QString ReadKeptEntry(const Json::Value& entry, Json::ArrayIndex index, ScheduleItem& item)
+{
+    item = ReadScheduleEntry(JsonMember(entry, "entry"), static_cast<int>(index));
+    Json::Value printed = ScheduleItemToJson(item);
+    Json::Value given = entry;
+    printed.removeMember("entry");
+    given.removeMember("entry");
+    if (printed == given)
+        return {};
+    return QStringLiteral("\"entry\" is the display's own entry, written back as it is, so its start, end, program, "
+                          "days and until must stay as they were read (leave \"entry\" out to write the entry "
+                          "from them)");
+}
+
+QString ReadEntry(const Json::Value& entry, Json::ArrayIndex index, ScheduleItem& item)
 {
     if (!entry.isObject())
         return QStringLiteral("not an object");
+    if (entry.isMember("entry"))
+        return ReadKeptEntry(entry, index, item);
     QString error = ReadDateTime(entry, "start", item.start);
     if (error.isEmpty())
         error = ReadDateTime(entry, "end", item.end);
@@ -103,6 +123,8 @@ Json::Value ScheduleItemToJson(const ScheduleItem& item)
         value["days"] = days;
         value["until"] = DateTimeText(item.until);
     }
+    if (!item.kept.isNull())
+        value["entry"] = item.kept;
     return value;
 }
 
@@ -128,7 +150,7 @@ ScheduleFileResult ReadScheduleFile(std::string_view text)
     }
     for (Json::ArrayIndex i = 0; i < document.size(); ++i) {
         ScheduleItem item;
-        const QString error = ReadEntry(document[i], item);
+        const QString error = ReadEntry(document[i], i, item);
         if (!error.isEmpty()) {
             result.items.clear();
             result.error = EntryError(i, error);
