@@ -830,4 +830,19 @@ TEST_F(CliTest, AScheduleReadAndSetAgainIsTheSame)
     EXPECT_EQ(m_sim->display(kLobby).value(u"schedule").toObject().value(u"contentsSchedule").toArray(), week);
 }
 
+// A schedule longer than any reply is read is never written: it could not be read back.
+TEST_F(CliTest, AScheduleLongerThanCanBeReadIsNotWritten)
+{
+    QByteArray entries;
+    for (int i = 0; i < 2001; ++i)
+        entries += QByteArray(i == 0 ? "" : ",") + R"({"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00",)"
+            + R"("program":"Spring"})";
+    const QString path = file(QStringLiteral("long.json"), '[' + entries + ']');
+    received();
+    const CliRun run = RunCli({QStringLiteral("schedule"), kLobby, QStringLiteral("set"), path});
+    EXPECT_EQ(run.code, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("can hold at most 2000 entries")) << run.err.toStdString();
+    EXPECT_TRUE(receivedLines().isEmpty());
+}
+
 } // namespace

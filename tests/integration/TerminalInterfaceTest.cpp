@@ -390,6 +390,8 @@ TEST_F(TerminalInterfaceTest, TextsInBodiesAreEscapedAndTooLongOnesAreRefused)
     m_terminal.DeleteProgram("");
     EXPECT_TRUE(sentRequests().isEmpty());
     EXPECT_EQ(m_log.messages(QStringLiteral("Err")).size(), 1);
+    // A schedule longer than can be read back is never sent either.
+    EXPECT_FALSE(m_terminal.SetSchedule(std::vector<ScheduleItem>(2001)));
     EXPECT_TRUE(sentRequests().isEmpty());
 
     // The display took the name as given.

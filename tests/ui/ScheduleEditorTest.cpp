@@ -228,6 +228,37 @@ TEST_F(ScheduleEditorTest, RepeatingAndKeptEntriesGoBackAsTheyWereRead)
     EXPECT_EQ(scheduleWrites(), std::vector<std::string>{kWriteSchedule + Fixture("weekly-schedule-written.txt").toStdString()});
 }
 
+// A schedule longer than a reply may be is never written: it could not be read back.
+TEST_F(ScheduleEditorTest, AScheduleLongerThanCanBeReadIsNotWritten)
+{
+    std::vector<ScheduleItem> full(2000, TuesdayEntry());
+    ASSERT_TRUE(m_device.SetSchedule(full));
+    setDisplayClock(QDateTime::currentDateTime(), false);
+    open();
+    ASSERT_EQ(m_dialog->schedule().size(), 2000u);
+    onDialog = [&](QDialog& shown) {
+        auto* add = qobject_cast<CAddScheduleItemDlg*>(&shown);
+        EXPECT_TRUE(add && WaitUntil([&] { return add->programsRead(); }));
+        if (!add)
+            return int(QDialog::Rejected);
+        add->findChild<QComboBox*>(QStringLiteral("programCombo"))->setCurrentIndex(0);
+        add->findChild<QDateEdit*>(QStringLiteral("fromDate"))->setDate(QDate(2030, 1, 2));
+        add->findChild<QTimeEdit*>(QStringLiteral("fromTime"))->setTime(QTime(9, 0));
+        add->findChild<QDateEdit*>(QStringLiteral("toDate"))->setDate(QDate(2030, 1, 2));
+        add->findChild<QTimeEdit*>(QStringLiteral("toTime"))->setTime(QTime(10, 0));
+        add->accept();
+        return add->result();
+    };
+    find<QPushButton>("addButton")->click();
+    ASSERT_EQ(m_dialog->schedule().size(), 2001u);
+    m_prompts.clear();
+    find<QPushButton>("setScheduleButton")->click();
+    ASSERT_EQ(m_prompts.shown().size(), 1u);
+    EXPECT_EQ(m_prompts.lastText(), ScheduleLengthProblem(2001));
+    EXPECT_TRUE(m_prompts.lastText().contains(QStringLiteral("at most 2000 entries")));
+    EXPECT_TRUE(scheduleWrites().empty());
+}
+
 // Simulated displays keep their schedule in the window's records: a group write reaches those records.
 TEST(ScheduleEditorGroupTest, SimulatedMembersKeepTheWrittenSchedule)
 {

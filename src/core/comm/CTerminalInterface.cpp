@@ -421,6 +421,11 @@ void CTerminalInterface::Reboot()
 
 bool CTerminalInterface::SetSchedule(std::vector<ScheduleItem> items)
 {
+    if (items.size() > kMostScheduleEntries) {
+        LogErr("SetSchedule: refused ", static_cast<unsigned long long>(items.size()), " entries, more than a schedule "
+               "can hold and be read back");
+        return false;
+    }
     return ScheduleAccepted(put(Family::Plain, "/api/lanschedule", BuildScheduleBody(items)));
 }
 

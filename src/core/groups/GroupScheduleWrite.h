@@ -27,6 +27,7 @@ std::vector<MemberScheduleResult> WriteGroupSchedule(const std::vector<DeviceIte
 // did not.
 QString GroupScheduleResultText(const std::vector<MemberScheduleResult>& results);
 // The group write behind the progress dialog: the progress messages, then code 240 with the text above.
-// `done` hears the results before the last message goes.
+// `done` hears the results before the last message goes. A schedule longer than can be read back is
+// written to no member: code 240 says why, and `done` is not called.
 void RunGroupScheduleWrite(const std::vector<DeviceItem>& members, const std::vector<ScheduleItem>& items,
     const WindowHandle& window, const std::function<void(const std::vector<MemberScheduleResult>&)>& done = {});
