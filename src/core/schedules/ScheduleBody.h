@@ -15,7 +15,7 @@
 // the displays have always been sent; program names are JSON-escaped. Every entry is numbered by its
 // position (its own priority is not sent); a date-time that is not valid is written as an empty text. An
 // entry kept as the display gave it (ScheduleItem::kept) and left unchanged goes back as it came, as compact
-// JSON.
+// JSON (how its numbers are kept is told beside the code).
 std::string BuildScheduleBody(const std::vector<ScheduleItem>& items);
 
 // True exactly when the reply is JSON whose integer member "code" is 200.

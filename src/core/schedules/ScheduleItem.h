@@ -29,8 +29,9 @@ struct ScheduleItem {
     std::string program; // as stored on the display
     std::int32_t priority = 0;
     // An entry read from a display that the fields above do not describe whole (members we do not know,
-    // another source, a daily window apart from its start, ...): the entry as the display gave it. It goes
-    // back as it is while the fields still say what was read from it. Null for every other entry.
+    // another source, a date limit that starts apart from its daily window, ...): the entry as the display
+    // gave it. It goes back as it is while the fields still say what was read from it. Null for every other
+    // entry.
     Json::Value kept;
     // Whether the kept entry was numbered by its position, as we number ours.
     bool keptNumbered = false;
