@@ -58,7 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entry["pass"] = "correct horse";
     entry["channel"] = 0;
     Json::Value document;
-    if (BuildNetworkConfiguration(reply, entry, document, &readable))
-        JsonToText(document);
+    if (!BuildNetworkConfiguration(reply, entry, document))
+        return 0;
+    // Built only on a readable configuration, which always ends with the new entry and is sent as text.
+    const Json::Value& types = document["types"];
+    if (!readable || !types.isArray() || types.empty() || types[types.size() - 1] != entry)
+        std::abort();
+    JsonToText(document);
     return 0;
 }

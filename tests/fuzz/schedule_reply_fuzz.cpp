@@ -3,6 +3,10 @@
 #include "FuzzSupport.h"
 #include "config/DisplayClock.h"
 #include "schedules/ScheduleBody.h"
+#include "schedules/ScheduleCalendar.h"
+#include "shell/JsonUtil.h"
+
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -15,8 +19,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view reply = AsText(data, size);
     ScheduleAccepted(reply);
     bool readable = false;
-    // A schedule read back is what the user edits and sends again.
-    BuildScheduleBody(ReadScheduleReply(reply, &readable));
+    // A schedule read back is what the user edits and sends again: written and read once more, it must give
+    // the same entries and the same body, whatever the display held.
+    const std::vector<ScheduleItem> items = ReadScheduleReply(reply, &readable);
+    const std::string body = BuildScheduleBody(items);
+    for (const ScheduleItem& item : items)
+        RepeatText(item);
+    BuildWeekCalendar(items, WeekStartOf(QDate(2024, 5, 6)), QDateTime(QDate(2024, 5, 8), QTime(12, 0)));
+    if (readable) {
+        bool again = false;
+        const std::vector<ScheduleItem> back = ReadScheduleReply("{\"data\":" + body + "}", &again);
+        // A body may grow past what a reply may hold (our layout is roomier than compact JSON); only then
+        // may it not be read.
+        if (again && (back.size() != items.size() || BuildScheduleBody(back) != body))
+            std::abort();
+        if (!again && body.size() < kReplyJsonLimits.maxBytes / 2)
+            std::abort();
+    }
 
     const DisplayClock clock = ReadDisplayClock(reply);
     const QDateTime time = DisplayClockTime(clock.time);

@@ -429,11 +429,8 @@ TEST_F(CliGroupTest, GroupScheduleReachesEveryMember)
     ASSERT_TRUE(WriteFile(path, file));
     const QByteArray written = QByteArray::fromStdString(BuildScheduleBody(ReadScheduleFile(file.toStdString()).items));
     const QByteArray cleared = R"({"commandSchedule":[],"contentsSchedule": []})";
-    // Read back, an entry has no repetition: it runs from its start to the end of its repetition.
-    const QJsonArray readBack = QJsonDocument::fromJson(
-        R"([{"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00","program":"Spring"},
-            {"start":"2024-02-19 08:00:00","end":"2024-03-31 00:00:00","program":"Menu"}])")
-                                    .array();
+    // Read back, each entry is what was written, its repetition included.
+    const QJsonArray readBack = QJsonDocument::fromJson(file).array();
     const QString put = QStringLiteral("PUT /api/lanschedule");
     const QString get = QStringLiteral("GET /api/lanschedule.json");
     const QString hall = At(11);

@@ -169,7 +169,8 @@ TEST_F(CliTest, DisplayCommandsSendTheirRequests)
         {{"schedule", L, "set", schedule}, "^$", {"GET /api/rtc.json", "PUT /api/lanschedule"}},
         {{"schedule", L, "get"},
             "^\\{\"end\":\"2024-02-18 09:30:00\",\"program\":\"Spring\",\"start\":\"2024-02-18 07:30:00\"\\}\n"
-            "\\{\"end\":\"2024-03-31 00:00:00\",\"program\":\"Promo\",\"start\":\"2024-02-19 08:00:00\"\\}\n$",
+            "\\{\"days\":\\[\"Mon\",\"Wed\",\"Fri\"\\],\"end\":\"2024-02-19 10:00:00\",\"program\":\"Promo\","
+            "\"start\":\"2024-02-19 08:00:00\",\"until\":\"2024-03-31 00:00:00\"\\}\n$",
             {"GET /api/lanschedule.json"}},
         {{"schedule", L, "clear"}, "^$", {"GET /api/rtc.json", "PUT /api/lanschedule"}},
         {{"upload", L, "Promo"}, "^$",
@@ -381,7 +382,7 @@ TEST_F(CliTest, DisplayThatDoesNotAnswerGivesExitCodeOne)
     }
 
     // The network and schedule writes fail on their own acknowledgement, with the application's texts.
-    ASSERT_TRUE(m_sim->setFaults(kHall, R"({"reply":"{\"code\":500}"})"));
+    ASSERT_TRUE(m_sim->setFaults(kHall, R"({"reply":"{\"code\":500}","methods":["POST","PUT"]})"));
     const struct {
         Argv arguments;
         const char* message;
@@ -393,6 +394,20 @@ TEST_F(CliTest, DisplayThatDoesNotAnswerGivesExitCodeOne)
         const CliRun run = RunCli(c.arguments);
         EXPECT_EQ(run.code, 1) << Shown(c.arguments, run);
         EXPECT_TRUE(run.err.contains(c.message)) << Shown(c.arguments, run);
+    }
+
+    // Without the display's current network settings nothing is written, and the user hears so.
+    ASSERT_TRUE(m_sim->setState(kHall, R"({"network":{"types":[{"type":"lan","enabled":1,"isstatic":1,
+        "ips":{"ip":"192.168.77.11","mask":"255.255.255.0","gateway":"192.168.77.1"}}]}})"));
+    for (const char* faults : {R"({"malformed":true})", R"({"cutAfter":50})"}) {
+        ASSERT_TRUE(m_sim->setFaults(kHall, faults));
+        received();
+        const Argv arguments = {"network", kHall, "wifi", "Office", "12345678"};
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.code, 1) << Shown(arguments, run);
+        EXPECT_TRUE(run.err.contains("The display's current network settings could not be read; nothing was changed."))
+            << Shown(arguments, run);
+        EXPECT_EQ(receivedLines(), QStringList{QStringLiteral("GET /api/network.json")}) << faults;
     }
 
     // A refused reset says what the requests before it changed.
@@ -470,6 +485,7 @@ TEST_F(CliTest, UsageErrorsGiveExitCodeTwoAndTheUsage)
         {{"set", L, "input", "vga"}, "the input must be one of hdmi|dvi|usb"},
         {{"set", L, "name", QString(90, u'"')}, "The name is too long."},
         {{"play", L, QString(120, u'x')}, "The program name is too long."},
+        {{"delete", L, ""}, "The program name is empty."},
         {{"test-pattern", L, "purple"}, "white|red|green|blue|rotate"},
         {{"network", L, "wifi", "Office", "1234567"}, "WiFi password needs at least 8 characters"},
         {{"network", L, "hotspot", "Floor", "1234567", "3"}, "WiFi password needs at least 8 characters"},
@@ -485,6 +501,8 @@ TEST_F(CliTest, UsageErrorsGiveExitCodeTwoAndTheUsage)
         {{"program", "create", "Promo", "--size", "348x1044"}, "missing FILE"},
         {{"program", "create", "  ", "--size", "348x1044", "a.jpg"}, "Program Name cannot be empty."},
         {{"program", "create", "a/b", "--size", "348x1044", "a.jpg"}, "Program Name cannot contain any of these"},
+        {{"program", "create", QString(300, u'n'), "--size", "348x1044", "a.jpg"},
+            "Program Name is too long: at most 116 bytes"},
         {{"usb-network", "wifi", "Office", "1234567", "/"}, "Password has to be at least 8 characters"},
         {{"usb-network", "hotspot", "", "12345678", "/"}, "Please enter SSID and Password"},
     };
@@ -908,6 +926,56 @@ TEST_F(CliTest, StoresKeepWhatManyProcessesWriteAtOnce)
     for (const ProgramRecord& record : LoadPrograms())
         stored.insert(record.name);
     EXPECT_EQ(stored, names);
+}
+
+// "schedule get" then "schedule set": a display's week (tests/fixtures/weekly-schedule.json: a Monday and
+// Friday window, a one-off entry, one entry only the display's layout describes) goes back byte for byte
+// as the application writes it, and the display holds what it held.
+TEST_F(CliTest, AScheduleReadAndSetAgainIsTheSame)
+{
+    const QJsonArray week
+        = QJsonDocument::fromJson(Fixture("weekly-schedule.json")).object().value(u"data").toObject().value(
+            u"contentsSchedule").toArray();
+    ASSERT_EQ(week.size(), 3);
+    QJsonObject schedule;
+    schedule[u"contentsSchedule"] = week;
+    QJsonObject state;
+    state[u"schedule"] = schedule;
+    ASSERT_TRUE(m_sim->setState(kLobby, QJsonDocument(state).toJson()));
+
+    const CliRun get = RunCli({QStringLiteral("schedule"), kLobby, QStringLiteral("get")});
+    ASSERT_EQ(get.code, 0) << get.err.toStdString();
+    const QList<QByteArray> lines = Lines(get.out);
+    ASSERT_EQ(lines.size(), 3) << get.out.toStdString();
+    EXPECT_EQ(JsonOf(lines[0]),
+        JsonOf(R"({"days":["Mon","Fri"],"end":"2024-05-06 10:00:00","program":"Opening Hours",)"
+               R"("start":"2024-05-06 08:00:00","until":"2024-06-28 10:00:00"})"));
+    EXPECT_EQ(JsonOf(lines[2]).value(u"entry").toObject(), week.at(2).toObject());
+
+    const QString path = file(QStringLiteral("week.json"), '[' + lines.join(',') + ']');
+    received();
+    const CliRun set = RunCli({QStringLiteral("schedule"), kLobby, QStringLiteral("set"), path});
+    ASSERT_EQ(set.code, 0) << set.err.toStdString();
+    const QList<SimRequest> requests = received();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(Line(requests[1]), QStringLiteral("PUT /api/lanschedule"));
+    EXPECT_EQ(requests[1].body, Fixture("weekly-schedule-written.txt"));
+    EXPECT_EQ(m_sim->display(kLobby).value(u"schedule").toObject().value(u"contentsSchedule").toArray(), week);
+}
+
+// A schedule longer than any reply is read is never written: it could not be read back.
+TEST_F(CliTest, AScheduleLongerThanCanBeReadIsNotWritten)
+{
+    QByteArray entries;
+    for (int i = 0; i < 2001; ++i)
+        entries += QByteArray(i == 0 ? "" : ",") + R"({"start":"2024-02-18 07:30:00","end":"2024-02-18 09:30:00",)"
+            + R"("program":"Spring"})";
+    const QString path = file(QStringLiteral("long.json"), '[' + entries + ']');
+    received();
+    const CliRun run = RunCli({QStringLiteral("schedule"), kLobby, QStringLiteral("set"), path});
+    EXPECT_EQ(run.code, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("can hold at most 2000 entries")) << run.err.toStdString();
+    EXPECT_TRUE(receivedLines().isEmpty());
 }
 
 } // namespace

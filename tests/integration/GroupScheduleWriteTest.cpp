@@ -183,4 +183,16 @@ TEST_F(GroupScheduleWriteTest, AMemberWhoseDisplayDoesNotAnswerAtItsAddressGetsN
         m_sim->display(QLatin1String(kAddresses[1])).value(u"schedule")[u"contentsSchedule"].toArray().isEmpty());
 }
 
+// A schedule longer than can be read back goes to no member, and the closing text says why.
+TEST_F(GroupScheduleWriteTest, AScheduleLongerThanCanBeReadGoesToNoMember)
+{
+    m_items.assign(2001, m_items.front());
+    ProgressRecorder progress;
+    std::size_t stepsBeforeDone = 0;
+    EXPECT_TRUE(runWrite(progress, stepsBeforeDone).empty());
+    EXPECT_EQ(progress.steps,
+        (std::vector<Step>{{kProgressFinishedWithMessage, ScheduleLengthProblem(2001).toStdString()}}));
+    EXPECT_TRUE(m_sim->takeHttpRequests().isEmpty());
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "DisplayNetwork.h"
 #include "LogCapture.h"
 #include "TestEnv.h"
+#include "config/NetworkSettings.h"
 #include "devices/DeviceItem.h"
 #include "programs/CustomWallpaper.h"
 #include "programs/ProgramStore.h"
@@ -171,7 +172,6 @@ TEST_F(TerminalInterfaceTest, OnlyTheExactAcknowledgementCountsAsSuccess)
         setFaults(c.faults);
         EXPECT_EQ(m_terminal.SetHdmiInput(), c.expected);
         EXPECT_EQ(m_terminal.SetDviInput(), c.expected);
-        EXPECT_EQ(m_terminal.SetLanDhcp(), c.expected);
     }
 }
 
@@ -220,12 +220,15 @@ TEST_F(TerminalInterfaceTest, ReadersTakeTheirDefaultsWhenTheDisplayDoesNotSay)
 
 TEST_F(TerminalInterfaceTest, NetworkWritersSwitchEveryOtherInterfaceOff)
 {
-    // An enabled hotspot without "ips" and a disabled wired interface.
-    const QByteArray current = R"({"network":{"types":[
+    // An enabled hotspot without "ips", a disabled wired interface and one we do not know, which goes back
+    // as it came, as does the member beside "types".
+    const QByteArray current = R"({"network":{"hostname":"lobby","types":[
         {"type":"wifi ap","SSID":"X","channel":6,"pass":"secret1","enabled":1},
-        {"type":"lan","enabled":0,"isstatic":0,"ips":{}}]}})";
+        {"type":"lan","enabled":0,"isstatic":0,"ips":{}},
+        {"type":"cellular","enabled":1,"apn":"shop"}]}})";
     const std::string hotspotOff = R"({"SSID":"X","channel":6,"enabled":0,"ips":{},"pass":"secret1","type":"wifi ap"})";
     const std::string lanOff = R"({"enabled":0,"ips":{},"isstatic":0,"type":"lan"})";
+    const std::string cellular = R"({"apn":"shop","enabled":1,"type":"cellular"})";
     struct Case {
         const char* writer;
         std::function<bool(CTerminalInterface&)> call;
@@ -234,23 +237,20 @@ TEST_F(TerminalInterfaceTest, NetworkWritersSwitchEveryOtherInterfaceOff)
     };
     const std::vector<Case> cases = {
         {"SetWifiClient", [](CTerminalInterface& t) { return t.SetWifiClient("Office", "pw 2"); }, "{}",
-            hotspotOff + "," + lanOff
+            hotspotOff + "," + lanOff + "," + cellular
                 + R"(,{"SSID":"Office","channel":0,"enabled":1,"ips":{},"isstatic":0,"pass":"pw 2","type":"wifi"})"},
         {"SetLanStatic",
             [](CTerminalInterface& t) { return t.SetLanStatic("192.168.77.50", "255.255.255.0", "192.168.77.1"); },
             "{}",
-            hotspotOff
+            hotspotOff + "," + cellular
                 + R"(,{"enabled":1,"ips":{"gateway":"192.168.77.1","ip":"192.168.77.50","mask":"255.255.255.0"},)"
                 + R"("isstatic":1,"type":"lan"})"},
         {"SetLanDhcp", [](CTerminalInterface& t) { return t.SetLanDhcp(); }, "{}",
-            hotspotOff + R"(,{"enabled":1,"ips":{},"isstatic":0,"type":"lan"})"},
+            hotspotOff + "," + cellular + R"(,{"enabled":1,"ips":{},"isstatic":0,"type":"lan"})"},
         {"SetWifiHotspot", [](CTerminalInterface& t) { return t.SetWifiHotspot("Poster", "12345678", 11); }, "{}",
-            lanOff + R"(,{"SSID":"Poster","channel":11,"enabled":1,"ips":{},"isstatic":0,"pass":"12345678",)"
+            lanOff + "," + cellular
+                + R"(,{"SSID":"Poster","channel":11,"enabled":1,"ips":{},"isstatic":0,"pass":"12345678",)"
                 + R"("type":"wifi ap"})"},
-        // Without the current configuration only the new entry goes out.
-        {"SetWifiClient", [](CTerminalInterface& t) { return t.SetWifiClient("Office", "pw"); },
-            R"({"status":404,"paths":["/api/network.json"]})",
-            R"({"SSID":"Office","channel":0,"enabled":1,"ips":{},"isstatic":0,"pass":"pw","type":"wifi"})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.writer);
@@ -259,9 +259,41 @@ TEST_F(TerminalInterfaceTest, NetworkWritersSwitchEveryOtherInterfaceOff)
         ASSERT_TRUE(m_sim->clearRequests());
         EXPECT_TRUE(c.call(m_terminal));
         EXPECT_EQ(sent(),
-            (std::vector<std::string>{
-                "GET /api/network.json ", "POST /api/network {\"types\":[" + c.expectedTypes + "]}\n"}));
+            (std::vector<std::string>{"GET /api/network.json ",
+                "POST /api/network {\"hostname\":\"lobby\",\"types\":[" + c.expectedTypes + "]}\n"}));
     }
+}
+
+// Without the display's whole current configuration, a new one would hold the new entry alone and wipe the
+// others (a static LAN address with them): nothing is written and the user hears why.
+TEST_F(TerminalInterfaceTest, NetworkWritesNeedTheCurrentConfiguration)
+{
+    setState(R"({"network":{"types":[{"type":"lan","enabled":1,"isstatic":1,
+        "ips":{"ip":"192.168.77.10","mask":"255.255.255.0","gateway":"192.168.77.1"}}]}})");
+    const char* unreadable[] = {
+        R"({"malformed":true})",
+        R"({"cutAfter":40})", // the reply stops mid-body
+        R"({"reply":"{\"types\":[]}            ","cutAfter":12})", // what came parses, but the reply broke off
+        R"({"status":404})",
+        R"({"reset":true})",
+        R"({"reply":"{\"network\":[]}"})",
+        R"({"reply":"{\"types\":{\"0\":{\"type\":\"lan\"}}}"})",
+    };
+    for (const char* faults : unreadable) {
+        SCOPED_TRACE(faults);
+        setFaults(QByteArray(R"({"paths":["/api/network.json"],)") + (faults + 1));
+        ASSERT_TRUE(m_sim->clearRequests());
+        m_terminal.SetDevice(&m_record);
+        NetworkChoice choice;
+        choice.mode = NetworkWifiClient;
+        choice.ssid = QStringLiteral("Office");
+        choice.password = QStringLiteral("12345678");
+        EXPECT_EQ(ApplyNetworkChoice(m_terminal, choice), NetworkApplyOutcome::CurrentUnreadable);
+        EXPECT_EQ(sent(), std::vector<std::string>{"GET /api/network.json "});
+        EXPECT_EQ(m_terminal.writesWithheld(), 1);
+    }
+    EXPECT_EQ(NetworkApplyMessage(NetworkApplyOutcome::CurrentUnreadable),
+        u"The display's current network settings could not be read; nothing was changed.");
 }
 
 TEST_F(TerminalInterfaceTest, NetworkStatusElementsBecomeInterfaces)
@@ -353,6 +385,15 @@ TEST_F(TerminalInterfaceTest, TextsInBodiesAreEscapedAndTooLongOnesAreRefused)
         }
         EXPECT_EQ(m_log.messages(QStringLiteral("Err")).size(), 2) << m_log.text().toStdString();
     }
+    // No program is named "": a delete of that name is never sent.
+    m_log.clear();
+    m_terminal.DeleteProgram("");
+    EXPECT_TRUE(sentRequests().isEmpty());
+    EXPECT_EQ(m_log.messages(QStringLiteral("Err")).size(), 1);
+    // A schedule longer than can be read back is never sent either.
+    EXPECT_FALSE(m_terminal.SetSchedule(std::vector<ScheduleItem>(2001)));
+    EXPECT_TRUE(sentRequests().isEmpty());
+
     // The display took the name as given.
     m_terminal.SetName("Say \"hi\" \\ Grüße");
     EXPECT_EQ(m_sim->display(kLobby).value(u"name").toString(), QStringLiteral("Say \"hi\" \\ Grüße"));
@@ -517,16 +558,11 @@ TEST_F(TerminalInterfaceTest, SchedulesAreSentInTheDisplaysLayoutNumberedByPosit
     QJsonDocument::fromJson(requests[0].body, &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError);
 
-    // Read back, the entries have no repetition: from the first date-time to the last of their date limit.
+    // Read back, each entry is what was written, its repetition included, and numbered by its place.
     const std::vector<ScheduleItem> back = m_terminal.GetSchedule();
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0], OneOff("P", 0));
-    ScheduleItem expected = MondayWednesdayFriday("Q \"x\"", 1);
-    expected.end = expected.until;
-    expected.repeat = 0;
-    expected.weekdays = 0;
-    expected.until = AutomationDate(0.0);
-    EXPECT_EQ(back[1], expected);
+    EXPECT_EQ(back[1], MondayWednesdayFriday("Q \"x\"", 1));
 }
 
 TEST_F(TerminalInterfaceTest, ScheduleSucceedsOnlyWithCode200AsANumber)
@@ -589,7 +625,7 @@ TEST_F(TerminalInterfaceTest, UnansweredExchangesAreCounted)
         {R"({"reply":""})", [](CTerminalInterface& t) { t.GetProgramList(); }, 1}, // a read needs a body
         {R"({"reply":""})", [](CTerminalInterface& t) { t.SetProgram("A"); }, 0}, // a write does not
         {R"({"reset":true})", [](CTerminalInterface& t) { t.Reboot(); }, 1},
-        {R"({"status":500,"paths":["/api/network"]})", [](CTerminalInterface& t) { t.SetLanDhcp(); }, 2},
+        {R"({"status":500,"paths":["/api/network"]})", [](CTerminalInterface& t) { t.SetLanDhcp(); }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faults.toStdString());

@@ -35,6 +35,13 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 // Writes bytes to a file, creating or replacing it.
 bool WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
+#ifdef LUMASLAB_SOURCE_DIR
+// A file of tests/fixtures.
+inline QByteArray Fixture(const char* name)
+{
+    return ReadFile(QString::fromUtf8(LUMASLAB_SOURCE_DIR "/tests/fixtures/") + QString::fromUtf8(name));
+}
+#endif
 qint64 FileSizeOf(const QString& path); // -1 when missing
 
 // The piece `count` times over: large or deeply nested texts for the readers.

@@ -172,13 +172,23 @@ TEST_F(NetworkDialogTest, ApplyChecksTheInputThenWritesTheCheckedMode)
         << posted;
 
     // What went wrong is said: refused, or no answer at all.
-    setFaults(R"({"status":500,"paths":["/api/network"]})");
+    setFaults(R"({"status":500,"paths":["/api/network"],"methods":["POST"]})");
     std::tie(message, posted) = apply();
     EXPECT_EQ(message, "Failed to update network setting. The display refused it.");
-    setFaults(R"({"reset":true,"paths":["/api/network"]})");
+    setFaults(R"({"reset":true,"paths":["/api/network"],"methods":["POST"]})");
     std::tie(message, posted) = apply();
     EXPECT_EQ(message, NetworkApplyMessage(NetworkApplyOutcome::NoAnswer).toStdString());
     EXPECT_TRUE(message.starts_with("Failed to update network setting. The display did not answer"));
+
+    // Without the display's current settings nothing is written: the static address stays.
+    for (const char* unreadable : {R"({"malformed":true,"paths":["/api/network.json"]})",
+             R"({"cutAfter":30,"paths":["/api/network.json"]})"}) {
+        SCOPED_TRACE(unreadable);
+        setFaults(unreadable);
+        EXPECT_EQ(apply(),
+            std::make_pair(std::string("The display's current network settings could not be read; nothing was changed."),
+                std::string()));
+    }
     EXPECT_TRUE(m_dialog->isVisible()) << "the dialog stays open after every Apply";
 }
 

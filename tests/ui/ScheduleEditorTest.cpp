@@ -5,6 +5,7 @@
 #include "schedules/CAddScheduleItemDlg.h"
 #include "schedules/CEditScheduleDlg.h"
 #include "schedules/CMultilineList.h"
+#include "schedules/ScheduleBody.h"
 #include "schedules/ScheduleCalendar.h"
 #include "schedules/ScheduleFile.h"
 #include "shell/CProgressBarDlg.h"
@@ -248,6 +249,61 @@ TEST_F(ScheduleEditorTest, UnknownScheduleIsReadOnceTheDisplayAnswersAndNeverWri
     const std::vector<std::string> written = scheduleWrites();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_NE(written[0].find("Spring Sale"), std::string::npos) << written[0];
+}
+
+// A week read from the display (tests/fixtures/weekly-schedule.json) is shown with its repetition and goes
+// back with "Set Schedule" exactly as the display held it, the entry only the display's layout describes
+// included.
+TEST_F(ScheduleEditorTest, RepeatingAndKeptEntriesGoBackAsTheyWereRead)
+{
+    const QByteArray week = Fixture("weekly-schedule.json");
+    const qsizetype list = week.indexOf('[');
+    const qsizetype listEnd = week.lastIndexOf(']');
+    setState(R"({"schedule":{"contentsSchedule":)" + week.mid(list, listEnd - list + 1) + "}}");
+    setDisplayClock(QDateTime::currentDateTime(), false);
+    open();
+    EXPECT_EQ(row(0).value(3), QStringLiteral("Mon,Fri Until 06/28/2024 10:00:00 AM"));
+    EXPECT_EQ(row(1).value(3), QStringLiteral("No Repeat"));
+    EXPECT_EQ(row(2).value(3), QStringLiteral("Sat-Sun Until 12/29/2024 11:59:59 PM"));
+    find<QDateEdit>("weekPicker")->setDate(QDate(2024, 5, 6));
+    EXPECT_EQ(find<CMultilineList>("calendar")->cellBands(2, 8).size(), 1u) << "the first Monday, 8 AM";
+
+    m_prompts.clear();
+    find<QPushButton>("setScheduleButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !m_prompts.shown().empty(); }, 15000));
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Scheduled Sucessfully!"));
+    EXPECT_EQ(scheduleWrites(), std::vector<std::string>{kWriteSchedule + Fixture("weekly-schedule-written.txt").toStdString()});
+}
+
+// A schedule longer than a reply may be is never written: it could not be read back.
+TEST_F(ScheduleEditorTest, AScheduleLongerThanCanBeReadIsNotWritten)
+{
+    std::vector<ScheduleItem> full(2000, TuesdayEntry());
+    ASSERT_TRUE(m_device.SetSchedule(full));
+    setDisplayClock(QDateTime::currentDateTime(), false);
+    open();
+    ASSERT_EQ(m_dialog->schedule().size(), 2000u);
+    onDialog = [&](QDialog& shown) {
+        auto* add = qobject_cast<CAddScheduleItemDlg*>(&shown);
+        EXPECT_TRUE(add && WaitUntil([&] { return add->programsRead(); }));
+        if (!add)
+            return int(QDialog::Rejected);
+        add->findChild<QComboBox*>(QStringLiteral("programCombo"))->setCurrentIndex(0);
+        add->findChild<QDateEdit*>(QStringLiteral("fromDate"))->setDate(QDate(2030, 1, 2));
+        add->findChild<QTimeEdit*>(QStringLiteral("fromTime"))->setTime(QTime(9, 0));
+        add->findChild<QDateEdit*>(QStringLiteral("toDate"))->setDate(QDate(2030, 1, 2));
+        add->findChild<QTimeEdit*>(QStringLiteral("toTime"))->setTime(QTime(10, 0));
+        add->accept();
+        return add->result();
+    };
+    find<QPushButton>("addButton")->click();
+    ASSERT_EQ(m_dialog->schedule().size(), 2001u);
+    m_prompts.clear();
+    find<QPushButton>("setScheduleButton")->click();
+    ASSERT_EQ(m_prompts.shown().size(), 1u);
+    EXPECT_EQ(m_prompts.lastText(), ScheduleLengthProblem(2001));
+    EXPECT_TRUE(m_prompts.lastText().contains(QStringLiteral("at most 2000 entries")));
+    EXPECT_TRUE(scheduleWrites().empty());
 }
 
 // Simulated displays keep their schedule in the window's records: a group write reaches those records.

@@ -61,6 +61,11 @@ TEST(AutomationDateTest, EqualWithinHalfASecondAndOnlyWhenComparable)
     const AutomationDate noon = AutomationDate::fromParts(2024, 1, 1, 12);
     EXPECT_EQ(noon, AutomationDate(noon.days() + 0.49 / 86400));
     EXPECT_NE(noon, AutomationDate(noon.days() + 0.51 / 86400));
+    // Around the base day: 1899-12-29 00:00 and 1899-12-30 23:59:59.99 are stored a hair apart, yet two days.
+    EXPECT_NE(AutomationDate(-1.0), AutomationDate(-0.9999999));
+    EXPECT_EQ(AutomationDate(-0.25), AutomationDate(0.25)) << "both 1899-12-30 06:00";
+    EXPECT_NEAR(AutomationDate::fromParts(1899, 12, 29, 6).linearDays(), -0.75, 1e-9);
+    EXPECT_NEAR(AutomationDate::fromParts(1899, 12, 28, 23, 59, 59).linearDays(), -1.0 - 1.0 / 86400, 1e-9);
     EXPECT_EQ(AutomationDate::null(), AutomationDate::null());
     EXPECT_NE(AutomationDate::null(), AutomationDate(0.0));
     EXPECT_NE(AutomationDate::invalid(), AutomationDate::invalid());

@@ -1,5 +1,6 @@
 #include "comm/DeviceReplies.h"
 #include "schedules/ScheduleBody.h"
+#include "shell/JsonUtil.h"
 
 #include "LogCapture.h"
 
@@ -41,7 +42,8 @@ TEST(DeviceRepliesTest, ListsBeyondWhatADisplayHoldsAreRefusedWhole)
                 Json::Value entry(Json::objectValue);
                 entry["type"] = "wifi";
                 Json::Value document;
-                return BuildNetworkConfiguration(reply, entry, document, &readable) ? document["types"].size() - 1 : 0;
+                readable = BuildNetworkConfiguration(reply, entry, document);
+                return readable ? document["types"].size() - 1 : 0;
             }},
     };
     for (const Case& c : cases) {
@@ -57,6 +59,29 @@ TEST(DeviceRepliesTest, ListsBeyondWhatADisplayHoldsAreRefusedWhole)
         EXPECT_TRUE(errors[0].contains(QStringLiteral("refused a list of %1 entries").arg(c.most + 1)))
             << errors[0].toStdString();
     }
+}
+
+// A new network configuration is made only from one the display gave whole; what it holds that we do not
+// know goes back as it came.
+TEST(DeviceRepliesTest, NetworkConfigurationIsBuiltOnlyOnAReadableOne)
+{
+    Json::Value entry(Json::objectValue);
+    entry["type"] = "lan";
+    entry["enabled"] = 1;
+    for (const char* unreadable : {"", "not json", "[]", R"({"types":{"0":{"type":"wifi"}}})", R"({"types":null})",
+             R"({"network":{"types":[]}})", R"({"types":[{"type":"wifi")"}) {
+        SCOPED_TRACE(unreadable);
+        Json::Value document(Json::objectValue);
+        EXPECT_FALSE(BuildNetworkConfiguration(unreadable, entry, document));
+    }
+    Json::Value document;
+    ASSERT_TRUE(BuildNetworkConfiguration(
+        R"({"version":2,"types":["wired0",{"type":"lan","mode":"static"},{"type":"wifi","enabled":1},{"enabled":1}]})",
+        entry, document));
+    EXPECT_EQ(JsonToText(document),
+        R"({"types":["wired0",{"enabled":0,"ips":{},"type":"wifi"},{"enabled":1},{"enabled":1,"type":"lan"}],)"
+        R"("version":2})"
+        "\n");
 }
 
 } // namespace

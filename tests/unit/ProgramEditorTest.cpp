@@ -180,7 +180,15 @@ TEST_F(ProgramEditorTest, NameChecksShowTheirMessageAndWriteNothing)
         {"a|b", "a|b", ProgramEditOutcome::UnsafeName,
             "Program Name cannot contain any of these characters: \\ / : * ? \" < > |"},
     };
-    for (const Case& c : cases) {
+    // A display takes names of 116 bytes; longer ones were said to be unreadable files.
+    const std::string accented = std::string(115, 'n') + "\xC3\xA9"; // 116 characters, 117 bytes
+    const std::string longest(300, 'n');
+    const char* const tooLong = "Program Name is too long: at most 116 bytes (116 plain letters or digits; accented "
+                                "letters and other scripts take two to four bytes each).";
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({accented.c_str(), "", ProgramEditOutcome::NameTooLong, tooLong});
+    all.push_back({longest.c_str(), "", ProgramEditOutcome::NameTooLong, tooLong});
+    for (const Case& c : all) {
         const ProgramEditResult result
             = save(QString::fromUtf8(c.name), {NewPictureRow(photo)}, QString::fromUtf8(c.edited));
         EXPECT_EQ(result.outcome, c.outcome) << c.name;
@@ -190,6 +198,7 @@ TEST_F(ProgramEditorTest, NameChecksShowTheirMessageAndWriteNothing)
 
     // Editing may keep its own name.
     EXPECT_EQ(save(QStringLiteral("Taken"), {}, QStringLiteral("Taken")).outcome, ProgramEditOutcome::Saved);
+    EXPECT_EQ(save(QString(116, u'n'), {NewPictureRow(photo)}).outcome, ProgramEditOutcome::Saved);
     EXPECT_TRUE(FindProgram(QStringLiteral("Taken")).items.empty());
 }
 

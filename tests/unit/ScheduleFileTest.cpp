@@ -1,5 +1,7 @@
 #include "schedules/ScheduleFile.h"
 
+#include "schedules/ScheduleBody.h"
+
 #include "TestEnv.h"
 #include "shell/JsonUtil.h"
 
@@ -30,12 +32,28 @@ TEST(ScheduleFileTest, EntriesRoundTripThroughTheFileForm)
         "{\"days\":[\"Mon\",\"Wed\",\"Sun\"],\"end\":\"2024-02-19 10:00:00\",\"program\":\"Promo\","
         "\"start\":\"2024-02-19 08:00:00\",\"until\":\"2024-03-31 00:00:00\"}\n");
 
+    // An entry only the display's own layout describes is printed with it and taken back whole, without the
+    // checks of entries made here (it has no end the checks would take).
+    Json::Value entry;
+    ASSERT_TRUE(ParseJson(R"({"priority":2,"operation":{"id":2,"name":"B","source":"usb"},"limit_date":{}})", entry));
+    const ScheduleItem kept = ReadScheduleEntry(entry, 2);
+    ASSERT_EQ(kept.kept, entry);
+    EXPECT_EQ(JsonToText(ScheduleItemToJson(kept)),
+        R"({"end":"","entry":{"limit_date":{},"operation":{"id":2,"name":"B","source":"usb"},"priority":2},)"
+        R"("program":"B","start":""})"
+        "\n");
+
     Json::Value file(Json::arrayValue);
     file.append(ScheduleItemToJson(once));
     file.append(ScheduleItemToJson(weekly));
+    file.append(ScheduleItemToJson(kept));
     const ScheduleFileResult read = ReadScheduleFile(JsonToText(file));
     EXPECT_TRUE(read.error.isEmpty()) << read.error.toStdString();
-    EXPECT_EQ(read.items, (std::vector<ScheduleItem>{once, weekly}));
+    ASSERT_EQ(read.items.size(), 3u);
+    EXPECT_EQ(read.items[0], once);
+    EXPECT_EQ(read.items[1], weekly);
+    EXPECT_EQ(read.items[2].kept, entry);
+    EXPECT_TRUE(read.items[2].keptNumbered);
     EXPECT_TRUE(ReadScheduleFile("[]").items.empty());
     EXPECT_TRUE(ReadScheduleFile("[]").error.isEmpty());
 }
@@ -64,7 +82,14 @@ TEST(ScheduleFileTest, RefusedEntriesNameTheirPlaceAndReason)
          R"("until":"2024-02-18 07:30:00"}])",
             "entry 1: Invalid repeat until time."},
     };
-    for (const auto& [text, error] : cases) {
+    // The display's own entry stands for itself only while the members printed beside it stay as they were.
+    const char* const changedKept = R"([{"start":"2024-02-18 07:30:00","end":"","program":"B",)"
+                                    R"("entry":{"operation":{"name":"B","source":"usb"}}}])";
+    std::vector<std::pair<const char*, const char*>> all(std::begin(cases), std::end(cases));
+    all.emplace_back(changedKept,
+        "entry 1: \"entry\" is the display's own entry, written back as it is, so its start, end, program, days and "
+        "until must stay as they were read (leave \"entry\" out to write the entry from them)");
+    for (const auto& [text, error] : all) {
         const ScheduleFileResult read = ReadScheduleFile(text);
         EXPECT_EQ(read.error.toStdString(), error) << text;
         EXPECT_TRUE(read.items.empty());
@@ -80,6 +105,47 @@ TEST(ScheduleFileTest, StartMustBeEarlierByMoreThanHalfASecond)
     EXPECT_EQ(CheckScheduleItem(item), u"Invalid start and end time combination.");
     item.end = At(18, 7, 0, 1);
     EXPECT_TRUE(CheckScheduleItem(item).isEmpty());
+}
+
+// Before 1899-12-30 the stored day count runs backwards while the time of day runs forwards; the order of
+// two moments must not depend on it.
+TEST(ScheduleFileTest, EndBeforeStartIsRefusedOnEveryDate)
+{
+    const auto at = [](int year, int month, int day, int hour, int minute = 0, int second = 0) {
+        return AutomationDate::fromParts(year, month, day, hour, minute, second);
+    };
+    struct Case {
+        AutomationDate start;
+        AutomationDate end;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {at(1899, 12, 29, 18), at(1899, 12, 29, 6), false},
+        {at(1899, 12, 29, 6), at(1899, 12, 29, 18), true},
+        {at(1899, 12, 29, 0), at(1899, 12, 29, 23, 59, 59), true},
+        {at(1899, 12, 29, 23, 59, 59), at(1899, 12, 29, 0), false},
+        {at(1899, 12, 29, 23, 59, 59), at(1899, 12, 30, 0), true},
+        {at(1899, 12, 30, 0), at(1899, 12, 29, 23, 59, 59), false},
+        {at(1899, 12, 30, 0), at(1899, 12, 30, 0, 0, 1), true},
+        {at(1800, 1, 1, 12), at(1800, 1, 1, 11, 59, 59), false},
+        {at(1800, 1, 1, 11, 59, 59), at(1800, 1, 2, 0), true},
+        {at(2024, 2, 18, 23, 59, 59), at(2024, 2, 19, 0), true},
+        {at(2024, 2, 19, 0), at(2024, 2, 18, 23, 59, 59), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start.dateTimeText() + " to " + c.end.dateTimeText());
+        ScheduleItem item;
+        item.program = "P";
+        item.start = c.start;
+        item.end = c.end;
+        EXPECT_EQ(CheckScheduleItem(item).isEmpty(), c.accepted);
+        // The end of a repetition is held to the same order.
+        item.end = at(2100, 1, 1, 0);
+        item.repeat = 1;
+        item.weekdays = Monday;
+        item.until = c.end;
+        EXPECT_EQ(CheckScheduleItem(item).isEmpty(), c.accepted);
+    }
 }
 
 TEST(ScheduleFileTest, ClockCheckAllowsSixtySeconds)

@@ -19,6 +19,7 @@
 #include "devices/VirtualDevice.h"
 #include "programs/ProgramList.h"
 #include "programs/ProgramStore.h"
+#include "schedules/ScheduleBody.h"
 #include "schedules/ScheduleFile.h"
 #include "shell/JsonUtil.h"
 #include "shell/TextUtil.h"
@@ -96,6 +97,8 @@ Json::Value Member(const char* key, const Json::Value& value)
 std::string ProgramArgument(Arguments& arguments)
 {
     const std::string name = ToUtf8(arguments.next("PROGRAM"));
+    if (name.empty())
+        UsageError(QStringLiteral("The program name is empty."));
     if (!CTerminalInterface::FitsProgramNameBody(name))
         UsageError(QStringLiteral("The program name is too long."));
     return name;
@@ -547,6 +550,8 @@ std::vector<ScheduleItem> ReadScheduleArgument(const QString& path)
     const ScheduleFileResult read = ReadScheduleFileAt(path);
     if (!read.error.isEmpty())
         LocalError(path + QStringLiteral(": ") + read.error);
+    if (const QString problem = ScheduleLengthProblem(read.items.size()); !problem.isEmpty())
+        LocalError(path + QStringLiteral(": ") + problem);
     return read.items;
 }
 
@@ -671,7 +676,8 @@ std::vector<Command> DisplayCommandTable()
             "FILE.json: a JSON array of {\"start\": \"YYYY-MM-DD HH:MM:SS\", \"end\": \"...\", \"program\": \"...\",\n"
             "\"days\": [\"Mon\", ...], \"until\": \"...\"}, \"days\" and \"until\" only for weekly entries. \"get\" "
             "prints\n"
-            "the same form, one entry per line.",
+            "the same form, one entry per line; an entry the form cannot describe whole also carries \"entry\", the\n"
+            "display's own, written back as it is while the other members stay as printed. At most 2000 entries.",
             "schedule 192.168.77.10 set week.json", Schedule},
         {"upload", "upload ADDRESS PROGRAM", "send a stored program to the display: its assets, then its program file",
             "A progress bar shows on standard error when it is a terminal.", "upload 192.168.77.10 \"Spring Sale\"",

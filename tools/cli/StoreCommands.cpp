@@ -22,6 +22,13 @@
 
 namespace {
 
+// A name the store refuses is the caller's mistake.
+bool IsNameProblem(ProgramEditOutcome outcome)
+{
+    return outcome == ProgramEditOutcome::EmptyName || outcome == ProgramEditOutcome::UnsafeName
+        || outcome == ProgramEditOutcome::NameTooLong;
+}
+
 ProgramRecord StoredProgram(const QString& name)
 {
     ProgramRecord record = IsSafeProgramName(name) ? FindProgram(name) : ProgramRecord();
@@ -158,12 +165,12 @@ void ProgramCreate(Arguments& arguments)
     if (files.isEmpty())
         UsageError(QStringLiteral("missing FILE: a program holds at least one picture or video"));
     const ProgramEditOutcome named = CheckProgramName(request.nameText.trimmed(), {});
-    if (named == ProgramEditOutcome::EmptyName || named == ProgramEditOutcome::UnsafeName)
+    if (IsNameProblem(named))
         UsageError(ProgramEditMessage(named));
     for (const QString& file : files)
         request.rows.push_back(ReadItem(file));
     const ProgramEditResult saved = SaveEditedProgram(request);
-    if (saved.outcome == ProgramEditOutcome::EmptyName || saved.outcome == ProgramEditOutcome::UnsafeName)
+    if (IsNameProblem(saved.outcome))
         UsageError(saved.message);
     if (saved.outcome != ProgramEditOutcome::Saved)
         LocalError(saved.message);

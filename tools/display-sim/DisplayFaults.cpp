@@ -72,7 +72,7 @@ bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, st
     }
     static const char* const known[] = {"delayMs", "noAnswer", "reset", "status", "malformed", "legacy", "oldInfo",
         "noPages", "answerFrom", "silent", "udpAnswer", "reply", "rateKBps", "paths", "floodSerials", "infoWithoutName",
-        "methods", "trickleMs"};
+        "methods", "trickleMs", "cutAfter"};
     for (const std::string& name : value.getMemberNames()) {
         bool found = false;
         for (const char* key : known)
@@ -91,7 +91,8 @@ bool DisplayFaults::FromJson(const Json::Value& value, DisplayFaults& faults, st
         || !ReadBool(value, "silent", result.silent, error) || !ReadString(value, "udpAnswer", result.udpAnswer, error)
         || !ReadString(value, "reply", result.reply, error) || !ReadInt(value, "rateKBps", result.rateKBps, error)
         || !ReadInt(value, "floodSerials", result.floodSerials, error)
-        || !ReadBool(value, "infoWithoutName", result.infoWithoutName, error))
+        || !ReadBool(value, "infoWithoutName", result.infoWithoutName, error)
+        || !ReadInt(value, "cutAfter", result.cutAfter, error))
         return false;
     if (!ReadInt(value, "trickleMs", result.trickleMs, error) || !ReadStrings(value, "methods", result.methods, error))
         return false;
@@ -142,6 +143,7 @@ Json::Value DisplayFaults::toJson() const
     value["paths"] = list(paths);
     value["methods"] = list(methods);
     value["trickleMs"] = trickleMs;
+    value["cutAfter"] = cutAfter;
     return value;
 }
 

@@ -23,6 +23,7 @@ struct DisplayFaults {
     bool hasReply = false; // answer 200 with exactly `reply` (writes still take effect)
     std::string reply;
     int rateKBps = 0; // take request bodies no faster than this many KiB per second; 0 unlimited
+    int cutAfter = -1; // send only this many bytes of the reply's body, then close; -1 the whole body
     std::vector<std::string> paths; // the HTTP faults hit only paths beginning with one of these; all when empty
     std::vector<std::string> methods; // ... and only these methods (e.g. "PUT"); all when empty
     int trickleMs = 0; // answer with a body that comes one byte at a time, this long apart, and never ends

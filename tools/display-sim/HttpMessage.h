@@ -63,4 +63,7 @@ struct HttpReply {
     int delayMs = 0;
     int trickleMs = 0; // when answering, the body one byte at a time this long apart, never ending
     HttpResponse response;
+    // Only this many bytes of the body go out, under a head that promises all of it; then the connection
+    // closes. Negative: the whole body.
+    long long cutAfter = -1;
 };

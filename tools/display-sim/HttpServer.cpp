@@ -350,6 +350,10 @@ bool HttpServer::serveOne(int fd, std::string& buffer, const std::string& localA
     case HttpReply::Action::Answer:
         break;
     }
+    if (reply.cutAfter >= 0 && static_cast<std::uint64_t>(reply.cutAfter) < reply.response.body.size()) {
+        sendResponse(fd, reply.response, false, 0, static_cast<std::size_t>(reply.cutAfter));
+        return false;
+    }
     return sendResponse(fd, reply.response, keepAlive, reply.trickleMs) && keepAlive;
 }
 
@@ -420,7 +424,8 @@ bool HttpServer::keepToRate(std::chrono::steady_clock::time_point started, std::
     return sleepUnlessStopping(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
 }
 
-bool HttpServer::sendResponse(int fd, const HttpResponse& response, bool keepAlive, int trickleMs)
+bool HttpServer::sendResponse(int fd, const HttpResponse& response, bool keepAlive, int trickleMs,
+                              std::size_t bodyBytes)
 {
     std::string bytes = "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonOf(response.status) + "\r\n";
     if (!response.contentType.empty())
@@ -429,7 +434,7 @@ bool HttpServer::sendResponse(int fd, const HttpResponse& response, bool keepAli
         return sendAll(fd, bytes + "Connection: close\r\n\r\n") && trickle(fd, response.body, trickleMs);
     bytes += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
     bytes += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-    bytes += response.body;
+    bytes.append(response.body, 0, bodyBytes);
     return sendAll(fd, bytes);
 }
 

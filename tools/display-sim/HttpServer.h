@@ -60,8 +60,10 @@ private:
     // Sleeps until `taken` bytes read since `started` keep within `rate`; false when we stop.
     bool keepToRate(std::chrono::steady_clock::time_point started, std::uint64_t taken, std::uint64_t rate);
     // False when the reply could not be sent whole (the peer went away, or we stop). With `trickleMs`, the
-    // head goes at once and the body never ends (see trickle()).
-    bool sendResponse(int fd, const HttpResponse& response, bool keepAlive, int trickleMs = 0);
+    // head goes at once and the body never ends (see trickle()). `bodyBytes` less than the body's size sends
+    // only its start (the head still gives the whole length).
+    bool sendResponse(int fd, const HttpResponse& response, bool keepAlive, int trickleMs = 0,
+                      std::size_t bodyBytes = SIZE_MAX);
     // Sends the body one byte every `intervalMs`, then a space as often, until the peer goes away or we
     // stop; false then.
     bool trickle(int fd, const std::string& body, int intervalMs);

@@ -166,6 +166,8 @@ HttpReply SimDisplay::handle(HttpRequest& request)
         reply.response = {200, "application/json", kMalformedBody};
     if (hit && faults.hasReply)
         reply.response = {200, "application/json", faults.reply};
+    if (hit)
+        reply.cutAfter = faults.cutAfter;
     return reply;
 }
 

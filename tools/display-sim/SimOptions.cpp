@@ -40,7 +40,7 @@ const std::set<std::string>& FaultNames()
 {
     static const std::set<std::string> names
         = {"delayMs", "noAnswer", "reset", "status", "malformed", "legacy", "oldInfo", "noPages", "answerFrom",
-            "silent", "udpAnswer", "reply", "rateKBps", "floodSerials", "infoWithoutName", "trickleMs"};
+            "silent", "udpAnswer", "reply", "rateKBps", "floodSerials", "infoWithoutName", "trickleMs", "cutAfter"};
     return names;
 }
 
@@ -66,7 +66,8 @@ host. On a shared machine run it only inside a private network namespace (tests/
                          serials as well, new ones each time), infoWithoutName (info pages
                          without the name, as real displays serve them), trickleMs (send each
                          reply's body one byte at a time, this many ms apart, followed by spaces
-                         without end)
+                         without end), cutAfter (send only
+                         this many bytes of a reply's body, then close)
   --port N               HTTP port of every display without its own (default 80)
   --discovery-port N     UDP discovery port (default 9041)
   --control ADDR:PORT    control endpoint on loopback (default 127.0.0.1:0, any free port)

@@ -55,6 +55,7 @@ void CTerminalInterface::SetDevice(DeviceItem* device)
     m_device = device;
     m_unanswered = 0;
     m_noAnswer = 0;
+    m_withheld = 0;
 }
 
 void CTerminalInterface::count(HttpOutcome outcome, bool emptyReadReply) const
@@ -87,12 +88,14 @@ QString CTerminalInterface::url(Family family, std::string_view path) const
     return ToWide(DisplayUrl(m_device ? m_device->ip : std::string(), full));
 }
 
-std::string CTerminalInterface::get(Family family, std::string_view path) const
+std::string CTerminalInterface::get(Family family, std::string_view path, HttpOutcome* outcome) const
 {
-    HttpOutcome outcome = HttpOutcome::NoAnswer;
+    HttpOutcome ended = HttpOutcome::NoAnswer;
     const QString target = url(family, path);
-    std::string reply = target.isEmpty() ? std::string() : m_client.GetPageDirect(target, kReadTimeoutMs, &outcome);
-    count(outcome, reply.empty());
+    std::string reply = target.isEmpty() ? std::string() : m_client.GetPageDirect(target, kReadTimeoutMs, &ended);
+    count(ended, reply.empty());
+    if (outcome)
+        *outcome = ended;
     return reply;
 }
 
@@ -159,6 +162,10 @@ bool CTerminalInterface::FitsNameBody(const std::string& name)
 {
     return Fits(kSetNameBefore, name, kSetNameAfter);
 }
+
+// The store refuses program names that these bodies could not carry.
+static_assert(CTerminalInterface::kMaxTemplateBody - (sizeof kProgramBefore - 1) - (sizeof kProgramAfter - 1)
+    == kMostProgramNameBytes);
 
 bool CTerminalInterface::FitsProgramNameBody(const std::string& name)
 {
@@ -260,6 +267,11 @@ void CTerminalInterface::SetTestRotateColorProgram()
 
 void CTerminalInterface::DeleteProgram(const std::string& name)
 {
+    // No program is stored under an empty name: such a request could only be misread.
+    if (name.empty()) {
+        LogErr("DeleteProgram: refused an empty program name");
+        return;
+    }
     std::string body;
     if (NameBody("DeleteProgram", kProgramBefore, name, kProgramAfter, body))
         post(Family::Vendor, "/api/delete-program", body);
@@ -418,6 +430,11 @@ void CTerminalInterface::Reboot()
 
 bool CTerminalInterface::SetSchedule(std::vector<ScheduleItem> items)
 {
+    if (items.size() > kMostScheduleEntries) {
+        LogErr("SetSchedule: refused ", static_cast<unsigned long long>(items.size()), " entries, more than a schedule "
+               "can hold and be read back");
+        return false;
+    }
     return ScheduleAccepted(put(Family::Plain, "/api/lanschedule", BuildScheduleBody(items)));
 }
 
@@ -437,11 +454,17 @@ std::string CTerminalInterface::GetIfStatus()
 
 bool CTerminalInterface::ApplyNetworkEntry(const Json::Value& entry)
 {
-    const std::string reply = get(Family::Plain, "/api/network.json");
+    HttpOutcome outcome = HttpOutcome::NoAnswer;
+    const std::string reply = get(Family::Plain, "/api/network.json", &outcome);
     Json::Value document;
-    bool readable = false;
-    if (!BuildNetworkConfiguration(reply, entry, document, &readable))
+    // A reply that broke off may still parse; only a whole answer is the display's configuration.
+    if (outcome != HttpOutcome::Answered || !BuildNetworkConfiguration(reply, entry, document)) {
+        if (outcome == HttpOutcome::Answered)
+            countUnreadable(reply, false);
+        ++m_withheld;
+        LogErr("network setting not sent to ", m_device ? m_device->ip : std::string(),
+            ": its current network configuration could not be read");
         return false;
-    countUnreadable(reply, readable);
+    }
     return post(Family::Plain, "/api/network", JsonToText(document)) == kAck;
 }

@@ -83,7 +83,8 @@ public:
 
     // The raw network status document; empty without an answer.
     std::string GetIfStatus();
-    // Puts the entry into the display's network configuration, every other interface switched off.
+    // Puts the entry into the display's network configuration, every other interface switched off. Nothing
+    // is sent (false, counted in writesWithheld) when the current configuration cannot be read.
     bool ApplyNetworkEntry(const Json::Value& entry);
 
     DeviceItem* device() const { return m_device; }
@@ -96,6 +97,8 @@ public:
     // Of those, the ones the display never answered at all (no connection, a time-out), as opposed to
     // refused or unreadable answers.
     int silentExchanges() const { return m_noAnswer; }
+    // Writes not made because the display's current state, which they must keep, could not be read.
+    int writesWithheld() const { return m_withheld; }
 
     // Whether a text fits its request body once JSON-escaped: the display name of SetName (93 bytes) and
     // the program or colour name of the one-name bodies (116 bytes). A text that does not is refused.
@@ -111,7 +114,8 @@ protected:
     enum class Family { Plain, Vendor };
 
     QString url(Family family, std::string_view path) const;
-    std::string get(Family family, std::string_view path) const;
+    // `outcome` (when given) says how the exchange ended: a reply that broke off keeps what came.
+    std::string get(Family family, std::string_view path, HttpOutcome* outcome = nullptr) const;
     std::string post(Family family, std::string_view path, const std::string& body) const;
     std::string put(Family family, std::string_view path, const std::string& body) const;
     // Every multipart upload goes through this, so that it is counted like the other exchanges.
@@ -132,4 +136,5 @@ private:
     CHttpClient m_client;
     mutable int m_unanswered = 0;
     mutable int m_noAnswer = 0;
+    int m_withheld = 0;
 };

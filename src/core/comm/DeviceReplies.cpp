@@ -18,6 +18,12 @@ bool IsTrue(const Json::Value& entry, const char* key)
     return member.isBool() && member.asBool();
 }
 
+// The interfaces of which exactly one is meant to be on.
+bool IsSwitchedInterface(const std::string& type)
+{
+    return type == "wifi ap" || type == "wifi" || type == "lan";
+}
+
 // Arrays in order; an object by its member values.
 bool IsWalkable(const Json::Value& value)
 {
@@ -97,31 +103,34 @@ std::vector<NetworkInterface> ReadNetworkInterfaces(std::string_view reply, bool
     return interfaces;
 }
 
-bool BuildNetworkConfiguration(
-    std::string_view currentReply, const Json::Value& entry, Json::Value& document, bool* readable)
+bool BuildNetworkConfiguration(std::string_view currentReply, const Json::Value& entry, Json::Value& document)
 {
-    const std::string newType = JsonGetString(entry, "type", {});
-    document = Json::Value(Json::objectValue);
-    Json::Value& types = document["types"] = Json::Value(Json::arrayValue);
     Json::Value current;
-    const bool parsed = !currentReply.empty() && ParseJson(currentReply, current);
-    if (readable)
-        *readable = parsed;
+    if (!ParseJson(currentReply, current) || !current.isObject())
+        return false;
     const Json::Value& entries = JsonMember(current, "types");
     // Carrying over only a part would leave interfaces on that the new entry means to switch off.
-    if (JsonTooManyEntries(entries, kMostNetworkEntries, "network configuration"))
+    if (!entries.isArray() || JsonTooManyEntries(entries, kMostNetworkEntries, "network configuration"))
         return false;
-    if (IsWalkable(entries)) {
-        for (const Json::Value& old : entries) {
-            // Only interface entries can be carried over and switched off.
-            if (!old.isObject() || JsonGetString(old, "type", {}) == newType)
-                continue;
-            Json::Value kept = old;
-            if (!kept.isMember("ips"))
-                kept["ips"] = Json::Value(Json::objectValue);
-            kept["enabled"] = 0;
-            types.append(kept);
+    // The document goes back whole: members beside "types" are the display's and stay as they are.
+    document = current;
+    Json::Value& types = document["types"] = Json::Value(Json::arrayValue);
+    const std::string newType = JsonGetString(entry, "type", {});
+    for (const Json::Value& old : entries) {
+        const std::string type = JsonGetString(old, "type", {});
+        if (type == newType)
+            continue;
+        // Only the interfaces one switches between are switched off; an entry we do not know goes back
+        // as the display gave it.
+        if (!old.isObject() || !IsSwitchedInterface(type)) {
+            types.append(old);
+            continue;
         }
+        Json::Value kept = old;
+        if (!kept.isMember("ips"))
+            kept["ips"] = Json::Value(Json::objectValue);
+        kept["enabled"] = 0;
+        types.append(kept);
     }
     types.append(entry);
     return true;

@@ -19,12 +19,13 @@ std::vector<DeviceProgram> ReadProgramList(std::string_view reply, bool* readabl
 // members that are absent keep the values of an empty record. `readable` as above.
 std::vector<NetworkInterface> ReadNetworkInterfaces(std::string_view reply, bool* readable = nullptr);
 
-// The network configuration to send: the entries of the display's current configuration reply, each
-// switched off and without the new entry's type, then the new entry. `readable` (when given) says whether
-// the current reply was JSON. False (nothing to send, Err record) when the reply lists more interfaces
-// than any display has.
-bool BuildNetworkConfiguration(
-    std::string_view currentReply, const Json::Value& entry, Json::Value& document, bool* readable = nullptr);
+// The network configuration to send, made from the display's current configuration reply: every
+// "wifi ap", "wifi" or "lan" entry of a type other than the new entry's switched off (an empty "ips" added
+// where it has none), every other entry and every member beside "types" as the display gave them, then the
+// new entry. False (nothing to send) when the reply is not a configuration that can be read: not a JSON
+// object with a "types" array, or more interfaces than any display has (Err record); what would be sent
+// then would wipe the interfaces the display did not list.
+bool BuildNetworkConfiguration(std::string_view currentReply, const Json::Value& entry, Json::Value& document);
 
 // The program name as the upload path carries it: a few characters dropped, letters, digits, '-' and '_'
 // kept, every other byte as %XX ("Spring Sale 2.0" → "Spring%20Sale%2020").

@@ -106,6 +106,7 @@ NetworkApplyOutcome ApplyNetworkChoice(CTerminalInterface& device, const Network
     if (checked != NetworkApplyOutcome::Updated)
         return checked;
     const int silentBefore = device.silentExchanges();
+    const int withheldBefore = device.writesWithheld();
     bool written = false;
     switch (choice.mode) {
     case NetworkHotspot:
@@ -122,6 +123,8 @@ NetworkApplyOutcome ApplyNetworkChoice(CTerminalInterface& device, const Network
     }
     if (written)
         return NetworkApplyOutcome::Updated;
+    if (device.writesWithheld() > withheldBefore)
+        return NetworkApplyOutcome::CurrentUnreadable;
     return device.silentExchanges() > silentBefore ? NetworkApplyOutcome::NoAnswer : NetworkApplyOutcome::Failed;
 }
 
@@ -135,6 +138,8 @@ QString NetworkApplyMessage(NetworkApplyOutcome outcome)
     case NetworkApplyOutcome::NoAnswer:
         return QStringLiteral("Failed to update network setting. The display did not answer; if it has switched "
                               "networks already, re-connect to it and check its setting.");
+    case NetworkApplyOutcome::CurrentUnreadable:
+        return QStringLiteral("The display's current network settings could not be read; nothing was changed.");
     case NetworkApplyOutcome::NothingChosen:
         return QStringLiteral("Please choose WiFi Hotspot, WiFi or Local Area Network, and for a Local Area "
                               "Network how it gets its address.");

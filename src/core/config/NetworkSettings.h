@@ -64,6 +64,7 @@ enum class NetworkApplyOutcome {
     Updated,
     Failed, // the display refused the setting (or answered something else)
     NoAnswer, // the display did not answer; it may have switched networks all the same
+    CurrentUnreadable, // the display's current configuration could not be read, so nothing was sent
     NothingChosen, // no mode, or the LAN with neither kind of addressing
     MissingSsid,
     ShortPassword,

@@ -3,6 +3,7 @@
 #include "comm/CTerminalInterfaceEx.h"
 #include "devices/DeviceItem.h"
 #include "devices/StoredDisplay.h"
+#include "schedules/ScheduleBody.h"
 #include "shell/Log.h"
 #include "shell/Progress.h"
 #include "shell/TextUtil.h"
@@ -68,6 +69,11 @@ QString GroupScheduleResultText(const std::vector<MemberScheduleResult>& results
 void RunGroupScheduleWrite(const std::vector<DeviceItem>& members, const std::vector<ScheduleItem>& items,
     const WindowHandle& window, const std::function<void(const std::vector<MemberScheduleResult>&)>& done)
 {
+    if (const QString problem = ScheduleLengthProblem(items.size()); !problem.isEmpty()) {
+        LogErr("group schedule not written: ", ToUtf8(problem));
+        SendProgress(window, kProgressFinishedWithMessage, problem);
+        return;
+    }
     const std::vector<StoredDisplayCheck> checks = ConfirmStoredDisplays(FetchAddressPage, members);
     std::vector<DeviceItem> reached;
     for (std::size_t i = 0; i < members.size(); ++i) {

@@ -30,5 +30,7 @@ QString GroupScheduleResultText(const std::vector<MemberScheduleResult>& results
 // The group write behind the progress dialog: each member's serial number is confirmed at its address first
 // (side by side), and only the members confirmed get the write; the progress messages, then code 240 with
 // the text above. `done` hears the results, in the members' order, before the last message goes.
+// A schedule longer than can be read back is written to no member: code 240 says why, and `done` is not
+// called.
 void RunGroupScheduleWrite(const std::vector<DeviceItem>& members, const std::vector<ScheduleItem>& items,
     const WindowHandle& window, const std::function<void(const std::vector<MemberScheduleResult>&)>& done = {});

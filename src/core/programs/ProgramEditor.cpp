@@ -55,6 +55,10 @@ QString ProgramEditMessage(ProgramEditOutcome outcome)
         return QStringLiteral("Program Name cannot be empty.");
     case ProgramEditOutcome::UnsafeName:
         return QStringLiteral("Program Name cannot contain any of these characters: \\ / : * ? \" < > |");
+    case ProgramEditOutcome::NameTooLong:
+        return QStringLiteral("Program Name is too long: at most %1 bytes (%1 plain letters or digits; accented "
+                              "letters and other scripts take two to four bytes each).")
+            .arg(kMostProgramNameBytes);
     case ProgramEditOutcome::NameTaken:
         return QStringLiteral("Program Name is already taken, Please use a different name.");
     case ProgramEditOutcome::WriteFailed:
@@ -77,9 +81,12 @@ ProgramEditOutcome CheckProgramName(const QString& trimmedName, const QString& e
         return ProgramEditOutcome::EmptyName;
     if (!IsSafeProgramName(trimmedName))
         return ProgramEditOutcome::UnsafeName;
-    // Editing may keep the program's own name, but never take over another stored program's.
+    // Editing may keep the program's own name, but never take over another stored program's; a new name
+    // must be one a display can be told to play.
     if (trimmedName == editedName)
         return ProgramEditOutcome::Saved;
+    if (!ProgramNameFits(trimmedName))
+        return ProgramEditOutcome::NameTooLong;
     const std::string wanted = ToUtf8(trimmedName);
     for (const ProgramRecord& record : LoadPrograms()) {
         if (record.name == wanted)

@@ -19,7 +19,7 @@ struct EditorRow {
     QString fullPath;
 };
 
-enum class ProgramEditOutcome { Saved, EmptyName, UnsafeName, NameTaken, WriteFailed, AssetNotStored };
+enum class ProgramEditOutcome { Saved, EmptyName, UnsafeName, NameTooLong, NameTaken, WriteFailed, AssetNotStored };
 
 struct ProgramEditRequest {
     QString nameText; // as typed; white space around it is dropped

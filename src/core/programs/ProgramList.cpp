@@ -125,6 +125,8 @@ QString ImportMessage(ImportOutcome outcome)
         return QStringLiteral("The program with the same already exists.");
     case ImportOutcome::UnsafeName:
         return ProgramEditMessage(ProgramEditOutcome::UnsafeName);
+    case ImportOutcome::NameTooLong:
+        return ProgramEditMessage(ProgramEditOutcome::NameTooLong);
     case ImportOutcome::Failed:
         return QStringLiteral("The program could not be imported.");
     case ImportOutcome::LinksOutside:
@@ -153,6 +155,8 @@ ImportResult CheckProgramFileForImport(const QString& programFile)
         result.outcome = ImportOutcome::NoPageName;
     else if (!IsSafeProgramName(result.name))
         result.outcome = ImportOutcome::UnsafeName;
+    else if (!ProgramNameFits(result.name))
+        result.outcome = ImportOutcome::NameTooLong;
     else if (ProgramIsStored(result.name))
         result.outcome = ImportOutcome::AlreadyExists;
     else

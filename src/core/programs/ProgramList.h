@@ -47,6 +47,7 @@ enum class ImportOutcome {
     NoPageName,
     AlreadyExists,
     UnsafeName,
+    NameTooLong,
     Failed,
     LinksOutside, // the program file, its assets folder or an asset is a link to something outside the folder
     NotAFile, // the assets folder holds a device, a pipe or a socket

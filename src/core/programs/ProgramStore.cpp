@@ -146,6 +146,11 @@ bool IsSafeProgramName(const QString& name)
     return IsSafeFileName(name);
 }
 
+bool ProgramNameFits(const QString& name)
+{
+    return name.toUtf8().size() <= static_cast<qsizetype>(kMostProgramNameBytes);
+}
+
 Json::Value ProgramEntryToJson(const ProgramRecord& record)
 {
     Json::Value entry(Json::objectValue);

@@ -22,6 +22,11 @@ QString ProgramFilePath(const QString& name); // <folder>/<name>.vsn
 
 // A program name that can be a folder and file name of the store.
 bool IsSafeProgramName(const QString& name);
+// The longest program name a display takes in its one-name requests (play, delete), in UTF-8 bytes; a safe
+// name needs no escaping there.
+inline constexpr std::size_t kMostProgramNameBytes = 116;
+// A safe name no longer than that.
+bool ProgramNameFits(const QString& name);
 
 // Every stored program in index order. An index that does not parse, or is older than "2.0", moves the
 // whole Programs folder aside (never deleted) and gives an empty list.

@@ -104,13 +104,22 @@ std::string AutomationDate::dateTimeText() const
     return local.isValid() ? local.toString(Format("yyyy-MM-dd HH:mm:ss")).toStdString() : std::string();
 }
 
+double AutomationDate::linearDays() const
+{
+    if (m_days >= 0)
+        return m_days;
+    // Before the base day the whole part counts back and the fraction forward from that day's midnight.
+    const double whole = std::trunc(m_days);
+    return whole + (whole - m_days);
+}
+
 bool AutomationDate::operator==(const AutomationDate& other) const
 {
     if (m_status == Status::Null || other.m_status == Status::Null)
         return m_status == other.m_status;
     if (!isValid() || !other.isValid())
         return false;
-    return std::fabs(m_days - other.m_days) < kHalfSecondInDays;
+    return std::fabs(linearDays() - other.linearDays()) < kHalfSecondInDays;
 }
 
 std::string LocalTimeText()

@@ -28,6 +28,9 @@ public:
     static AutomationDate parseExact(const QString& text);
 
     double days() const { return m_days; }
+    // Days counted straight through the base day, so that later is always more: -0.75 for 1899-12-29 06:00.
+    // What comparisons and differences use.
+    double linearDays() const;
     Status status() const { return m_status; }
     bool isValid() const { return m_status == Status::Valid; }
 

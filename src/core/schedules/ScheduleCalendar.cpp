@@ -44,16 +44,6 @@ QString Format(const QDate& date, const char* pattern)
     return QLocale::c().toString(date, QString::fromLatin1(pattern));
 }
 
-// Days counted straight through the base day: before it the automation value runs its fraction forward.
-double LinearDays(const AutomationDate& date)
-{
-    const double days = date.days();
-    if (days >= 0)
-        return days;
-    const double whole = std::trunc(days);
-    return whole + (whole - days);
-}
-
 // Whole minutes from one date-time to another, the difference first rounded by half a second away from zero.
 long long MinutesBetween(double fromDays, double toDays)
 {
@@ -124,6 +114,8 @@ QString RepeatText(const ScheduleItem& item)
     constexpr int kEveryDay = Monday | Tuesday | Wednesday | Thursday | Friday | Saturday | Sunday;
     if ((item.weekdays & kEveryDay) == kEveryDay)
         return QStringLiteral("Every Day") + UntilText(item);
+    if ((item.weekdays & kEveryDay) == 0)
+        return QStringLiteral("No Day") + UntilText(item); // as a display may hold it
     const QStringList names = WeekdayNames();
     // Bit 64 is Monday, bit 1 Sunday: day d of the week (Monday 0) has bit 64 >> d.
     const auto chosen = [&item](int day) { return day < 7 && (item.weekdays & (64 >> day)) != 0; };
@@ -143,16 +135,16 @@ QString RepeatText(const ScheduleItem& item)
 WeekCalendar BuildWeekCalendar(const std::vector<ScheduleItem>& items, const QDateTime& weekStart, const QDateTime& now)
 {
     WeekCalendar calendar;
-    const double weekDays = LinearDays(AutomationDate::fromDateTime(weekStart));
-    const double nowDays = LinearDays(AutomationDate::fromDateTime(now));
+    const double weekDays = AutomationDate::fromDateTime(weekStart).linearDays();
+    const double nowDays = AutomationDate::fromDateTime(now).linearDays();
     double nextStart = nowDays + 100;
     for (std::size_t k = items.size(); k-- > 0;) {
         const ScheduleItem& item = items[k];
         if (!item.start.isValid() || !item.end.isValid())
             continue;
-        const double startDays = LinearDays(item.start);
+        const double startDays = item.start.linearDays();
         const long long s = MinutesBetween(weekDays, startDays);
-        const long long e = MinutesBetween(weekDays, LinearDays(item.end));
+        const long long e = MinutesBetween(weekDays, item.end.linearDays());
         if (e <= 0 || s >= kMinutesPerWeek)
             continue;
         if (startDays > nowDays)

@@ -1,5 +1,7 @@
 #include "ScheduleFile.h"
 
+#include "ScheduleBody.h"
+
 #include "shell/JsonMembers.h"
 #include "shell/JsonUtil.h"
 #include "shell/StoreFile.h"
@@ -16,6 +18,12 @@ constexpr int kMostClockDifferenceSeconds = 60;
 std::string DateTimeText(const AutomationDate& date)
 {
     return date.isValid() ? date.dateTimeText() : std::string();
+}
+
+// Within half a second counts as the same moment, so the first must be earlier by more than that.
+bool IsBefore(const AutomationDate& first, const AutomationDate& last)
+{
+    return first.isValid() && last.isValid() && first != last && first.linearDays() < last.linearDays();
 }
 
 QString EntryError(Json::ArrayIndex index, const QString& what)
@@ -50,10 +58,28 @@ QString ReadRepetition(const Json::Value& entry, ScheduleItem& item)
     return ReadDateTime(entry, "until", item.until);
 }
 
-QString ReadEntry(const Json::Value& entry, ScheduleItem& item)
+// An entry printed with the display's own entry beside its fields stands for that entry, as long as the
+// fields are left as they were printed.
+QString ReadKeptEntry(const Json::Value& entry, Json::ArrayIndex index, ScheduleItem& item)
+{
+    item = ReadScheduleEntry(JsonMember(entry, "entry"), static_cast<int>(index));
+    Json::Value printed = ScheduleItemToJson(item);
+    Json::Value given = entry;
+    printed.removeMember("entry");
+    given.removeMember("entry");
+    if (printed == given)
+        return {};
+    return QStringLiteral("\"entry\" is the display's own entry, written back as it is, so its start, end, program, "
+                          "days and until must stay as they were read (leave \"entry\" out to write the entry "
+                          "from them)");
+}
+
+QString ReadEntry(const Json::Value& entry, Json::ArrayIndex index, ScheduleItem& item)
 {
     if (!entry.isObject())
         return QStringLiteral("not an object");
+    if (entry.isMember("entry"))
+        return ReadKeptEntry(entry, index, item);
     QString error = ReadDateTime(entry, "start", item.start);
     if (error.isEmpty())
         error = ReadDateTime(entry, "end", item.end);
@@ -98,6 +124,8 @@ Json::Value ScheduleItemToJson(const ScheduleItem& item)
         value["days"] = days;
         value["until"] = DateTimeText(item.until);
     }
+    if (!item.kept.isNull())
+        value["entry"] = item.kept;
     return value;
 }
 
@@ -106,11 +134,9 @@ QString CheckScheduleItem(const ScheduleItem& item)
     if (item.program.empty())
         return QStringLiteral("Please select a program. If the program is not in the list, upload it to the device "
                               "first.");
-    // Within half a second counts as the same moment, so the start must be earlier by more than that.
-    if (!item.start.isValid() || !item.end.isValid() || item.start == item.end || item.start.days() > item.end.days())
+    if (!IsBefore(item.start, item.end))
         return QStringLiteral("Invalid start and end time combination.");
-    if (item.repeat != 0
-        && (!item.until.isValid() || item.start == item.until || item.start.days() > item.until.days()))
+    if (item.repeat != 0 && !IsBefore(item.start, item.until))
         return QStringLiteral("Invalid repeat until time.");
     return {};
 }
@@ -125,7 +151,7 @@ ScheduleFileResult ReadScheduleFile(std::string_view text)
     }
     for (Json::ArrayIndex i = 0; i < document.size(); ++i) {
         ScheduleItem item;
-        const QString error = ReadEntry(document[i], item);
+        const QString error = ReadEntry(document[i], i, item);
         if (!error.isEmpty()) {
             result.items.clear();
             result.error = EntryError(i, error);
@@ -158,7 +184,7 @@ DisplayClockCheck CheckDisplayClock(std::string_view rtcReply, const AutomationD
     if (!clock.isValid() || !now.isValid())
         return DisplayClockCheck::Unknown;
     // Rounded to the nearest half second, then cut to whole seconds.
-    const double halfSeconds = std::round((now.days() - clock.days()) * kSecondsPerDay * 2.0);
+    const double halfSeconds = std::round((now.linearDays() - clock.linearDays()) * kSecondsPerDay * 2.0);
     const double seconds = std::trunc(halfSeconds / 2.0);
     return std::fabs(seconds) > kMostClockDifferenceSeconds ? DisplayClockCheck::Differs : DisplayClockCheck::Agrees;
 }

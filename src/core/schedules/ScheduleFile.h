@@ -13,16 +13,18 @@
 
 // A schedule as a file holds it, and the checks the schedule dialogs make before a schedule is written.
 // The file is a JSON array of entries
-//   {"start": "YYYY-MM-DD HH:MM:SS", "end": "...", "program": "...", "days": ["Mon", ...], "until": "..."}
-// where "days" and "until" belong to repeating entries only.
+//   {"start": "YYYY-MM-DD HH:MM:SS", "end": "...", "program": "...", "days": ["Mon", ...], "until": "...",
+//    "entry": {...}}
+// where "days" and "until" belong to repeating entries only, and "entry" to entries read from a display
+// that the other members do not describe whole: the display's own entry, written back as it is.
 
 // "Mon", "Tue", ... "Sun": Monday first, as the schedule editor names the days.
 QStringList WeekdayNames();
 // The weekday bit of a name ("Wed" gives Wednesday); 0 for any other text.
 int WeekdayBitOfName(const QString& name);
 
-// An entry in the file's form; "days" and "until" only when it repeats. Date-times that are not valid are
-// written as empty texts.
+// An entry in the file's form; "days" and "until" only when it repeats, "entry" only when it is kept.
+// Date-times that are not valid are written as empty texts.
 Json::Value ScheduleItemToJson(const ScheduleItem& item);
 
 // The add dialog's checks of one entry, in its order: a program, a start before the end and, when it
@@ -34,7 +36,8 @@ struct ScheduleFileResult {
     QString error; // empty when every entry was read and passed the checks; names the entry otherwise
 };
 
-// Reads a schedule file's text.
+// Reads a schedule file's text. A kept entry whose other members are as they were printed is taken as
+// the display holds it, without the checks; every other entry must pass them.
 ScheduleFileResult ReadScheduleFile(std::string_view text);
 // Reads the schedule file the user named, as outside files are read (ReadFileWithin: a regular file of at
 // most 32 MiB); the error then ends a sentence that starts with the file's name ("cannot be read", ...).

@@ -2,6 +2,8 @@
 
 #include "AutomationDate.h"
 
+#include <json/value.h>
+
 #include <cstdint>
 #include <string>
 
@@ -16,7 +18,8 @@ enum WeekdayBit : std::uint8_t {
     Sunday = 1,
 };
 
-// One entry of a display's schedule.
+// One entry of a display's schedule. A repeating entry plays from `start` on, on its weekdays, each day
+// from the time of `start` to the time of `end`, until `until`.
 struct ScheduleItem {
     AutomationDate start;
     AutomationDate end;
@@ -25,6 +28,13 @@ struct ScheduleItem {
     AutomationDate until;
     std::string program; // as stored on the display
     std::int32_t priority = 0;
+    // An entry read from a display that the fields above do not describe whole (members we do not know,
+    // another source, a date limit that starts apart from its daily window, ...): the entry as the display
+    // gave it. It goes back as it is while the fields still say what was read from it. Null for every other
+    // entry.
+    Json::Value kept;
+    // Whether the kept entry was numbered by its position, as we number ours.
+    bool keptNumbered = false;
 
     bool operator==(const ScheduleItem& other) const = default;
 };

@@ -8,6 +8,7 @@
 #include "devices/VirtualDevice.h"
 #include "groups/GroupScheduleWrite.h"
 #include "groups/MemberRequests.h"
+#include "schedules/ScheduleBody.h"
 #include "schedules/ScheduleCalendar.h"
 #include "schedules/ScheduleFile.h"
 #include "shell/CProgressBarDlg.h"
@@ -267,6 +268,11 @@ void CEditScheduleDlg::readClock()
 
 void CEditScheduleDlg::setSchedule()
 {
+    if (const QString problem = ScheduleLengthProblem(m_schedule.size()); !problem.isEmpty()) {
+        m_prompts.message(
+            this, QStringLiteral("Lumaslab"), problem, UserPrompts::Buttons::Ok, UserPrompts::Icon::Warning);
+        return;
+    }
     if (m_target.group) {
         CProgressBarDlg progress(this, *this, nullptr);
         RunDialog(m_runDialog, progress);
