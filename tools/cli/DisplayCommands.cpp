@@ -20,6 +20,7 @@
 #include "programs/ProgramList.h"
 #include "programs/ProgramStore.h"
 #include "schedules/ScheduleFile.h"
+#include "shell/Clock.h"
 #include "shell/JsonUtil.h"
 #include "shell/TextUtil.h"
 
@@ -470,7 +471,7 @@ void Network(Arguments& arguments)
 // question, so a clock that is off is reported and the schedule is written all the same.
 void WriteSchedule(Display& display, const std::vector<ScheduleItem>& items)
 {
-    if (DisplayClockIsOff(display.terminal().GetRtc(), AutomationDate::currentLocal()))
+    if (DisplayClockIsOff(display.terminal().GetRtc(), AutomationDate::fromDateTime(SystemClock().now())))
         Say(QStringLiteral("Warning: the display's clock is more than a minute away from this computer's; "
                            "the schedule plays by the display's clock (set it with \"set ADDRESS rtc\")."));
     const bool written = display.terminal().SetSchedule(items);

@@ -15,9 +15,8 @@
 #include "programs/ProgramStore.h"
 #include "schedules/ScheduleCalendar.h"
 #include "schedules/ScheduleFile.h"
+#include "shell/Clock.h"
 #include "shell/TextUtil.h"
-
-#include <QDateTime>
 
 #include <algorithm>
 #include <map>
@@ -186,7 +185,7 @@ void GroupCreate(Arguments& arguments)
     const std::vector<DeviceItem> displays = ReadDisplays(AddressArguments(arguments));
     if (const std::optional<SelectionRefusal> refusal = CheckGroupSelection(displays))
         UsageError(refusal->text);
-    const GroupItem group = NewGroup(ToUtf8(name), displays, LoadGroups(), QDateTime::currentDateTime());
+    const GroupItem group = NewGroup(ToUtf8(name), displays, LoadGroups(), SystemClock().now());
     SaveOrFail(group);
     Outcomes outcomes(group.sn);
     for (const DeviceItem& display : displays)
@@ -210,7 +209,7 @@ void CascadeCreate(Arguments& arguments)
     const bool finish = RunDeviceSteps(terminal, CascadeFinishSteps());
     succeeded[0] = succeeded[0] && border && finish;
 
-    const GroupItem cascade = NewCascade(displays, LoadGroups(), QDateTime::currentDateTime());
+    const GroupItem cascade = NewCascade(displays, LoadGroups(), SystemClock().now());
     SaveOrFail(cascade);
     Outcomes outcomes(cascade.sn);
     for (std::size_t rank = 0; rank < displays.size(); ++rank)

@@ -395,7 +395,7 @@ void CTerminalInterface::UploadCustomWallpaper()
 bool CTerminalInterface::Reset(bool keepNetwork, bool useCustomWallpaper)
 {
     // After the reset the display still follows the PC's clock and has no schedule left over.
-    CTerminalInterface::SetRtc(LocalTimeText(), 0, 0, 1);
+    CTerminalInterface::SetRtc(LocalTimeText(clock()), 0, 0, 1);
     CTerminalInterface::SetSchedule({});
     const int unansweredBefore = m_unanswered;
     post(Family::Vendor, "/api/reset", ResetBody(keepNetwork, useCustomWallpaper));

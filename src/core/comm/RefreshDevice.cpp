@@ -70,9 +70,9 @@ void RefreshSimulated(DeviceItem* device, const std::string& sn, unsigned reques
 }
 
 // Talks to the display through a plain interface bound to a private copy; returns the change mask.
-unsigned ReadDisplay(const DeviceItem& before, DeviceItem& current, unsigned requestFlags)
+unsigned ReadDisplay(const DeviceItem& before, DeviceItem& current, unsigned requestFlags, const Clock& clock)
 {
-    CTerminalInterface terminal(&current);
+    CTerminalInterface terminal(&current, clock);
     unsigned changes = 0;
     const auto pace = [&changes] {
         if (changes != 0)
@@ -114,9 +114,9 @@ unsigned ReadDisplay(const DeviceItem& before, DeviceItem& current, unsigned req
             changes |= ChangeInputMode;
     }
     // A display that follows the PC's clock is kept in step every time it is refreshed.
-    Json::Value clock;
-    if (ParseJson(terminal.GetRtc(), clock) && JsonGetInt(clock, "isautotime", 0) != 0)
-        terminal.SetRtc(LocalTimeText(), 0, 0, 1);
+    Json::Value rtc;
+    if (ParseJson(terminal.GetRtc(), rtc) && JsonGetInt(rtc, "isautotime", 0) != 0)
+        terminal.SetRtc(LocalTimeText(clock), 0, 0, 1);
     return changes;
 }
 
@@ -137,7 +137,7 @@ void ApplyReadings(DeviceItem& device, const DeviceItem& current, unsigned reque
 
 } // namespace
 
-void RefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs)
+void RefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs, const Clock& clock)
 {
     const WindowHandle owner = window ? window : MainWindowTarget();
     DeviceItem before;
@@ -159,18 +159,18 @@ void RefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle windo
     }
     LogDebug("started refreshing device ", before.sn, " : ", before.ip);
     DeviceItem current = before;
-    const unsigned changes = ReadDisplay(before, current, requestFlags);
+    const unsigned changes = ReadDisplay(before, current, requestFlags, clock);
     const bool applied = RunOnWindowThread(owner, [&] { ApplyReadings(*device, current, requestFlags, changes); });
     if (applied && window && changes != 0)
         SendUpdated(window, changes, current.sn);
     LogDebug("finished refreshing device ", current.sn, " : ", current.ip, " changes flags (bitmask) 0x", Hex(changes));
 }
 
-void QueueRefreshDevice(
-    DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs, std::function<void()> finished)
+void QueueRefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs,
+    std::function<void()> finished, const Clock& clock)
 {
-    SubmitTask([device, requestFlags, window = std::move(window), delayMs, finished = std::move(finished)] {
-        RefreshDevice(device, requestFlags, window, delayMs);
+    SubmitTask([device, requestFlags, window = std::move(window), delayMs, finished = std::move(finished), &clock] {
+        RefreshDevice(device, requestFlags, window, delayMs, clock);
         if (finished)
             finished();
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/Clock.h"
 #include "shell/WindowMessage.h"
 
 #include <functional>
@@ -19,15 +20,17 @@ enum ChangeFlags : unsigned {
 
 // Re-reads the requested parts of one display's state into its record; when something changed, sends
 // WM_DEVICE_UPDATED to the window (wParam the change mask, lParam the record's sn as a C string, valid
-// during the message). A display that follows the PC's clock gets the PC's time on every refresh.
+// during the message). A display that follows the computer's clock gets the clock's time on every refresh.
 //
 // Runs on the calling thread, a pool worker. The record belongs to the window's thread: the refresh takes
 // a copy there, talks to the display with no shared access and hands the new values back there. Once the
 // window is gone nothing is written. Without a window the main window stands in. Only one refresh talks
 // to displays at a time, process-wide; the delay is slept before waiting for that turn.
 // A simulated display is filled from nothing on the first refresh and sends no request.
-void RefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs);
+void RefreshDevice(
+    DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs, const Clock& clock = SystemClock());
 
-// Submits RefreshDevice to the process task pool. `finished`, when given, runs on the worker afterwards.
-void QueueRefreshDevice(
-    DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs, std::function<void()> finished = {});
+// Submits RefreshDevice to the process task pool. `finished`, when given, runs on the worker afterwards. The
+// clock outlives the refresh.
+void QueueRefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs,
+    std::function<void()> finished = {}, const Clock& clock = SystemClock());

@@ -18,6 +18,7 @@
 #include "programs/COptionsDlg.h"
 #include "programs/CProgramListDlg.h"
 #include "shell/AppVersion.h"
+#include "shell/Clock.h"
 #include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/SiteLinks.h"
@@ -25,7 +26,6 @@
 
 #include "ui_CWinLumaslabDlg.h"
 
-#include <QDateTime>
 #include <QHeaderView>
 #include <QIcon>
 #include <QMouseEvent>
@@ -63,7 +63,8 @@ bool IsGroupRecord(const DeviceInfo& record)
 CWinLumaslabDlg::CWinLumaslabDlg(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent),
       m_ui(std::make_unique<Ui::CWinLumaslabDlg>()),
-      m_services(std::move(services))
+      m_services(std::move(services)),
+      m_queues(m_services.clock)
 {
     m_ui->setupUi(this);
     setWindowTitle(QStringLiteral("Lumaslab ") + QString::fromLatin1(kVersionText));
@@ -195,14 +196,14 @@ void CWinLumaslabDlg::setUpStartScreen()
 
 void CWinLumaslabDlg::setUpDevicePanel()
 {
-    m_devicePanel
-        = std::make_unique<CDeviceConfigDlg>(m_ui->devicePanelPage, m_services.prompts, m_queues, m_services.runDialog);
+    m_devicePanel = std::make_unique<CDeviceConfigDlg>(
+        m_ui->devicePanelPage, m_services.prompts, m_services.clock, m_queues, m_services.runDialog);
     m_devicePanel->setObjectName(QStringLiteral("devicePanel"));
     m_ui->devicePanelLayout->addWidget(m_devicePanel.get());
     connect(this, &CWinLumaslabDlg::deviceActivated, m_devicePanel.get(), &CDeviceConfigDlg::showDevice);
 
-    m_groupPanel
-        = std::make_unique<CGroupConfigDlg>(m_ui->groupPanelPage, m_services.prompts, m_queues, m_services.runDialog);
+    m_groupPanel = std::make_unique<CGroupConfigDlg>(
+        m_ui->groupPanelPage, m_services.prompts, m_services.clock, m_queues, m_services.runDialog);
     m_groupPanel->setObjectName(QStringLiteral("groupPanel"));
     m_ui->groupPanelLayout->addWidget(m_groupPanel.get());
     connect(this, &CWinLumaslabDlg::groupActivated, m_groupPanel.get(), &CGroupConfigDlg::showGroup);
@@ -233,7 +234,7 @@ void CWinLumaslabDlg::makeGroup()
     CDeviceRenameDlg dialog(this, m_services.prompts, DefaultGroupName());
     if (RunDialog(m_services.runDialog, dialog) != QDialog::Accepted)
         return;
-    GroupItem group = NewGroup(ToUtf8(dialog.name()), displays, LoadGroups(), QDateTime::currentDateTime());
+    GroupItem group = NewGroup(ToUtf8(dialog.name()), displays, LoadGroups(), m_services.clock.now());
     if (!SaveGroup(group)) {
         m_services.prompts.error(this, QStringLiteral("Error"),
             QStringLiteral("The group could not be stored in the group store; no group was made."));
@@ -268,7 +269,7 @@ void CWinLumaslabDlg::makeCascade()
         m_services.prompts.message(this, refusal->caption, refusal->text, UserPrompts::Buttons::Ok, icon);
         return;
     }
-    CCascadeWizardDlg wizard(this, m_queues, m_devices, std::move(displays));
+    CCascadeWizardDlg wizard(this, m_services.clock, m_queues, m_devices, std::move(displays));
     RunDialog(m_services.runDialog, wizard);
 }
 

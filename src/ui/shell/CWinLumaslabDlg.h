@@ -16,6 +16,7 @@
 #include <vector>
 
 class CDeviceConfigDlg;
+class Clock;
 class CGroupConfigDlg;
 class DesktopActions;
 class GroupItem;
@@ -29,16 +30,19 @@ class CWinLumaslabDlg;
 
 // What the main window needs from the rest of the application; tests replace the parts that reach out.
 struct MainWindowServices {
-    MainWindowServices(UserPrompts& prompts, DesktopActions& desktop, VirtualDeviceCounter& virtualDevices)
+    MainWindowServices(
+        UserPrompts& prompts, DesktopActions& desktop, VirtualDeviceCounter& virtualDevices, const Clock& clock)
         : prompts(prompts),
           desktop(desktop),
-          virtualDevices(virtualDevices)
+          virtualDevices(virtualDevices),
+          clock(clock)
     {
     }
 
     UserPrompts& prompts;
     DesktopActions& desktop;
     VirtualDeviceCounter& virtualDevices;
+    const Clock& clock; // the time of day, for the window, its panels and the displays' clocks
     PageFetcher fetchPage; // the update check
     std::function<std::map<std::string, GroupItem>()> loadGroups; // the group store
     std::function<void(DeviceItem& record, const WindowHandle& window)> queueFirstRefresh;
