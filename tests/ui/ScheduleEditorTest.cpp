@@ -168,6 +168,33 @@ TEST_F(ScheduleEditorTest, AddChecksTheEntryAndDeleteAsksFirst)
     EXPECT_TRUE(scheduleWrites().empty()) << "nothing goes before Set Schedule";
 }
 
+// The entry offered starts 90 minutes from now on the hour or half hour and lasts two hours, whatever the
+// time: in the evening it ends tomorrow, and where the clocks go forward it skips the missing hour.
+TEST_F(ScheduleEditorTest, AddOffersAnEntryThatIsTakenAtEveryTimeOfDay)
+{
+    ScheduleTarget target;
+    target.display = m_queue.get();
+    for (const TimeOfDay& when : TimesOfDay()) {
+        SCOPED_TRACE(when.name + " " + when.at.toString(Qt::ISODate).toStdString());
+        m_clock.set(when.at);
+        CAddScheduleItemDlg add(nullptr, m_prompts, m_clock, target);
+        ASSERT_TRUE(WaitUntil([&] { return add.programsRead(); }));
+        const auto shown = [&](const char* date, const char* time) {
+            return QDateTime(add.findChild<QDateEdit*>(QString::fromLatin1(date))->date(),
+                add.findChild<QTimeEdit*>(QString::fromLatin1(time))->time());
+        };
+        const QDateTime start = shown("fromDate", "fromTime");
+        ASSERT_TRUE(start.isValid());
+        EXPECT_GT(when.at.secsTo(start), 0) << start.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(start.time().minute() % 30, 0);
+        EXPECT_EQ(shown("toDate", "toTime"), start.addSecs(2 * 60 * 60));
+        m_prompts.clear();
+        add.accept();
+        EXPECT_EQ(add.result(), QDialog::Accepted) << m_prompts.lastText().toStdString();
+        EXPECT_EQ(add.item().start.toDateTime(), start);
+    }
+}
+
 TEST_F(ScheduleEditorTest, SetScheduleAsksWhenTheClocksDifferByMoreThanAMinute)
 {
     ASSERT_TRUE(m_device.SetSchedule({TuesdayEntry()}));
