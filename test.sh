@@ -1,22 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds into build/ and runs every test, each inside a private network namespace;
-# then builds the fuzz targets into build-fuzz/ and runs each briefly.
-#   ./test.sh               the suite and the brief fuzz runs
+# every fuzz target's corpus is replayed among them (campaigns are scripts/fuzz.sh's).
+#   ./test.sh               the suite
 #   ./test.sh --sanitize    the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/
 # Further arguments go to ctest (for example -R DiscoveryRound).
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
 # shellcheck disable=SC2086
-install_packages $BUILD_PACKAGES $TEST_PACKAGES $FUZZ_PACKAGES
+install_packages $BUILD_PACKAGES $TEST_PACKAGES
 
 build=build
 options=()
 exclude=()
-sanitize=
 if [ "${1:-}" = "--sanitize" ]; then
     shift
-    sanitize=1
     build=build-asan
     options=(-DLUMASLAB_SANITIZE=ON)
     # The package is made of release binaries; sanitized ones are not what users install.
@@ -29,5 +27,3 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMASLAB_BUILD_TESTS=ON "${options[@]}"
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${exclude[@]}" "$@"
-# Every reader of outside input, a few seconds each on its corpus (already sanitized: no second run needed).
-[ -n "$sanitize" ] || scripts/fuzz.sh --brief

@@ -13,6 +13,7 @@
 #include "config/CAdvancedSettings.h"
 #include "config/CDeviceConfigDlg.h"
 #include "devices/DeviceItem.h"
+#include "shell/Clock.h"
 #include "shell/UiResources.h"
 #include "shell/UserPrompts.h"
 
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
     RunEventsFor(7000);
     const double blocking = probe.stop();
 
-    CDeviceConfigDlg panel(nullptr, prompts, queues);
+    CDeviceConfigDlg panel(nullptr, prompts, SystemClock(), queues);
     panel.resize(600, 700);
     panel.show();
     QElapsedTimer session;
@@ -148,7 +149,7 @@ int main(int argc, char** argv)
         400);
     qint64 closeNs = 0;
     {
-        CAdvancedSettings advanced(nullptr, prompts, queues.of(record), QStringLiteral("A"));
+        CAdvancedSettings advanced(nullptr, prompts, SystemClock(), queues.of(record), QStringLiteral("A"));
         advanced.show();
         QSlider* colour = Find<QSlider>(advanced, "colorTemperatureSlider");
         QLineEdit* offsetX = Find<QLineEdit>(advanced, "offsetXEdit");

@@ -6,7 +6,7 @@ qt6-image-formats-plugins libjsoncpp-dev libcurl4-openssl-dev libcpp-httplib-dev
 librsvg2-bin dpkg-dev file"
 # The package check (tests/package) validates the menu entry, the AppStream data and the manual pages.
 TEST_PACKAGES="libgtest-dev libgmock-dev lintian desktop-file-utils appstream man-db groff-base"
-# clang++ and its runtimes (libFuzzer, the address and undefined-behaviour sanitizers) for tests/fuzz.
+# clang++ and its runtimes (libFuzzer, the address and undefined-behaviour sanitizers) for scripts/fuzz.sh.
 FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
 missing_packages() {

@@ -4,7 +4,7 @@
 #
 #   scripts/fuzz.sh --seconds 600 program_list_fuzz   # one campaign of ten minutes
 #   scripts/fuzz.sh --seconds 60                      # every target for a minute
-#   scripts/fuzz.sh --brief                           # every target for 5 s on its corpus alone (CI)
+#   scripts/fuzz.sh --brief                           # every target for 5 s on its corpus alone
 #   scripts/fuzz.sh --list
 #
 # A campaign starts from tests/fuzz/corpus/<target>; what it finds new goes to
@@ -71,6 +71,9 @@ case "$seconds" in
 esac
 [ -n "$targets" ] || targets=$targets_all
 
+. scripts/deps.sh
+# shellcheck disable=SC2086
+install_packages $BUILD_PACKAGES $FUZZ_PACKAGES
 compiler=$(command -v clang++-14 || command -v clang++ || true)
 if [ -z "$compiler" ]; then
     echo "fuzz.sh: clang++ is missing (Debian: clang-14 libclang-rt-14-dev)" >&2

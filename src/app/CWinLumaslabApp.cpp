@@ -7,6 +7,7 @@
 #include "groups/GroupStore.h"
 #include "shell/AppVersion.h"
 #include "shell/CWinLumaslabDlg.h"
+#include "shell/Clock.h"
 #include "shell/DesktopActions.h"
 #include "shell/Startup.h"
 #include "shell/TaskPool.h"
@@ -74,7 +75,7 @@ int CWinLumaslabApp::run(int argc, char** argv)
     SystemPrompts prompts;
     SystemDesktopActions desktop;
     VirtualDeviceCounter virtualDevices;
-    MainWindowServices services(prompts, desktop, virtualDevices);
+    MainWindowServices services(prompts, desktop, virtualDevices, SystemClock());
     services.fetchPage = [](const QString& url, int timeoutMs) { return CHttpClient().GetPageDirect(url, timeoutMs); };
     services.startDiscovery = StartDiscovery;
     services.queueFirstRefresh = [](DeviceItem& record, const WindowHandle& window, std::function<void()> finished) {

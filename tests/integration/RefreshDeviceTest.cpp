@@ -1,6 +1,7 @@
 #include "comm/RefreshDevice.h"
 
 #include "DisplaySimulator.h"
+#include "TestClock.h"
 #include "TestEnv.h"
 #include "VethPair.h"
 #include "devices/DeviceItem.h"
@@ -82,7 +83,8 @@ protected:
     {
         std::atomic<size_t> finished{0};
         for (DeviceItem* record : records)
-            QueueRefreshDevice(record, flags, window, delayMs, [&finished] { ++finished; });
+            QueueRefreshDevice(
+                record, flags, window, delayMs, [&finished] { ++finished; }, m_clock);
         ASSERT_TRUE(WaitUntil(
             [&] {
                 for (const DeviceItem* record : records)
@@ -98,6 +100,7 @@ protected:
     std::unique_ptr<QObject> m_owner;
     WindowHandle m_window;
     std::vector<Update> m_updates;
+    const TestClock m_clock{OrdinaryMorning()};
     DeviceItem m_lobby = BaseRecord(kLobby, "LX10AAAA0001");
     DeviceItem m_hall = BaseRecord(kHall, "LX10AAAA0002");
     long long m_seen = 0;
@@ -254,12 +257,10 @@ TEST_F(RefreshDeviceTest, ADisplayFollowingThePcClockGetsItOnEveryRefresh)
         ASSERT_EQ(requests.size(), 2);
         EXPECT_EQ(PathOf(requests[0]), "GET /api/rtc.json");
         EXPECT_EQ(PathOf(requests[1]), "PUT /api/rtc");
-        const QJsonObject clock = QJsonDocument::fromJson(requests[1].body).object();
-        const AutomationDate sent = AutomationDate::parse(clock.value(u"time").toString());
-        ASSERT_TRUE(sent.isValid()) << requests[1].body.toStdString();
-        EXPECT_LT(std::fabs(sent.days() - AutomationDate::currentLocal().days()), 5.0 / 86400.0);
-        EXPECT_EQ(clock.value(u"isautotime").toInt(), 1);
-        EXPECT_LE(std::abs(m_sim->display(kLobby).value(u"clockOffsetSeconds").toInteger()), 5);
+        EXPECT_EQ(requests[1].body.toStdString(),
+            R"({"isautotime":1,"isautotimezone":0,"time":"2024-02-20 10:00:00","timezone":0})"
+            "\n")
+            << "the computer's time";
         ASSERT_TRUE(m_sim->setState(kLobby, R"({"clockOffsetSeconds":-7200})"));
     }
     EXPECT_TRUE(m_updates.empty());

@@ -2,6 +2,7 @@
 
 #include "DisplayNetwork.h"
 #include "LogCapture.h"
+#include "TestClock.h"
 #include "TestEnv.h"
 #include "config/NetworkSettings.h"
 #include "devices/DeviceItem.h"
@@ -24,23 +25,6 @@
 namespace {
 
 const QString kLobby = QStringLiteral("192.168.77.10");
-
-// One request as "METHOD path body", which reads well in a failure message.
-QJsonObject JsonOf(const QByteArray& text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
-// The time text in a clock write, as a date-time; invalid when there is none.
-AutomationDate SentTime(const SimRequest& request)
-{
-    return AutomationDate::parse(JsonOf(request.body).value(u"time").toString());
-}
-
-bool NearNow(const AutomationDate& time)
-{
-    return time.isValid() && std::fabs(time.days() - AutomationDate::currentLocal().days()) < 5.0 / 86400.0;
-}
 
 // The interface bound to one simulated display on a test network of its own, with its own data folder.
 class TerminalInterfaceTest : public testing::Test {
@@ -73,7 +57,8 @@ protected:
     DisplaySimulator* m_sim = nullptr;
     LogCapture m_log;
     DeviceItem m_record;
-    CTerminalInterface m_terminal;
+    const TestClock m_clock{OrdinaryMorning()};
+    CTerminalInterface m_terminal{nullptr, m_clock};
 };
 
 TEST_F(TerminalInterfaceTest, EveryOperationSendsItsVerbPathFamilyAndBody)
@@ -497,11 +482,10 @@ TEST_F(TerminalInterfaceTest, ResetWritesTheClockAndAnEmptyScheduleFirst)
         m_terminal.Reset(c.keepNetwork, c.useWallpaper);
         const QList<SimRequest> requests = sentRequests();
         ASSERT_EQ(requests.size(), 3);
-        const AutomationDate time = SentTime(requests[0]);
-        EXPECT_TRUE(NearNow(time)) << requests[0].body.toStdString();
         EXPECT_EQ(RequestLine(requests[0]),
-            "PUT /api/rtc {\"isautotime\":1,\"isautotimezone\":0,\"time\":\"" + time.dateTimeText()
-                + "\",\"timezone\":0}\n");
+            R"(PUT /api/rtc {"isautotime":1,"isautotimezone":0,"time":"2024-02-20 10:00:00","timezone":0})"
+            "\n")
+            << "the computer's time";
         EXPECT_EQ(RequestLine(requests[1]), R"(PUT /api/lanschedule {"commandSchedule":[],"contentsSchedule": []})");
         EXPECT_EQ(RequestLine(requests[2]), "POST /lumaslab_api/api/reset " + c.body);
     }

@@ -65,6 +65,12 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" || fa
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml" ||
     fail "the AppStream release is not the package's version $version"
 
+# The licence, the same in the copyright file (which lintian reads as DEP-5) and in the AppStream data.
+grep -q "^License: Apache-2.0$" "$root/usr/share/doc/lumaslab/copyright" ||
+    fail "the copyright file does not give the Apache-2.0 licence"
+grep -q "<project_license>Apache-2.0</project_license>" "$root/usr/share/metainfo/$id.metainfo.xml" ||
+    fail "the AppStream data does not give the Apache-2.0 licence"
+
 # Every warning is fixed or overridden (with its reason) in the override file the package carries.
 lintian --fail-on error,warning --display-info "$deb" || fail "lintian"
 

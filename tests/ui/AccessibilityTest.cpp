@@ -28,6 +28,7 @@
 #include "shell/CProgressBarDlg.h"
 #include "shell/CVirtualDeviceDlg.h"
 #include "shell/CWinLumaslabDlg.h"
+#include "shell/Clock.h"
 #include "shell/UserPrompts.h"
 
 #include "TestEnv.h"
@@ -260,7 +261,7 @@ class AccessibilityTest : public testing::Test {
 protected:
     AccessibilityTest() : m_record(Display("LX1")), m_queue(m_record)
     {
-        MainWindowServices services(m_prompts, m_desktop, m_counter);
+        MainWindowServices services(m_prompts, m_desktop, m_counter, SystemClock());
         services.loadGroups = [this] { return m_groups; };
         services.runDialog = [](QDialog&) { return int(QDialog::Rejected); };
         m_window = std::make_unique<CWinLumaslabDlg>(services);
@@ -328,9 +329,10 @@ protected:
             {"CAdvancedSettings",
                 [this] {
                     return std::make_unique<CAdvancedSettings>(
-                        panel("devicePanel"), m_prompts, m_queue, QStringLiteral("Program 1"));
+                        panel("devicePanel"), m_prompts, SystemClock(), m_queue, QStringLiteral("Program 1"));
                 }},
-            {"CDateTimeDlg", [this] { return std::make_unique<CDateTimeDlg>(panel("devicePanel"), m_queue); }, "OK"},
+            {"CDateTimeDlg",
+                [this] { return std::make_unique<CDateTimeDlg>(panel("devicePanel"), SystemClock(), m_queue); }, "OK"},
             {"CNetworkDlg", [this] { return std::make_unique<CNetworkDlg>(panel("devicePanel"), m_prompts, m_queue); }},
             {"CWifiSearchDlg", [this] { return std::make_unique<CWifiSearchDlg>(panel("devicePanel")); }, "OK"},
             {"CConnectionDetails",
@@ -351,10 +353,15 @@ protected:
                 [this] { return std::make_unique<CProgramEditDlg>(panel("devicePanel"), m_prompts, m_newProgram); },
                 "Save"},
             {"CEditScheduleDlg",
-                [this] { return std::make_unique<CEditScheduleDlg>(panel("devicePanel"), m_prompts, m_single); },
+                [this] {
+                    return std::make_unique<CEditScheduleDlg>(panel("devicePanel"), m_prompts, SystemClock(), m_single);
+                },
                 "Add"},
             {"CAddScheduleItemDlg",
-                [this] { return std::make_unique<CAddScheduleItemDlg>(panel("devicePanel"), m_prompts, m_single); },
+                [this] {
+                    return std::make_unique<CAddScheduleItemDlg>(
+                        panel("devicePanel"), m_prompts, SystemClock(), m_single);
+                },
                 "OK"},
             {"CAboutDlg", [this] { return std::make_unique<CAboutDlg>(m_window.get(), m_desktop); }, "OK"},
             {"CVirtualDeviceDlg",
@@ -390,7 +397,10 @@ protected:
                         panel("groupPanel"), m_prompts, ProgramListMode::Group, nullptr, m_group.members);
                 }},
             {"CEditScheduleDlg for a group",
-                [this] { return std::make_unique<CEditScheduleDlg>(panel("groupPanel"), m_prompts, m_group); }, "Add"},
+                [this] {
+                    return std::make_unique<CEditScheduleDlg>(panel("groupPanel"), m_prompts, SystemClock(), m_group);
+                },
+                "Add"},
             {"CCascadeWizardDlg",
                 [this] {
                     std::vector<DeviceItem> displays;
@@ -399,7 +409,8 @@ protected:
                         m_devices[QString::fromLatin1(sn)] = record;
                         displays.push_back(record);
                     }
-                    return std::make_unique<CCascadeWizardDlg>(m_window.get(), m_queues, m_devices, displays);
+                    return std::make_unique<CCascadeWizardDlg>(
+                        m_window.get(), SystemClock(), m_queues, m_devices, displays);
                 },
                 "Next"},
         };

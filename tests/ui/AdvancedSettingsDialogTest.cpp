@@ -1,4 +1,5 @@
 #include "DisplayDialogFixture.h"
+#include "TestClock.h"
 #include "config/AdvancedSettings.h"
 #include "config/CAdvancedSettings.h"
 #include "config/CDateTimeDlg.h"
@@ -53,7 +54,7 @@ protected:
     }
     void create(const QString& programText = {})
     {
-        m_dialog = std::make_unique<CAdvancedSettings>(nullptr, m_prompts, *m_queue, programText);
+        m_dialog = std::make_unique<CAdvancedSettings>(nullptr, m_prompts, m_clock, *m_queue, programText);
     }
     // The writes the display got once the queue is done; the clock's reads left out.
     std::vector<std::string> sent()
@@ -97,6 +98,7 @@ protected:
         }
     }
 
+    TestClock m_clock{OrdinaryMorning()};
     std::unique_ptr<CAdvancedSettings> m_dialog;
 };
 
@@ -519,13 +521,11 @@ TEST_F(AdvancedSettingsDialogTest, SynchronisingTheClockSwitchesAutomaticTimeBot
     auto* modify = find<QPushButton>("modifyButton");
     sync->click();
     EXPECT_FALSE(modify->isEnabled());
-    const QList<SimRequest> on = sentRequests();
-    ASSERT_EQ(on.size(), 1);
-    EXPECT_EQ(on[0].method + u' ' + on[0].path, QStringLiteral("PUT /api/rtc"));
-    const QByteArray expected = R"({"isautotime":1,"isautotimezone":0,"time":")"
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toUtf8();
-    EXPECT_TRUE(on[0].body.startsWith(expected))
-        << on[0].body.toStdString() << " (the PC's time, unless the minute just turned)";
+    EXPECT_EQ(sent(),
+        std::vector<std::string>{
+            R"(PUT /api/rtc {"isautotime":1,"isautotimezone":0,"time":"2024-02-20 10:00:00","timezone":0})"
+            "\n"})
+        << "the computer's time";
 
     setDisplayClock(QDateTime(QDate(2024, 3, 1), QTime(8, 5, 9)), true);
     setState(R"({"timezone":"+5"})");
@@ -610,7 +610,7 @@ TEST(SimulatedAdvancedSettingsTest, WorksOnTheRecord)
     record.colorTemp = 5200;
     DeviceQueue queue(record);
     ScriptedPrompts prompts;
-    CAdvancedSettings dialog(nullptr, prompts, queue, QString());
+    CAdvancedSettings dialog(nullptr, prompts, SystemClock(), queue, QString());
     auto find = [&](const char* name) { return dialog.findChild<QWidget*>(QString::fromLatin1(name)); };
     auto idle = [&] { return WaitUntil([&] { return !queue.busy(); }); };
     ASSERT_TRUE(idle());

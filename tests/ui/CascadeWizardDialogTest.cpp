@@ -7,6 +7,7 @@
 #include "groups/CascadeTileRow.h"
 #include "groups/GroupCommands.h"
 #include "groups/GroupStore.h"
+#include "shell/Clock.h"
 #include "shell/WindowMessage.h"
 
 #include "DisplayNetwork.h"
@@ -105,7 +106,7 @@ protected:
             m_devices[QString::fromStdString(record.sn)] = record;
             chosen.push_back(record);
         }
-        m_wizard = std::make_unique<CCascadeWizardDlg>(nullptr, m_queues, m_devices, chosen);
+        m_wizard = std::make_unique<CCascadeWizardDlg>(nullptr, SystemClock(), m_queues, m_devices, chosen);
         m_wizard->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_wizard.get()));
     }

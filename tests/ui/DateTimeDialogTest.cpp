@@ -1,4 +1,5 @@
 #include "DisplayDialogFixture.h"
+#include "TestClock.h"
 #include "config/CDateTimeDlg.h"
 #include "shell/DisplayStatus.h"
 
@@ -7,8 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimeEdit>
-
-#include <cstdlib>
 
 namespace {
 
@@ -29,13 +28,15 @@ protected:
         EXPECT_TRUE(settle());
         return received();
     }
+
+    const TestClock m_clock{OrdinaryMorning()};
 };
 
 TEST_F(DateTimeDialogTest, OpensOnTheDisplaysTimeAndSendsThePickedOneWithAutomaticTimeOff)
 {
     setDisplayClock(QDateTime(QDate(2023, 12, 24), QTime(18, 30, 0)), true);
     ASSERT_TRUE(m_sim->clearRequests());
-    CDateTimeDlg dialog(nullptr, *m_queue);
+    CDateTimeDlg dialog(nullptr, m_clock, *m_queue);
     ASSERT_TRUE(settle());
     EXPECT_EQ(received(), std::vector<std::string>{kReadClock});
     auto* date = child<QDateEdit>(&dialog, "dateEdit");
@@ -49,7 +50,7 @@ TEST_F(DateTimeDialogTest, OpensOnTheDisplaysTimeAndSendsThePickedOneWithAutomat
     EXPECT_EQ(okUnchanged(dialog), std::vector<std::string>{SetClockLine("2024-03-01 08:05:09")});
     EXPECT_EQ(m_sim->display(kAddress).value(u"isautotime").toInt(-1), 0);
 
-    CDateTimeDlg cancelled(nullptr, *m_queue);
+    CDateTimeDlg cancelled(nullptr, m_clock, *m_queue);
     child<QPushButton>(&cancelled, "cancelButton")->click();
     ASSERT_TRUE(settle());
     EXPECT_TRUE(writes().empty());
@@ -69,23 +70,17 @@ TEST_F(DateTimeDialogTest, DisplayWithoutATimeLeavesTheComputersTime)
         SCOPED_TRACE(faults.toStdString());
         setFaults(faults);
         ASSERT_TRUE(m_sim->clearRequests());
-        CDateTimeDlg dialog(nullptr, *m_queue);
+        CDateTimeDlg dialog(nullptr, m_clock, *m_queue);
         ASSERT_TRUE(settle());
         EXPECT_EQ(received(), std::vector<std::string>{kReadClock});
-        const QDateTime now = QDateTime::currentDateTime();
-        const QDateTime shown(
-            child<QDateEdit>(&dialog, "dateEdit")->date(), child<QTimeEdit>(&dialog, "timeEdit")->time());
-        EXPECT_LE(std::abs(shown.secsTo(now)), 5) << shown.toString().toStdString();
+        EXPECT_EQ(child<QDateEdit>(&dialog, "dateEdit")->date(), QDate(2024, 2, 20));
+        EXPECT_EQ(child<QTimeEdit>(&dialog, "timeEdit")->time(), QTime(10, 0));
         auto* status = child<QLabel>(&dialog, "statusLabel");
         EXPECT_EQ(status->text(), text);
         EXPECT_TRUE(status->isVisibleTo(&dialog));
 
         setFaults("{}");
-        const std::vector<std::string> sent = okUnchanged(dialog);
-        ASSERT_EQ(sent.size(), 1u);
-        const std::string today = now.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-        EXPECT_TRUE(sent[0].starts_with(R"(PUT /api/rtc {"isautotime":0,"isautotimezone":0,"time":")" + today))
-            << sent[0] << " (the computer's day, unless it just turned)";
+        EXPECT_EQ(okUnchanged(dialog), std::vector<std::string>{SetClockLine("2024-02-20 10:00:00")});
     }
 }
 
@@ -98,11 +93,11 @@ TEST_F(DateTimeDialogTest, SlowDisplayKeepsWhatTheUserPicksAndOkClosesAtOnce)
     ASSERT_TRUE(m_sim->clearRequests());
     QElapsedTimer clock;
     clock.start();
-    CDateTimeDlg dialog(nullptr, *m_queue);
+    CDateTimeDlg dialog(nullptr, m_clock, *m_queue);
     EXPECT_LT(clock.elapsed(), 1000);
     auto* date = child<QDateEdit>(&dialog, "dateEdit");
     auto* time = child<QTimeEdit>(&dialog, "timeEdit");
-    EXPECT_EQ(date->date(), QDate::currentDate());
+    EXPECT_EQ(date->date(), QDate(2024, 2, 20)) << "the computer's day";
     auto* status = child<QLabel>(&dialog, "statusLabel");
     EXPECT_TRUE(WaitUntil([&] { return status->text() == DisplayStatus::WaitingText(); }, 1400));
     date->setDate(QDate(2024, 3, 1));

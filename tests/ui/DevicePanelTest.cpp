@@ -11,6 +11,7 @@
 #include "devices/DeviceNotice.h"
 #include "programs/CustomWallpaper.h"
 #include "shell/CProgressBarDlg.h"
+#include "shell/Clock.h"
 #include "shell/DisplayStatus.h"
 #include "shell/JsonUtil.h"
 #include "shell/SliderSettle.h"
@@ -90,7 +91,7 @@ protected:
         m_record.max_width = 1920;
         m_record.max_height = 1080;
         m_record.connectionType = ConnectionNetwork;
-        m_panel = std::make_unique<CDeviceConfigDlg>(nullptr, m_prompts, m_queues,
+        m_panel = std::make_unique<CDeviceConfigDlg>(nullptr, m_prompts, SystemClock(), m_queues,
             [this](QDialog& dialog) { return onDialog ? onDialog(dialog) : int(QDialog::Rejected); });
     }
 
@@ -699,7 +700,7 @@ TEST(DevicePanelSimulatedTest, SimulatedDisplayIsServedFromItsRecord)
     DeviceItem record;
     DeviceQueues queues;
     std::function<int(QDialog&)> onDialog;
-    CDeviceConfigDlg panel(nullptr, prompts, queues, [&](QDialog& dialog) { return onDialog(dialog); });
+    CDeviceConfigDlg panel(nullptr, prompts, SystemClock(), queues, [&](QDialog& dialog) { return onDialog(dialog); });
     const auto settle = [&] { ASSERT_TRUE(WaitUntil([&] { return !queues.of(record).busy(); })); };
     record.sn = "LX31000001";
     record.ip = "127.0.0.1";

@@ -4,6 +4,7 @@
 #include "config/CDateTimeDlg.h"
 #include "config/CNetworkDlg.h"
 #include "config/CWifiSearchDlg.h"
+#include "shell/Clock.h"
 
 #include <QDir>
 #include <QTest>
@@ -44,12 +45,12 @@ TEST_F(DialogScreenshotTest, DeviceDialogs)
     setState(R"({"offsetX":300,"offsetY":100,"colorTemperature":6500,"timezone":"0"})");
     setDisplayClock(QDateTime(QDate(2024, 3, 1), QTime(8, 5, 9)), false);
     {
-        CAdvancedSettings advanced(nullptr, m_prompts, *m_queue, QStringLiteral("Spring Sale"));
+        CAdvancedSettings advanced(nullptr, m_prompts, SystemClock(), *m_queue, QStringLiteral("Spring Sale"));
         ASSERT_TRUE(settle());
         shoot(advanced, "advanced-settings");
     }
     {
-        CDateTimeDlg dateTime(nullptr, *m_queue);
+        CDateTimeDlg dateTime(nullptr, SystemClock(), *m_queue);
         ASSERT_TRUE(settle());
         shoot(dateTime, "date-time");
     }

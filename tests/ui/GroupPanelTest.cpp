@@ -7,6 +7,7 @@
 #include "schedules/CEditScheduleDlg.h"
 #include "schedules/ScheduleCalendar.h"
 #include "shell/CProgressBarDlg.h"
+#include "shell/Clock.h"
 #include "shell/DialogRunner.h"
 #include "shell/TextUtil.h"
 
@@ -69,7 +70,7 @@ protected:
             record.height = 972;
             record.missingHeartBeatCount = 0;
         }
-        m_panel = std::make_unique<CGroupConfigDlg>(nullptr, m_prompts, m_queues,
+        m_panel = std::make_unique<CGroupConfigDlg>(nullptr, m_prompts, SystemClock(), m_queues,
             [this](QDialog& dialog) { return onDialog ? onDialog(dialog) : int(QDialog::Rejected); });
     }
 

@@ -4,6 +4,7 @@
 #include "devices/VirtualDevice.h"
 #include "groups/GroupItem.h"
 #include "shell/CWinLumaslabDlg.h"
+#include "shell/Clock.h"
 
 #include "DisplayNetwork.h"
 #include "TestEnv.h"
@@ -65,7 +66,7 @@ protected:
         m_network = std::make_unique<DisplayNetwork>(
             QStringList{QStringLiteral("192.168.77.10/24"), QStringLiteral("192.168.77.11/24")}, kFleet);
         ASSERT_TRUE(m_network->ok()) << m_network->error().toStdString();
-        MainWindowServices services(m_prompts, m_desktop, m_counter);
+        MainWindowServices services(m_prompts, m_desktop, m_counter, SystemClock());
         services.loadGroups = [] { return std::map<std::string, GroupItem>(); };
         services.queueFirstRefresh = [](DeviceItem&, const WindowHandle&, std::function<void()>) {};
         services.runDialog = [this](QDialog& dialog) {

@@ -6,7 +6,9 @@
 #include "groups/GroupItem.h"
 #include "groups/GroupStore.h"
 #include "shell/CWinLumaslabDlg.h"
+#include "shell/Clock.h"
 
+#include "TestClock.h"
 #include "TestEnv.h"
 
 #include <QAction>
@@ -52,7 +54,7 @@ class MainWindowTest : public testing::Test {
 protected:
     MainWindowTest()
     {
-        MainWindowServices services(m_prompts, m_desktop, m_counter);
+        MainWindowServices services(m_prompts, m_desktop, m_counter, SystemClock());
         services.loadGroups = [this] { return m_groups; };
         services.queueFirstRefresh
             = [this](DeviceItem& record, const WindowHandle& window, std::function<void()> finished) {
@@ -291,7 +293,7 @@ class MainWindowCommandsTest : public testing::Test {
 protected:
     MainWindowCommandsTest()
     {
-        MainWindowServices services(m_prompts, m_desktop, m_counter);
+        MainWindowServices services(m_prompts, m_desktop, m_counter, m_clock);
         services.loadGroups = LoadGroups;
         services.runDialog = [this](QDialog& dialog) { return onDialog ? onDialog(dialog) : int(QDialog::Rejected); };
         m_window = std::make_unique<CWinLumaslabDlg>(services);
@@ -327,6 +329,7 @@ protected:
     ScriptedPrompts m_prompts;
     RecordingDesktop m_desktop;
     VirtualDeviceCounter m_counter;
+    const TestClock m_clock{OrdinaryMorning()};
     std::unique_ptr<CWinLumaslabDlg> m_window;
     QTreeWidget* m_list = nullptr;
 };
@@ -363,7 +366,7 @@ TEST_F(MainWindowCommandsTest, GroupReplacesTheChosenDisplaysWithOneRow)
     const std::map<std::string, GroupItem> stored = LoadGroups();
     ASSERT_EQ(stored.size(), 1u);
     const GroupItem& group = stored.begin()->second;
-    EXPECT_TRUE(group.sn.starts_with("G")) << group.sn;
+    EXPECT_EQ(group.sn, "G20240220_10_00_00") << "made from the computer's time";
     EXPECT_EQ(group.name, "Shop");
     ASSERT_EQ(group.members.size(), 3u);
     EXPECT_EQ(group.members[0].sn, "LX1");

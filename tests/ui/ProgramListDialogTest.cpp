@@ -10,6 +10,7 @@
 #include "programs/ProgramList.h"
 #include "programs/ProgramStore.h"
 #include "shell/CProgressBarDlg.h"
+#include "shell/Clock.h"
 #include "shell/Md5.h"
 #include "shell/StoreFile.h"
 
@@ -377,7 +378,7 @@ TEST_F(ProgramListDialogTest, FailedUploadSaysWhatFailedAndPlaysNothing)
             "The upload did not complete: the display did not accept the program file."},
     };
     DeviceQueues queues;
-    CDeviceConfigDlg panel(nullptr, m_prompts, queues, runner());
+    CDeviceConfigDlg panel(nullptr, m_prompts, SystemClock(), queues, runner());
     panel.showDevice(&m_record);
     DeviceQueue& queue = queues.of(m_record);
     ASSERT_TRUE(WaitUntil([&] { return !queue.busy(); }, 15000));
@@ -502,7 +503,7 @@ TEST_F(ProgramListDialogTest, GroupPanelUploadsToTheLeaderOrEveryMember)
         devices[QString::fromStdString(member.sn)] = member;
     }
     DeviceQueues queues;
-    CGroupConfigDlg panel(nullptr, m_prompts, queues, runner());
+    CGroupConfigDlg panel(nullptr, m_prompts, SystemClock(), queues, runner());
     QString finalText = QStringLiteral("not run");
     runProgressDialog(finalText);
     onDialog = [&](QDialog& shown) {

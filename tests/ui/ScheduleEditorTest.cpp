@@ -1,5 +1,6 @@
 #include "DialogPicture.h"
 #include "DisplayDialogFixture.h"
+#include "TestClock.h"
 #include "comm/DeviceQueue.h"
 #include "devices/DeviceTables.h"
 #include "schedules/CAddScheduleItemDlg.h"
@@ -30,7 +31,7 @@ const std::string kWriteSchedule = "PUT /api/lanschedule ";
 // An entry of the week shown at the start: Tuesday 10:30 to 12:15.
 ScheduleItem TuesdayEntry(const std::string& program = "Spring Sale")
 {
-    const QDate tuesday = WeekStartOf(QDate::currentDate()).date().addDays(2);
+    const QDate tuesday = WeekStartOf(OrdinaryMorning().date()).date().addDays(2);
     ScheduleItem item;
     item.start = AutomationDate::fromDateTime(QDateTime(tuesday, QTime(10, 30)));
     item.end = AutomationDate::fromDateTime(QDateTime(tuesday, QTime(12, 15)));
@@ -46,7 +47,7 @@ protected:
         ASSERT_TRUE(m_sim->clearRequests());
         ScheduleTarget target;
         target.display = m_queue.get();
-        m_dialog = std::make_unique<CEditScheduleDlg>(nullptr, m_prompts, target,
+        m_dialog = std::make_unique<CEditScheduleDlg>(nullptr, m_prompts, m_clock, target,
             [this](QDialog& dialog) { return onDialog ? onDialog(dialog) : int(QDialog::Rejected); });
         ASSERT_TRUE(WaitUntil([&] { return m_dialog->loaded(); }, 15000));
     }
@@ -76,6 +77,8 @@ protected:
         return lines;
     }
 
+    // The display simulator's clocks run, so this one does too.
+    TestClock m_clock{OrdinaryMorning(), TestClock::Flow::Runs};
     std::function<int(QDialog&)> onDialog;
     std::unique_ptr<CEditScheduleDlg> m_dialog;
 };
@@ -94,11 +97,11 @@ TEST_F(ScheduleEditorTest, ShowsTheDisplaysScheduleAsListAndCalendar)
     EXPECT_FLOAT_EQ(calendar->cellBands(3, 10)[0].startFraction, 0.5F);
     EXPECT_EQ(calendar->cellBands(3, 10)[0].rgb, ScheduleColor(0));
     EXPECT_FLOAT_EQ(calendar->cellBands(3, 12)[0].endFraction, 0.25F);
-    EXPECT_EQ(find<QLabel>("weekLabel")->text(), WeekLabel(WeekStartOf(QDate::currentDate())));
+    EXPECT_EQ(find<QLabel>("weekLabel")->text(), QStringLiteral("Feb 18-24, 2024"));
 
     // The next week has nothing; "Today" comes back.
     find<QToolButton>("nextWeekButton")->click();
-    EXPECT_EQ(m_dialog->weekStart(), WeekStartOf(QDate::currentDate()).addDays(7));
+    EXPECT_EQ(m_dialog->weekStart(), QDateTime(QDate(2024, 2, 25), QTime(0, 0)));
     EXPECT_TRUE(calendar->cellBands(3, 10).empty());
     find<QPushButton>("todayButton")->click();
     EXPECT_EQ(calendar->cellBands(3, 10).size(), 1u);
@@ -135,11 +138,12 @@ TEST_F(ScheduleEditorTest, AddChecksTheEntryAndDeleteAsksFirst)
         programs->setCurrentIndex(0);
         auto* to = add->findChild<QDateEdit*>(QStringLiteral("toDate"));
         auto* from = add->findChild<QDateEdit*>(QStringLiteral("fromDate"));
+        const QDate offeredEnd = to->date();
         to->setDate(from->date().addDays(-1));
         add->accept();
         EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Invalid start and end time combination."));
         EXPECT_EQ(m_prompts.lastCaption(), QStringLiteral("Lumaslab"));
-        to->setDate(from->date());
+        to->setDate(offeredEnd);
         add->accept();
         return add->result();
     };
@@ -165,9 +169,38 @@ TEST_F(ScheduleEditorTest, AddChecksTheEntryAndDeleteAsksFirst)
     EXPECT_TRUE(scheduleWrites().empty()) << "nothing goes before Set Schedule";
 }
 
+// The entry offered starts 90 minutes from now on the hour or half hour and lasts two hours, whatever the
+// time: in the evening it ends tomorrow, and where the clocks go forward it skips the missing hour.
+TEST_F(ScheduleEditorTest, AddOffersAnEntryThatIsTakenAtEveryTimeOfDay)
+{
+    ScheduleTarget target;
+    target.display = m_queue.get();
+    for (const TimeOfDay& when : TimesOfDay()) {
+        SCOPED_TRACE(when.name + " " + when.at.toString(Qt::ISODate).toStdString());
+        m_clock.set(when.at);
+        CAddScheduleItemDlg add(nullptr, m_prompts, m_clock, target);
+        ASSERT_TRUE(WaitUntil([&] { return add.programsRead(); }));
+        const auto shown = [&](const char* date, const char* time) {
+            return QDateTime(add.findChild<QDateEdit*>(QString::fromLatin1(date))->date(),
+                add.findChild<QTimeEdit*>(QString::fromLatin1(time))->time());
+        };
+        const QDateTime start = shown("fromDate", "fromTime");
+        ASSERT_TRUE(start.isValid());
+        EXPECT_GT(when.at.secsTo(start), 0) << start.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(start.time().minute() % 30, 0);
+        EXPECT_EQ(shown("toDate", "toTime"), start.addSecs(2 * 60 * 60));
+        m_prompts.clear();
+        add.accept();
+        EXPECT_EQ(add.result(), QDialog::Accepted) << m_prompts.lastText().toStdString();
+        EXPECT_EQ(add.item().start.toDateTime(), start);
+    }
+}
+
 TEST_F(ScheduleEditorTest, SetScheduleAsksWhenTheClocksDifferByMoreThanAMinute)
 {
     ASSERT_TRUE(m_device.SetSchedule({TuesdayEntry()}));
+    // The simulator's clocks run on the computer's; the differences below are exact against it.
+    m_clock.set(QDateTime::currentDateTime());
     struct Case {
         int offsetSeconds;
         bool asked;
@@ -210,7 +243,7 @@ TEST_F(ScheduleEditorTest, SetScheduleAsksWhenTheClocksDifferByMoreThanAMinute)
     setFaults("{}");
 
     // A display that refuses the write is reported.
-    setDisplayClock(QDateTime::currentDateTime(), false);
+    setDisplayClock(m_clock.now(), false);
     open();
     setFaults(R"({"status":503,"paths":["/api/lanschedule"]})");
     m_prompts.clear();
@@ -325,7 +358,8 @@ TEST(ScheduleEditorGroupTest, SimulatedMembersKeepTheWrittenSchedule)
     }
     target.display = target.memberQueues.front();
     QString finalText;
-    CEditScheduleDlg editor(nullptr, prompts, target, [&](QDialog& shown) {
+    const TestClock clock(OrdinaryMorning());
+    CEditScheduleDlg editor(nullptr, prompts, clock, target, [&](QDialog& shown) {
         shown.show();
         auto* close = shown.findChild<QPushButton*>(QStringLiteral("closeButton"));
         EXPECT_TRUE(WaitUntil([&] { return close->isVisible(); }, 15000));
@@ -349,7 +383,7 @@ TEST_F(ScheduleEditorTest, Screenshot)
     if (DialogPictureFolder().isEmpty())
         GTEST_SKIP() << "set LUMASLAB_SCREENSHOT_DIR to take the pictures";
     // A week of a shop window: mornings, a lunch offer, an evening promotion across midnight.
-    const QDate sunday = WeekStartOf(QDate::currentDate()).date();
+    const QDate sunday = WeekStartOf(m_clock.now().date()).date();
     const auto at = [&](int day, int hour, int minute = 0) {
         return AutomationDate::fromDateTime(QDateTime(sunday.addDays(day), QTime(hour, minute)));
     };
@@ -369,13 +403,13 @@ TEST_F(ScheduleEditorTest, Screenshot)
     add(4, 11, 0, 4, 14, 0, "Lunch Menu");
     add(5, 20, 0, 6, 1, 30, "Late Night");
     ASSERT_TRUE(m_device.SetSchedule(week));
-    setDisplayClock(QDateTime::currentDateTime(), false);
+    setDisplayClock(m_clock.now(), false);
     open();
     m_dialog->resize(780, 760);
     find<CMultilineList>("calendar")->EnsureRowVisible(8);
     SaveDialogPicture(*m_dialog, "schedule-editor");
 
-    CAddScheduleItemDlg addDialog(nullptr, m_prompts, [&] {
+    CAddScheduleItemDlg addDialog(nullptr, m_prompts, m_clock, [&] {
         ScheduleTarget target;
         target.display = m_queue.get();
         return target;

@@ -1,10 +1,12 @@
 #include "schedules/ScheduleCalendar.h"
 #include "groups/GroupScheduleWrite.h"
 
+#include "TestClock.h"
 #include "TestEnv.h"
 
 #include <QLocale>
 
+#include <cmath>
 #include <map>
 #include <ostream>
 
@@ -234,6 +236,23 @@ TEST(ScheduleCalendarTest, NewEntriesStartOnTheHourOrHalfHourAfterNinetyMinutes)
     };
     for (const auto& [now, start] : cases)
         EXPECT_EQ(DefaultScheduleStart(now), start) << now.toString(Qt::ISODate).toStdString();
+}
+
+// Whatever the time, the start is one the clock shows, on the hour or half hour, one to two hours ahead on
+// the clock's face: where the clocks skip an hour, the first half hour after it.
+TEST(ScheduleCalendarTest, NewEntriesStartAtATimeTheClockShowsAtEveryTimeOfDay)
+{
+    for (const TimeOfDay& when : TimesOfDay()) {
+        SCOPED_TRACE(when.name + " " + when.at.toString(Qt::ISODate).toStdString());
+        const QDateTime start = DefaultScheduleStart(when.at);
+        ASSERT_TRUE(start.isValid());
+        EXPECT_EQ(start.time().second(), 0);
+        EXPECT_EQ(start.time().minute() % 30, 0) << start.toString(Qt::ISODate).toStdString();
+        const long long aheadSeconds = std::llround(
+            (AutomationDate::fromDateTime(start).days() - AutomationDate::fromDateTime(when.at).days()) * 86400);
+        EXPECT_GT(aheadSeconds, 59 * 60) << start.toString(Qt::ISODate).toStdString();
+        EXPECT_LE(aheadSeconds, 120 * 60) << start.toString(Qt::ISODate).toStdString();
+    }
 }
 
 DeviceProgram Program(const std::string& name, const std::string& storage = "lan", bool reserved = false)

@@ -2,6 +2,7 @@
 #include "comm/RefreshDevice.h"
 
 #include "LogCapture.h"
+#include "TestClock.h"
 #include "TestEnv.h"
 #include "devices/DeviceItem.h"
 #include "devices/DeviceNotice.h"
@@ -79,7 +80,8 @@ TEST(SimulatedDisplayTest, EverythingIsAnsweredFromTheRecordWithoutARequest)
     up.status = "up";
     up.ip = "127.0.0.1";
     record.interfaces = {down, up};
-    CTerminalInterfaceEx terminal(&record);
+    const TestClock computer(OrdinaryMorning());
+    CTerminalInterfaceEx terminal(&record, computer);
 
     terminal.SetName("Hall");
     EXPECT_EQ(terminal.GetName(), "Hall");
@@ -121,8 +123,7 @@ TEST(SimulatedDisplayTest, EverythingIsAnsweredFromTheRecordWithoutARequest)
     Json::Value clock;
     ASSERT_TRUE(ParseJson(terminal.GetRtc(), clock));
     EXPECT_EQ(clock["isautotime"].asInt(), 1);
-    const AutomationDate time = AutomationDate::parse(QString::fromStdString(clock["time"].asString()));
-    EXPECT_LT(std::fabs(time.days() - AutomationDate::currentLocal().days()), 5.0 / 86400);
+    EXPECT_EQ(clock["time"].asString(), "2024-02-20 10:00:00") << "the computer's time";
     EXPECT_EQ(clock.size(), 2u);
 
     EXPECT_EQ(record.name, "Hall");

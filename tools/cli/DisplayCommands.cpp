@@ -21,6 +21,7 @@
 #include "programs/ProgramStore.h"
 #include "schedules/ScheduleBody.h"
 #include "schedules/ScheduleFile.h"
+#include "shell/Clock.h"
 #include "shell/JsonUtil.h"
 #include "shell/TextUtil.h"
 
@@ -474,7 +475,7 @@ void Network(Arguments& arguments)
 // question, so a clock that is off is reported and the schedule is written all the same.
 void WriteSchedule(Display& display, const std::vector<ScheduleItem>& items)
 {
-    switch (CheckDisplayClock(display.terminal().GetRtc(), AutomationDate::currentLocal())) {
+    switch (CheckDisplayClock(display.terminal().GetRtc(), AutomationDate::fromDateTime(SystemClock().now()))) {
     case DisplayClockCheck::Agrees:
         break;
     case DisplayClockCheck::Differs:

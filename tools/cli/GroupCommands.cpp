@@ -16,9 +16,8 @@
 #include "programs/ProgramStore.h"
 #include "schedules/ScheduleCalendar.h"
 #include "schedules/ScheduleFile.h"
+#include "shell/Clock.h"
 #include "shell/TextUtil.h"
-
-#include <QDateTime>
 
 #include <algorithm>
 #include <functional>
@@ -214,7 +213,7 @@ void GroupCreate(Arguments& arguments)
     const std::vector<DeviceItem> displays = ReadDisplays(AddressArguments(arguments));
     if (const std::optional<SelectionRefusal> refusal = CheckGroupSelection(displays))
         UsageError(refusal->text);
-    GroupItem group = NewGroup(ToUtf8(name), displays, LoadGroups(), QDateTime::currentDateTime());
+    GroupItem group = NewGroup(ToUtf8(name), displays, LoadGroups(), SystemClock().now());
     AddOrFail(group);
     Outcomes outcomes(group.sn);
     for (const DeviceItem& display : displays)
@@ -238,7 +237,7 @@ void CascadeCreate(Arguments& arguments)
     const bool finish = RunDeviceSteps(terminal, CascadeFinishSteps());
     succeeded[0] = succeeded[0] && border && finish;
 
-    GroupItem cascade = NewCascade(displays, LoadGroups(), QDateTime::currentDateTime());
+    GroupItem cascade = NewCascade(displays, LoadGroups(), SystemClock().now());
     AddOrFail(cascade);
     Outcomes outcomes(cascade.sn);
     for (std::size_t rank = 0; rank < displays.size(); ++rank)

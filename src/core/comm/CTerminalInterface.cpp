@@ -414,7 +414,7 @@ ResetSteps CTerminalInterface::Reset(bool keepNetwork, bool useCustomWallpaper)
     // After the reset the display still follows the PC's clock and has no schedule left over.
     ResetSteps steps;
     int unansweredBefore = m_unanswered;
-    CTerminalInterface::SetRtc(LocalTimeText(), 0, 0, 1);
+    CTerminalInterface::SetRtc(LocalTimeText(clock()), 0, 0, 1);
     steps.clockSet = m_unanswered == unansweredBefore;
     steps.scheduleCleared = CTerminalInterface::SetSchedule({});
     unansweredBefore = m_unanswered;

@@ -5,6 +5,7 @@
 #include "NetworkInterface.h"
 #include "UploadProgress.h"
 #include "schedules/ScheduleItem.h"
+#include "shell/Clock.h"
 
 #include <json/value.h>
 
@@ -30,12 +31,19 @@ struct ResetSteps {
 // its canvas bounds) on the calling thread. Operations block for up to a few seconds per exchange. A
 // worker binds its own object to a copy of the record taken on the GUI thread, never to the shared one.
 //
+// Where the display is to get the computer's time (a reset, a simulated display's clock), it is the clock's,
+// read on the calling thread; the clock outlives the object.
+//
 // Texts put into request bodies are JSON-escaped; a text whose body would not fit 127 bytes is refused:
 // nothing is sent, an Err record says why and the operation gives its default.
 class CTerminalInterface {
 public:
     CTerminalInterface() = default;
-    explicit CTerminalInterface(DeviceItem* device) : m_device(device) { }
+    explicit CTerminalInterface(DeviceItem* device, const Clock& clock = SystemClock())
+        : m_device(device),
+          m_clock(&clock)
+    {
+    }
     CTerminalInterface(const CTerminalInterface&) = delete;
     CTerminalInterface& operator=(const CTerminalInterface&) = delete;
 
@@ -88,6 +96,7 @@ public:
     bool ApplyNetworkEntry(const Json::Value& entry);
 
     DeviceItem* device() const { return m_device; }
+    const Clock& clock() const { return *m_clock; }
 
     // Exchanges since the object was made or last bound that got no answer: no connection, a time-out, a
     // status other than 2xx, or a read whose reply was empty or could not be read (not JSON, beyond the
@@ -133,6 +142,7 @@ private:
     void countUnreadable(const std::string& reply, bool readable) const;
 
     DeviceItem* m_device = nullptr;
+    const Clock* m_clock = &SystemClock();
     CHttpClient m_client;
     mutable int m_unanswered = 0;
     mutable int m_noAnswer = 0;

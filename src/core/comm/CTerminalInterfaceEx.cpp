@@ -43,7 +43,7 @@ std::string CTerminalInterfaceEx::GetRtc()
         return CTerminalInterface::GetRtc();
     Json::Value value(Json::objectValue);
     value["isautotime"] = 1;
-    value["time"] = LocalTimeText();
+    value["time"] = LocalTimeText(clock());
     return JsonToText(value);
 }
 

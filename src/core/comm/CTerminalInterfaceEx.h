@@ -8,11 +8,14 @@
 class CTerminalInterfaceEx final : public CTerminalInterface {
 public:
     CTerminalInterfaceEx() = default;
-    explicit CTerminalInterfaceEx(DeviceItem* device) : CTerminalInterface(device) { }
+    explicit CTerminalInterfaceEx(DeviceItem* device, const Clock& clock = SystemClock())
+        : CTerminalInterface(device, clock)
+    {
+    }
 
     std::string GetName() override;
     void SetName(const std::string& name) override; // also tells the main window
-    std::string GetRtc() override; // automatic time, the PC's clock
+    std::string GetRtc() override; // automatic time, the computer's clock
     void SetRtc(const std::string& time, int timezoneHours, int autoTimezone, int autoTime) override;
     bool GetBrightness(int& percent) override;
     bool GetColorTemperature(int& kelvin) override;

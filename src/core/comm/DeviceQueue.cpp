@@ -7,7 +7,12 @@
 
 #include <QTimer>
 
-DeviceQueue::DeviceQueue(DeviceItem& record, QObject* parent) : QObject(parent), m_record(record) { }
+DeviceQueue::DeviceQueue(DeviceItem& record, const Clock& clock, QObject* parent)
+    : QObject(parent),
+      m_record(record),
+      m_clock(clock)
+{
+}
 
 // The worker's thread may be waiting on a display; it ends after that exchange.
 DeviceQueue::~DeviceQueue() = default;
@@ -66,7 +71,7 @@ void DeviceQueue::next()
         return;
     }
     if (IsSimulatedAddress(m_record.ip) && !job.options.anyThread) {
-        CTerminalInterfaceEx device(&m_record);
+        CTerminalInterfaceEx device(&m_record, m_clock);
         job.run(device);
         finished(job.finish, job.owner, device.unansweredExchanges() == 0, false);
         return;
@@ -77,8 +82,8 @@ void DeviceQueue::next()
     // it still exists.
     auto copy = std::make_shared<DeviceItem>(m_record);
     m_worker->run([self = QPointer<DeviceQueue>(this), run = std::move(job.run), finish = std::move(job.finish),
-                      owner = job.owner, copy]() mutable {
-        CTerminalInterfaceEx device(copy.get());
+                      owner = job.owner, copy, clock = &m_clock]() mutable {
+        CTerminalInterfaceEx device(copy.get(), *clock);
         run(device);
         run = nullptr;
         const bool answered = device.unansweredExchanges() == 0;
@@ -117,6 +122,6 @@ DeviceQueue& DeviceQueues::of(DeviceItem& record)
 {
     std::unique_ptr<DeviceQueue>& queue = m_queues[record.sn];
     if (!queue || &queue->record() != &record)
-        queue = std::make_unique<DeviceQueue>(record);
+        queue = std::make_unique<DeviceQueue>(record, m_clock);
     return *queue;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/Clock.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -50,8 +52,9 @@ public:
     static Options Read(std::string key = {}, Same same = Same::Queue) { return {std::move(key), same, true}; }
     static Options Setting(std::string key) { return {std::move(key), Same::Replace}; }
 
-    // The record belongs to the GUI thread and outlives the queue.
-    explicit DeviceQueue(DeviceItem& record, QObject* parent = nullptr);
+    // The record belongs to the GUI thread and outlives the queue. The device access objects get the clock,
+    // which outlives even a request still under way when the queue goes.
+    explicit DeviceQueue(DeviceItem& record, const Clock& clock = SystemClock(), QObject* parent = nullptr);
     ~DeviceQueue() override;
 
     DeviceItem& record() const { return m_record; }
@@ -89,6 +92,7 @@ private:
     void setBusy(bool busy);
 
     DeviceItem& m_record;
+    const Clock& m_clock;
     std::deque<Job> m_jobs;
     bool m_running = false;
     std::string m_runningKey;
@@ -98,16 +102,17 @@ private:
 };
 
 // The queues of every display a window talks to, one per serial number, made on first use. The records
-// belong to the window and outlive this.
+// belong to the window and outlive this, as does the clock the queues are given.
 class DeviceQueues final {
 public:
-    DeviceQueues() = default;
+    explicit DeviceQueues(const Clock& clock = SystemClock()) : m_clock(clock) { }
     DeviceQueues(const DeviceQueues&) = delete;
     DeviceQueues& operator=(const DeviceQueues&) = delete;
 
     DeviceQueue& of(DeviceItem& record);
 
 private:
+    const Clock& m_clock;
     std::map<std::string, std::unique_ptr<DeviceQueue>> m_queues;
 };
 

@@ -34,6 +34,7 @@ public:
         WindowHandle window;
         int delayMs = 0;
         std::vector<std::function<void()>> finished;
+        const Clock* clock = nullptr;
     };
 
     void submit(Request request)
@@ -57,7 +58,7 @@ private:
     void start(Request request)
     {
         SubmitTask([this, request = std::move(request)] {
-            RefreshDevice(request.device, request.flags, request.window, request.delayMs);
+            RefreshDevice(request.device, request.flags, request.window, request.delayMs, *request.clock);
             for (const std::function<void()>& finished : request.finished) {
                 if (finished)
                     finished();
@@ -137,9 +138,9 @@ void RefreshSimulated(DeviceItem* device, const std::string& sn, unsigned reques
 }
 
 // Talks to the display through a plain interface bound to a private copy; returns the change mask.
-unsigned ReadDisplay(const DeviceItem& before, DeviceItem& current, unsigned requestFlags)
+unsigned ReadDisplay(const DeviceItem& before, DeviceItem& current, unsigned requestFlags, const Clock& clock)
 {
-    CTerminalInterface terminal(&current);
+    CTerminalInterface terminal(&current, clock);
     unsigned changes = 0;
     const auto pace = [&changes] {
         if (changes != 0)
@@ -181,9 +182,9 @@ unsigned ReadDisplay(const DeviceItem& before, DeviceItem& current, unsigned req
             changes |= ChangeInputMode;
     }
     // A display that follows the PC's clock is kept in step every time it is refreshed.
-    Json::Value clock;
-    if (ParseJson(terminal.GetRtc(), clock) && JsonGetInt(clock, "isautotime", 0) != 0)
-        terminal.SetRtc(LocalTimeText(), 0, 0, 1);
+    Json::Value rtc;
+    if (ParseJson(terminal.GetRtc(), rtc) && JsonGetInt(rtc, "isautotime", 0) != 0)
+        terminal.SetRtc(LocalTimeText(clock), 0, 0, 1);
     return changes;
 }
 
@@ -204,7 +205,7 @@ void ApplyReadings(DeviceItem& device, const DeviceItem& current, unsigned reque
 
 } // namespace
 
-void RefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs)
+void RefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs, const Clock& clock)
 {
     const WindowHandle owner = window ? window : MainWindowTarget();
     DeviceItem before;
@@ -224,17 +225,17 @@ void RefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle windo
     }
     LogDebug("started refreshing device ", before.sn, " : ", before.ip);
     DeviceItem current = before;
-    const unsigned changes = ReadDisplay(before, current, requestFlags);
+    const unsigned changes = ReadDisplay(before, current, requestFlags, clock);
     const bool applied = RunOnWindowThread(owner, [&] { ApplyReadings(*device, current, requestFlags, changes); });
     if (applied && window && changes != 0)
         SendUpdated(window, changes, current.sn);
     LogDebug("finished refreshing device ", current.sn, " : ", current.ip, " changes flags (bitmask) 0x", Hex(changes));
 }
 
-void QueueRefreshDevice(
-    DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs, std::function<void()> finished)
+void QueueRefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs,
+    std::function<void()> finished, const Clock& clock)
 {
-    RefreshTurns::Request request{device, requestFlags, std::move(window), delayMs, {}};
+    RefreshTurns::Request request{device, requestFlags, std::move(window), delayMs, {}, &clock};
     request.finished.push_back(std::move(finished));
     Turns().submit(std::move(request));
 }

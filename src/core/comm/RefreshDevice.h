@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/Clock.h"
 #include "shell/WindowMessage.h"
 
 #include <functional>
@@ -19,17 +20,19 @@ enum ChangeFlags : unsigned {
 
 // Re-reads the requested parts of one display's state into its record; when something changed, sends
 // WM_DEVICE_UPDATED to the window (wParam the change mask, lParam the record's sn as a C string, valid
-// during the message). A display that follows the PC's clock gets the PC's time on every refresh.
+// during the message). A display that follows the computer's clock gets the clock's time on every refresh.
 //
 // Runs on the calling thread, a pool worker. The record belongs to the window's thread: the refresh takes
 // a copy there, talks to the display with no shared access and hands the new values back there. Once the
 // window is gone nothing is written. Without a window the main window stands in. The delay is slept
 // first. Two refreshes of one record must not run at once; QueueRefreshDevice sees to that.
 // A simulated display is filled from nothing on the first refresh and sends no request.
-void RefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs);
+void RefreshDevice(
+    DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs, const Clock& clock = SystemClock());
 
 // Submits RefreshDevice to the process task pool. One record's refreshes take turns, while other displays
 // are refreshed meanwhile; one asked for while another of the same record and window waits joins that
-// one (its flags added). `finished`, when given, runs on the worker after the refresh that served it.
-void QueueRefreshDevice(
-    DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs, std::function<void()> finished = {});
+// one (its flags added). `finished`, when given, runs on the worker after the refresh that served it. The
+// clock outlives the refresh.
+void QueueRefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs,
+    std::function<void()> finished = {}, const Clock& clock = SystemClock());

@@ -1,6 +1,7 @@
 #include "DisplayClock.h"
 
 #include "schedules/AutomationDate.h"
+#include "shell/Clock.h"
 #include "shell/JsonMembers.h"
 #include "shell/JsonUtil.h"
 
@@ -45,9 +46,9 @@ QString DisplayClockLabel(const QDateTime& time)
     return QLocale::c().toString(time, QStringLiteral("dddd, MM/dd/yyyy hh:mm:ss AP"));
 }
 
-int PcTimezoneHours()
+int PcTimezoneHours(const Clock& clock)
 {
-    return QTimeZone::systemTimeZone().offsetFromUtc(QDateTime::currentDateTime()) / 3600;
+    return QTimeZone::systemTimeZone().offsetFromUtc(clock.now()) / 3600;
 }
 
 std::string PickedClockText(const QDate& date, const QTime& time)

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+class Clock;
+
 // What a display's clock reply says.
 struct DisplayClock {
     std::string time; // the display's local date and time as it wrote it; empty when it did not say
@@ -23,8 +25,8 @@ QDateTime DisplayClockTime(const std::string& timeText);
 // "Friday, 03/01/2024 08:05:09 AM", in English whatever the user's language, as displays are set.
 QString DisplayClockLabel(const QDateTime& time);
 
-// The PC's offset from UTC now in whole hours.
-int PcTimezoneHours();
+// The computer's offset from UTC at the clock's instant, in whole hours.
+int PcTimezoneHours(const Clock& clock);
 
 // A picked date and time as a display's clock takes them: "2024-03-01 08:05:09".
 std::string PickedClockText(const QDate& date, const QTime& time);

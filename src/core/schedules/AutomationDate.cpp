@@ -1,5 +1,7 @@
 #include "AutomationDate.h"
 
+#include "shell/Clock.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -43,11 +45,6 @@ AutomationDate AutomationDate::fromParts(int year, int month, int day, int hour,
     const qint64 wholeDays = BaseDate().daysTo(date);
     const double fraction = time.msecsSinceStartOfDay() / static_cast<double>(kMsPerDay);
     return AutomationDate(wholeDays >= 0 ? wholeDays + fraction : wholeDays - fraction);
-}
-
-AutomationDate AutomationDate::currentLocal()
-{
-    return fromDateTime(QDateTime::currentDateTime());
 }
 
 AutomationDate AutomationDate::parse(const QString& text)
@@ -122,7 +119,7 @@ bool AutomationDate::operator==(const AutomationDate& other) const
     return std::fabs(linearDays() - other.linearDays()) < kHalfSecondInDays;
 }
 
-std::string LocalTimeText()
+std::string LocalTimeText(const Clock& clock)
 {
-    return QDateTime::currentDateTime().toString(Format("yyyy-MM-dd HH:mm:ss")).toStdString();
+    return clock.now().toString(Format("yyyy-MM-dd HH:mm:ss")).toStdString();
 }

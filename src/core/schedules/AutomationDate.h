@@ -5,6 +5,8 @@
 
 #include <string>
 
+class Clock;
+
 // A local date and time as days since 1899-12-30 (the fraction is the time of day), with a status.
 // Before the base day the fraction still counts forward from midnight: -1.25 is 1899-12-29 06:00.
 class AutomationDate final {
@@ -19,8 +21,6 @@ public:
     // A local date and time; an invalid one gives an invalid value. Milliseconds are kept.
     static AutomationDate fromDateTime(const QDateTime& local);
     static AutomationDate fromParts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
-    // The PC's clock now.
-    static AutomationDate currentLocal();
     // "yyyy-MM-dd HH:mm:ss" first, then the system locale's own date-time formats; invalid when none fits.
     static AutomationDate parse(const QString& text);
     // Exactly the display's "%F %T" form, as files and command lines give it ("2024-02-18 07:30:00");
@@ -49,5 +49,5 @@ private:
     Status m_status = Status::Valid;
 };
 
-// The PC's local time as a display clock takes it: "%F %T".
-std::string LocalTimeText();
+// The computer's local time as a display clock takes it: "%F %T".
+std::string LocalTimeText(const Clock& clock);

@@ -31,7 +31,8 @@ constexpr std::array<std::uint32_t, kScheduleColorCount> kScheduleColors = {
 };
 
 constexpr double kHalfSecondInDays = 0.5 / 86400.0;
-constexpr int kMinutesPerWeek = 7 * 24 * 60;
+constexpr int kMinutesPerDay = 24 * 60;
+constexpr int kMinutesPerWeek = 7 * kMinutesPerDay;
 
 // The C locale's names are the English ones the editor shows everywhere.
 QString Format(const QDateTime& time, const char* pattern)
@@ -198,11 +199,25 @@ QString GroupScheduleHeading()
 
 QDateTime DefaultScheduleStart(const QDateTime& now)
 {
-    // Counted on the local clock's face, as the pickers show it.
-    const QDateTime later = AutomationDate(AutomationDate::fromDateTime(now).days() + 90.0 / (24 * 60)).toDateTime();
-    if (!later.isValid())
+    if (!now.isValid())
         return {};
-    return QDateTime(later.date(), QTime(later.time().hour(), later.time().minute() <= 30 ? 0 : 30));
+    // Counted on the local clock's face, as the pickers show it.
+    const QDateTime local = now.toLocalTime();
+    const int later = local.time().hour() * 60 + local.time().minute() + 90;
+    QDate day = local.date().addDays(later / kMinutesPerDay);
+    int minute = later % kMinutesPerDay / 60 * 60 + (later % 60 <= 30 ? 0 : 30);
+    // A time the clocks skip when they go forward is no start: the next half hour that exists is.
+    for (int step = 0; step < 2 * 24; ++step) {
+        const QDateTime start(day, QTime(minute / 60, minute % 60));
+        if (start.isValid())
+            return start;
+        minute += 30;
+        if (minute == kMinutesPerDay) {
+            minute = 0;
+            day = day.addDays(1);
+        }
+    }
+    return {};
 }
 
 std::vector<std::string> ScheduleProgramChoices(const std::vector<std::vector<DeviceProgram>>& memberLists, bool group)

@@ -70,7 +70,8 @@ QString ScheduleNotice(bool group, bool inconsistent, bool empty);
 // "Below shedule(s) apply to all devices in the group"
 QString GroupScheduleHeading();
 
-// The add dialog's start: now + 90 minutes, seconds 0, minutes 0 when they were 30 or less, else 30.
+// The add dialog's start: now + 90 minutes on the clock's face, seconds 0, minutes 0 when they were 30 or
+// less, else 30; in the hour skipped when the clocks go forward, the first half hour after it.
 QDateTime DefaultScheduleStart(const QDateTime& now);
 // The programs a new entry may name: on a single display its "lan" programs that are not reserved, in
 // its order; for a group the names every member holds so, in ascending byte order.

@@ -64,9 +64,11 @@ struct CAdvancedSettings::Reading {
 };
 
 // Nothing here asks the user anything; the prompts are taken like every device dialog's.
-CAdvancedSettings::CAdvancedSettings(QWidget* parent, UserPrompts&, DeviceQueue& queue, const QString& programText)
+CAdvancedSettings::CAdvancedSettings(
+    QWidget* parent, UserPrompts&, const Clock& clock, DeviceQueue& queue, const QString& programText)
     : QDialog(parent),
       m_ui(std::make_unique<Ui::CAdvancedSettings>()),
+      m_clock(clock),
       m_queue(queue),
       m_record(queue.record()),
       m_programText(programText),
@@ -379,9 +381,10 @@ void CAdvancedSettings::syncClockClicked(bool checked)
 {
     m_ui->modifyButton->setEnabled(!checked);
     if (checked) {
-        // The PC's time as it is when the request goes, not when it was queued.
-        m_queue.post(
-            this, [](CTerminalInterfaceEx& device) { device.SetRtc(LocalTimeText(), PcTimezoneHours(), 0, 1); });
+        // The computer's time as it is when the request goes, not when it was queued.
+        m_queue.post(this, [clock = &m_clock](CTerminalInterfaceEx& device) {
+            device.SetRtc(LocalTimeText(*clock), PcTimezoneHours(*clock), 0, 1);
+        });
         return;
     }
     // Only automatic time goes off: the display keeps its own time.
@@ -397,6 +400,6 @@ void CAdvancedSettings::syncClockClicked(bool checked)
 
 void CAdvancedSettings::modifyClock()
 {
-    CDateTimeDlg dialog(this, m_queue);
+    CDateTimeDlg dialog(this, m_clock, m_queue);
     dialog.exec();
 }

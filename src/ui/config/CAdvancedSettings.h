@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+class Clock;
 class DeviceItem;
 class DeviceQueue;
 class QLineEdit;
@@ -29,8 +30,10 @@ class CAdvancedSettings final : public QDialog {
 
 public:
     // The record is the queue's. `programText` is the program the display goes back to when test mode ends
-    // (may be empty).
-    CAdvancedSettings(QWidget* parent, UserPrompts& prompts, DeviceQueue& queue, const QString& programText);
+    // (may be empty). The clock is the computer's time, which the display follows when told to and the date
+    // and time dialog starts from; it outlives the requests queued.
+    CAdvancedSettings(
+        QWidget* parent, UserPrompts& prompts, const Clock& clock, DeviceQueue& queue, const QString& programText);
     ~CAdvancedSettings() override;
 
     void accept() override;
@@ -67,6 +70,7 @@ private:
     void modifyClock();
 
     std::unique_ptr<Ui::CAdvancedSettings> m_ui;
+    const Clock& m_clock;
     DeviceQueue& m_queue;
     DeviceItem& m_record;
     QString m_programText;

@@ -3,17 +3,18 @@
 #include "comm/CTerminalInterfaceEx.h"
 #include "comm/DeviceQueue.h"
 #include "config/DisplayClock.h"
+#include "shell/Clock.h"
 #include "shell/DisplayStatus.h"
 
 #include "ui_CDateTimeDlg.h"
 
-CDateTimeDlg::CDateTimeDlg(QWidget* parent, DeviceQueue& queue)
+CDateTimeDlg::CDateTimeDlg(QWidget* parent, const Clock& clock, DeviceQueue& queue)
     : QDialog(parent),
       m_ui(std::make_unique<Ui::CDateTimeDlg>()),
       m_queue(queue)
 {
     m_ui->setupUi(this);
-    showPicked(QDateTime::currentDateTime());
+    showPicked(clock.now());
     connect(m_ui->dateEdit, &QDateEdit::dateChanged, this, [this] { m_picked = true; });
     connect(m_ui->timeEdit, &QTimeEdit::timeChanged, this, [this] { m_picked = true; });
     m_status = new DisplayStatus(m_ui->statusLabel, {m_ui->dateEdit, m_ui->timeEdit}, this);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+class Clock;
 class DeviceQueue;
 class DisplayStatus;
 class QDateTime;
@@ -14,14 +15,14 @@ class CDateTimeDlg;
 }
 
 // "Lumaslab Date / Time": sets a display's clock by hand, which stops it following the PC's clock.
-// The pickers start at the PC's time and take the display's once it tells it, unless the user has
-// picked already; OK sends what they show and closes at once.
+// The pickers start at the computer's time (the clock given) and take the display's once it tells it,
+// unless the user has picked already; OK sends what they show and closes at once.
 class CDateTimeDlg final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CDateTimeDlg)
 
 public:
-    CDateTimeDlg(QWidget* parent, DeviceQueue& queue);
+    CDateTimeDlg(QWidget* parent, const Clock& clock, DeviceQueue& queue);
     ~CDateTimeDlg() override;
 
     void accept() override;

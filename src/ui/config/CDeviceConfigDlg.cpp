@@ -68,10 +68,12 @@ PanelReading ReadPanel(CTerminalInterfaceEx& device)
 
 } // namespace
 
-CDeviceConfigDlg::CDeviceConfigDlg(QWidget* parent, UserPrompts& prompts, DeviceQueues& queues, DialogRunner runDialog)
+CDeviceConfigDlg::CDeviceConfigDlg(
+    QWidget* parent, UserPrompts& prompts, const Clock& clock, DeviceQueues& queues, DialogRunner runDialog)
     : QWidget(parent),
       m_ui(std::make_unique<Ui::CDeviceConfigDlg>()),
       m_prompts(prompts),
+      m_clock(clock),
       m_queues(queues),
       m_runDialog(std::move(runDialog))
 {
@@ -419,7 +421,7 @@ void CDeviceConfigDlg::openAdvancedSettings()
         return;
     DeviceQueue& queue = *m_queue;
     {
-        CAdvancedSettings dialog(this, m_prompts, queue, m_ui->programCombo->currentText());
+        CAdvancedSettings dialog(this, m_prompts, m_clock, queue, m_ui->programCombo->currentText());
         RunDialog(m_runDialog, dialog);
     }
     // Test patterns change what the display plays.
@@ -432,8 +434,8 @@ void CDeviceConfigDlg::refreshProgramsAfter(DeviceQueue& queue, int delayMs)
 {
     DeviceItem* const record = &queue.record();
     const WindowHandle window = m_window;
-    queue.post(this, [record, window, delayMs](CTerminalInterfaceEx&) {
-        QueueRefreshDevice(record, ChangeProgramCount, window, delayMs);
+    queue.post(this, [record, window, delayMs, clock = &m_clock](CTerminalInterfaceEx&) {
+        QueueRefreshDevice(record, ChangeProgramCount, window, delayMs, {}, *clock);
     });
 }
 
@@ -462,7 +464,7 @@ void CDeviceConfigDlg::openSchedule()
         return;
     ScheduleTarget target;
     target.display = m_queue;
-    CEditScheduleDlg dialog(this, m_prompts, std::move(target), m_runDialog);
+    CEditScheduleDlg dialog(this, m_prompts, m_clock, std::move(target), m_runDialog);
     RunDialog(m_runDialog, dialog);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 class CTerminalInterfaceEx;
+class Clock;
 class DeviceItem;
 class DeviceQueue;
 class DeviceQueues;
@@ -33,7 +34,9 @@ class CDeviceConfigDlg final : public QWidget, public CProgressBarHandler {
     Q_DISABLE_COPY_MOVE(CDeviceConfigDlg)
 
 public:
-    CDeviceConfigDlg(QWidget* parent, UserPrompts& prompts, DeviceQueues& queues, DialogRunner runDialog = {});
+    // The clock is the computer's, for the dialogs that act on the time of day.
+    CDeviceConfigDlg(
+        QWidget* parent, UserPrompts& prompts, const Clock& clock, DeviceQueues& queues, DialogRunner runDialog = {});
     ~CDeviceConfigDlg() override;
 
     // Shows the display from its record at once, then reads its brightness, input mode and programs. The
@@ -88,6 +91,7 @@ private:
 
     std::unique_ptr<Ui::CDeviceConfigDlg> m_ui;
     UserPrompts& m_prompts;
+    const Clock& m_clock;
     DeviceQueues& m_queues;
     DialogRunner m_runDialog;
     DeviceItem* m_record = nullptr;

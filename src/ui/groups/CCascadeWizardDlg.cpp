@@ -5,6 +5,7 @@
 #include "devices/DeviceNotice.h"
 #include "groups/GroupStore.h"
 #include "groups/MemberRequests.h"
+#include "shell/Clock.h"
 
 #include "ui_CCascadeWizardDlg.h"
 
@@ -43,9 +44,10 @@ QString NumbersPicturePath(std::size_t displays)
 } // namespace
 
 CCascadeWizardDlg::CCascadeWizardDlg(
-    QWidget* parent, DeviceQueues& queues, DeviceTable& devices, std::vector<DeviceItem> displays)
+    QWidget* parent, const Clock& clock, DeviceQueues& queues, DeviceTable& devices, std::vector<DeviceItem> displays)
     : QDialog(parent),
       m_ui(std::make_unique<Ui::CCascadeWizardDlg>()),
+      m_clock(clock),
       m_queues(queues),
       m_devices(devices),
       m_displays(std::move(displays)),
@@ -188,7 +190,7 @@ void CCascadeWizardDlg::finish()
 {
     if (m_running)
         return;
-    GroupItem cascade = NewCascade(m_cascade.members, LoadGroups(), QDateTime::currentDateTime());
+    GroupItem cascade = NewCascade(m_cascade.members, LoadGroups(), m_clock.now());
     if (!AddGroup(cascade)) {
         m_ui->statusLabel->setText(QStringLiteral("The cascade could not be stored. Please try again."));
         return;

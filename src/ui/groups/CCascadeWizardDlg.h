@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class Clock;
 class DeviceQueues;
 
 namespace Ui {
@@ -27,8 +28,9 @@ class CCascadeWizardDlg final : public QDialog {
 
 public:
     // `displays` are copies of the chosen displays' records; requests go to their live records in
-    // `devices` (the window's table) through `queues`.
-    CCascadeWizardDlg(QWidget* parent, DeviceQueues& queues, DeviceTable& devices, std::vector<DeviceItem> displays);
+    // `devices` (the window's table) through `queues`. The cascade's serial number is made from the clock's time.
+    CCascadeWizardDlg(QWidget* parent, const Clock& clock, DeviceQueues& queues, DeviceTable& devices,
+        std::vector<DeviceItem> displays);
     ~CCascadeWizardDlg() override;
 
     // 0 to 3.
@@ -62,6 +64,7 @@ private:
     void reportSilent(const std::vector<std::string>& sns);
 
     std::unique_ptr<Ui::CCascadeWizardDlg> m_ui;
+    const Clock& m_clock;
     DeviceQueues& m_queues;
     DeviceTable& m_devices;
     std::vector<DeviceItem> m_displays; // by serial number

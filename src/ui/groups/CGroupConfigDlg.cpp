@@ -44,10 +44,12 @@ QString Names(const std::vector<std::string>& sns, const GroupItem& group)
 
 } // namespace
 
-CGroupConfigDlg::CGroupConfigDlg(QWidget* parent, UserPrompts& prompts, DeviceQueues& queues, DialogRunner runDialog)
+CGroupConfigDlg::CGroupConfigDlg(
+    QWidget* parent, UserPrompts& prompts, const Clock& clock, DeviceQueues& queues, DialogRunner runDialog)
     : QWidget(parent),
       m_ui(std::make_unique<Ui::CGroupConfigDlg>()),
       m_prompts(prompts),
+      m_clock(clock),
       m_queues(queues),
       m_runDialog(std::move(runDialog))
 {
@@ -414,7 +416,7 @@ void CGroupConfigDlg::openSchedule()
                 target.display = target.memberQueues.back();
         }
     }
-    CEditScheduleDlg dialog(this, m_prompts, std::move(target), m_runDialog);
+    CEditScheduleDlg dialog(this, m_prompts, m_clock, std::move(target), m_runDialog);
     RunDialog(m_runDialog, dialog);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class Clock;
 class DeviceQueue;
 class DeviceQueues;
 class SliderSettle;
@@ -31,7 +32,9 @@ class CGroupConfigDlg final : public QWidget {
     Q_DISABLE_COPY_MOVE(CGroupConfigDlg)
 
 public:
-    CGroupConfigDlg(QWidget* parent, UserPrompts& prompts, DeviceQueues& queues, DialogRunner runDialog = {});
+    // The clock is the computer's, for the schedule editor.
+    CGroupConfigDlg(
+        QWidget* parent, UserPrompts& prompts, const Clock& clock, DeviceQueues& queues, DialogRunner runDialog = {});
     ~CGroupConfigDlg() override;
 
     // Shows the stored record of that serial number, read afresh from the store; the table is the main
@@ -85,6 +88,7 @@ private:
 
     std::unique_ptr<Ui::CGroupConfigDlg> m_ui;
     UserPrompts& m_prompts;
+    const Clock& m_clock;
     DeviceQueues& m_queues;
     DialogRunner m_runDialog;
     DeviceTable* m_devices = nullptr;

@@ -5,6 +5,7 @@
 #include "groups/MemberRequests.h"
 #include "schedules/ScheduleCalendar.h"
 #include "schedules/ScheduleFile.h"
+#include "shell/Clock.h"
 #include "shell/DisplayStatus.h"
 #include "shell/TextUtil.h"
 #include "shell/UserPrompts.h"
@@ -24,7 +25,8 @@ QString MissingProgramHint()
 
 } // namespace
 
-CAddScheduleItemDlg::CAddScheduleItemDlg(QWidget* parent, UserPrompts& prompts, const ScheduleTarget& target)
+CAddScheduleItemDlg::CAddScheduleItemDlg(
+    QWidget* parent, UserPrompts& prompts, const Clock& clock, const ScheduleTarget& target)
     : QDialog(parent),
       m_ui(std::make_unique<Ui::CAddScheduleItemDlg>()),
       m_prompts(prompts)
@@ -38,7 +40,7 @@ CAddScheduleItemDlg::CAddScheduleItemDlg(QWidget* parent, UserPrompts& prompts, 
     showRepeat(false);
     connect(m_ui->repeatCheck, &QCheckBox::toggled, this, &CAddScheduleItemDlg::showRepeat);
 
-    const QDateTime start = DefaultScheduleStart(QDateTime::currentDateTime());
+    const QDateTime start = DefaultScheduleStart(clock.now());
     const QDateTime end = start.addSecs(2 * 3600);
     const QDateTime until = start.addDays(7);
     m_ui->fromDate->setDate(start.date());

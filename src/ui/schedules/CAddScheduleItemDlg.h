@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class Clock;
 class DisplayStatus;
 class UserPrompts;
 
@@ -16,12 +17,13 @@ class CAddScheduleItemDlg;
 
 // "Add Schedule": one new entry. The programs offered are the ones the display (or every member of the
 // group) holds on its own storage; they are read through the displays' queues and appear when they come.
+// The entry offered starts 90 minutes from the clock's now.
 class CAddScheduleItemDlg final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CAddScheduleItemDlg)
 
 public:
-    CAddScheduleItemDlg(QWidget* parent, UserPrompts& prompts, const ScheduleTarget& target);
+    CAddScheduleItemDlg(QWidget* parent, UserPrompts& prompts, const Clock& clock, const ScheduleTarget& target);
     ~CAddScheduleItemDlg() override;
 
     // The entry made, once the dialog ended with OK.

@@ -12,6 +12,7 @@
 #include "schedules/ScheduleCalendar.h"
 #include "schedules/ScheduleFile.h"
 #include "shell/CProgressBarDlg.h"
+#include "shell/Clock.h"
 #include "shell/DisplayStatus.h"
 #include "shell/ListColumns.h"
 #include "shell/TaskPool.h"
@@ -61,10 +62,12 @@ QString ClockQuestion(DisplayClockCheck clock)
 
 } // namespace
 
-CEditScheduleDlg::CEditScheduleDlg(QWidget* parent, UserPrompts& prompts, ScheduleTarget target, DialogRunner runDialog)
+CEditScheduleDlg::CEditScheduleDlg(
+    QWidget* parent, UserPrompts& prompts, const Clock& clock, ScheduleTarget target, DialogRunner runDialog)
     : QDialog(parent),
       m_ui(std::make_unique<Ui::CEditScheduleDlg>()),
       m_prompts(prompts),
+      m_clock(clock),
       m_target(std::move(target)),
       m_runDialog(std::move(runDialog))
 {
@@ -105,7 +108,7 @@ CEditScheduleDlg::CEditScheduleDlg(QWidget* parent, UserPrompts& prompts, Schedu
 
     connect(m_ui->addButton, &QPushButton::clicked, this, &CEditScheduleDlg::addEntry);
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &CEditScheduleDlg::deleteEntries);
-    connect(m_ui->todayButton, &QPushButton::clicked, this, [this] { showWeek(WeekStartOf(QDate::currentDate())); });
+    connect(m_ui->todayButton, &QPushButton::clicked, this, [this] { showWeek(WeekStartOf(m_clock.now().date())); });
     connect(m_ui->previousWeekButton, &QToolButton::clicked, this, [this] { showWeek(m_weekStart.addDays(-7)); });
     connect(m_ui->nextWeekButton, &QToolButton::clicked, this, [this] { showWeek(m_weekStart.addDays(7)); });
     connect(m_ui->weekPicker, &QDateEdit::dateChanged, this, [this](QDate date) { showWeek(WeekStartOf(date)); });
@@ -117,7 +120,7 @@ CEditScheduleDlg::CEditScheduleDlg(QWidget* parent, UserPrompts& prompts, Schedu
     connect(m_clockTimer, &QTimer::timeout, this, &CEditScheduleDlg::readClock);
     m_clockTimer->start();
 
-    showWeek(WeekStartOf(QDate::currentDate()));
+    showWeek(WeekStartOf(m_clock.now().date()));
     load();
     readClock();
 }
@@ -212,7 +215,7 @@ void CEditScheduleDlg::fillCalendar()
         m_ui->weekPicker->setDate(m_weekStart.date());
     }
     calendar->ClearAllBands();
-    const WeekCalendar week = BuildWeekCalendar(m_schedule, m_weekStart, QDateTime::currentDateTime());
+    const WeekCalendar week = BuildWeekCalendar(m_schedule, m_weekStart, m_clock.now());
     for (const auto& [cell, bands] : week.cells)
         calendar->SetCellBands(cell.first, cell.second, bands);
     calendar->EnsureRowVisible(week.visibleRow);
@@ -220,7 +223,7 @@ void CEditScheduleDlg::fillCalendar()
 
 void CEditScheduleDlg::addEntry()
 {
-    CAddScheduleItemDlg dialog(this, m_prompts, m_target);
+    CAddScheduleItemDlg dialog(this, m_prompts, m_clock, m_target);
     if (RunDialog(m_runDialog, dialog) != QDialog::Accepted)
         return;
     m_schedule.push_back(dialog.item());
@@ -291,7 +294,7 @@ void CEditScheduleDlg::writeToDisplay()
         this, [](CTerminalInterfaceEx& device) { return device.GetRtc(); },
         [this, queue](const std::string& reply, bool answered) {
             const QString question = ClockQuestion(
-                answered ? CheckDisplayClock(reply, AutomationDate::currentLocal()) : DisplayClockCheck::Unknown);
+                answered ? CheckDisplayClock(reply, AutomationDate::fromDateTime(m_clock.now())) : DisplayClockCheck::Unknown);
             if (!question.isEmpty()
                 && m_prompts.message(this, QStringLiteral("Warning"), question, UserPrompts::Buttons::YesNo,
                        UserPrompts::Icon::Warning)

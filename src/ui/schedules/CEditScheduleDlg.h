@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class Clock;
 class DisplayStatus;
 class QTimer;
 class UserPrompts;
@@ -23,13 +24,15 @@ class CEditScheduleDlg;
 // "Program Schedule": the schedule of one display, or the common schedule of a group's members, as a list
 // and as a week calendar; entries are added and deleted here and written with "Set Schedule". Reads and
 // the single display's write go through the displays' queues; the group write runs behind the progress
-// dialog. The display's clock is shown once a second.
+// dialog. The display's clock is shown once a second. The week shown first, "Today" and the entry offered by
+// "Add" follow the computer's clock given.
 class CEditScheduleDlg final : public QDialog, public CProgressBarHandler {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CEditScheduleDlg)
 
 public:
-    CEditScheduleDlg(QWidget* parent, UserPrompts& prompts, ScheduleTarget target, DialogRunner runDialog = {});
+    CEditScheduleDlg(
+        QWidget* parent, UserPrompts& prompts, const Clock& clock, ScheduleTarget target, DialogRunner runDialog = {});
     ~CEditScheduleDlg() override;
 
     const std::vector<ScheduleItem>& schedule() const { return m_schedule; }
@@ -56,6 +59,7 @@ private:
 
     std::unique_ptr<Ui::CEditScheduleDlg> m_ui;
     UserPrompts& m_prompts;
+    const Clock& m_clock;
     ScheduleTarget m_target;
     DialogRunner m_runDialog;
     std::vector<ScheduleItem> m_schedule;

@@ -19,6 +19,7 @@
 #include "programs/CProgramListDlg.h"
 #include "shell/AppVersion.h"
 #include "shell/BackgroundWorker.h"
+#include "shell/Clock.h"
 #include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/SiteLinks.h"
@@ -26,7 +27,6 @@
 
 #include "ui_CWinLumaslabDlg.h"
 
-#include <QDateTime>
 #include <QHeaderView>
 #include <QIcon>
 #include <QMouseEvent>
@@ -68,6 +68,7 @@ CWinLumaslabDlg::CWinLumaslabDlg(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent),
       m_ui(std::make_unique<Ui::CWinLumaslabDlg>()),
       m_services(std::move(services)),
+      m_queues(m_services.clock),
       m_firstRefreshes(kMostFirstRefreshesAtOnce)
 {
     m_ui->setupUi(this);
@@ -200,15 +201,15 @@ void CWinLumaslabDlg::setUpStartScreen()
 
 void CWinLumaslabDlg::setUpDevicePanel()
 {
-    m_devicePanel
-        = std::make_unique<CDeviceConfigDlg>(m_ui->devicePanelPage, m_services.prompts, m_queues, m_services.runDialog);
+    m_devicePanel = std::make_unique<CDeviceConfigDlg>(
+        m_ui->devicePanelPage, m_services.prompts, m_services.clock, m_queues, m_services.runDialog);
     m_devicePanel->setObjectName(QStringLiteral("devicePanel"));
     m_ui->devicePanelLayout->addWidget(m_devicePanel.get());
     connect(this, &CWinLumaslabDlg::deviceActivated, m_devicePanel.get(), &CDeviceConfigDlg::showDevice);
     connect(this, &CWinLumaslabDlg::deviceNoticed, m_devicePanel.get(), &CDeviceConfigDlg::displayNoticed);
 
-    m_groupPanel
-        = std::make_unique<CGroupConfigDlg>(m_ui->groupPanelPage, m_services.prompts, m_queues, m_services.runDialog);
+    m_groupPanel = std::make_unique<CGroupConfigDlg>(
+        m_ui->groupPanelPage, m_services.prompts, m_services.clock, m_queues, m_services.runDialog);
     m_groupPanel->setObjectName(QStringLiteral("groupPanel"));
     m_ui->groupPanelLayout->addWidget(m_groupPanel.get());
     connect(this, &CWinLumaslabDlg::groupActivated, m_groupPanel.get(), &CGroupConfigDlg::showGroup);
@@ -239,7 +240,7 @@ void CWinLumaslabDlg::makeGroup()
     CDeviceRenameDlg dialog(this, m_services.prompts, DefaultGroupName());
     if (RunDialog(m_services.runDialog, dialog) != QDialog::Accepted)
         return;
-    GroupItem group = NewGroup(ToUtf8(dialog.name()), displays, LoadGroups(), QDateTime::currentDateTime());
+    GroupItem group = NewGroup(ToUtf8(dialog.name()), displays, LoadGroups(), m_services.clock.now());
     if (!AddGroup(group)) {
         m_services.prompts.error(this, QStringLiteral("Error"),
             QStringLiteral("The group could not be stored in the group store; no group was made."));
@@ -274,7 +275,7 @@ void CWinLumaslabDlg::makeCascade()
         m_services.prompts.message(this, refusal->caption, refusal->text, UserPrompts::Buttons::Ok, icon);
         return;
     }
-    CCascadeWizardDlg wizard(this, m_queues, m_devices, std::move(displays));
+    CCascadeWizardDlg wizard(this, m_services.clock, m_queues, m_devices, std::move(displays));
     RunDialog(m_services.runDialog, wizard);
 }
 

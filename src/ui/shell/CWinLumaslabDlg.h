@@ -17,6 +17,7 @@
 #include <vector>
 
 class CDeviceConfigDlg;
+class Clock;
 class CGroupConfigDlg;
 class DesktopActions;
 class GroupItem;
@@ -30,16 +31,19 @@ class CWinLumaslabDlg;
 
 // What the main window needs from the rest of the application; tests replace the parts that reach out.
 struct MainWindowServices {
-    MainWindowServices(UserPrompts& prompts, DesktopActions& desktop, VirtualDeviceCounter& virtualDevices)
+    MainWindowServices(
+        UserPrompts& prompts, DesktopActions& desktop, VirtualDeviceCounter& virtualDevices, const Clock& clock)
         : prompts(prompts),
           desktop(desktop),
-          virtualDevices(virtualDevices)
+          virtualDevices(virtualDevices),
+          clock(clock)
     {
     }
 
     UserPrompts& prompts;
     DesktopActions& desktop;
     VirtualDeviceCounter& virtualDevices;
+    const Clock& clock; // the time of day, for the window, its panels and the displays' clocks
     PageFetcher fetchPage; // the update check
     std::function<std::map<std::string, GroupItem>()> loadGroups; // the group store
     // The first refresh of a newly listed display; `finished` is to be called, on any thread, once it ended.
