@@ -274,11 +274,13 @@ TEST_F(ProgramListDialogTest, UploadReportsEachFileAndSendsWhatTheStoreHolds)
 {
     struct Case {
         std::vector<int> assets;
-        Texts texts; // the status texts in order
+        std::vector<Step> runs; // each status text with the bar where it ended
     };
     const Case cases[] = {
-        {{300000}, {"Uploading "}},
-        {{300000, 200000}, {"Uploading 1 of 2 files", "Uploading 2 of 2 files"}},
+        {{300000}, {{100, "Uploading picture0.JPG"}}},
+        // The bar counts the bytes of both files.
+        {{300000, 200000},
+            {{60, "Uploading picture0.JPG (1 of 2 files)"}, {100, "Uploading picture1.JPG (2 of 2 files)"}}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -293,13 +295,16 @@ TEST_F(ProgramListDialogTest, UploadReportsEachFileAndSendsWhatTheStoreHolds)
         choose(*dialog, name);
         button(*dialog, "uploadButton").click();
 
-        const std::vector<Step> runs = progress.runs();
-        ASSERT_EQ(runs.size(), c.texts.size() + 1);
-        for (size_t i = 0; i < c.texts.size(); ++i)
-            EXPECT_EQ(runs[i], (Step{100, c.texts[i]})) << "each file ends at 100";
-        EXPECT_EQ(runs.back(), (Step{kProgressFinished, {}}));
-        for (const Step& step : progress.steps)
-            EXPECT_TRUE(step.code >= 0 && (step.code <= 100 || step.code == kProgressFinished)) << step.code;
+        std::vector<Step> runs = c.runs;
+        runs.push_back({kProgressFinished, {}});
+        EXPECT_EQ(progress.runs(), runs);
+        int previous = 0;
+        for (const Step& step : progress.steps) {
+            if (step.code == kProgressFinished)
+                continue;
+            EXPECT_TRUE(step.code >= previous && step.code <= 100) << step.code << " after " << previous;
+            previous = step.code;
+        }
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
         EXPECT_EQ(dialog->chosenProgram(), name);
 
@@ -433,8 +438,10 @@ TEST_F(ProgramListDialogTest, GroupUploadServesEveryMemberInTurn)
     choose(*dialog, QStringLiteral("Promo"));
     button(*dialog, "uploadButton").click();
     EXPECT_EQ(progress.runs(),
-        (std::vector<Step>{{100, "Uploading to 'Lobby', "}, {100, ""}, {100, "Uploading to 'Hall', "}, {100, ""},
-            {100, "Uploading to 'Cafe', "}, {100, ""}, {kProgressFinished, ""}}));
+        (std::vector<Step>{{100, "Uploading picture0.JPG to 'Lobby'"}, {100, "Uploading Promo.vsn to 'Lobby'"},
+            {100, "Uploading picture0.JPG to 'Hall'"}, {100, "Uploading Promo.vsn to 'Hall'"},
+            {100, "Uploading picture0.JPG to 'Cafe'"}, {100, "Uploading Promo.vsn to 'Cafe'"},
+            {kProgressFinished, ""}}));
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->chosenProgram(), QStringLiteral("Promo"));
     for (const QString& address : {kLobby, kHall, kCafe})
