@@ -536,7 +536,8 @@ TEST_F(ProgramListDialogTest, GroupPanelUploadsToTheLeaderOrEveryMember)
     }
 }
 
-TEST_F(ProgramListDialogTest, DeleteInDeviceModeAlsoDeletesOnTheDisplay)
+// Nothing is deleted before the user agreed, asked where from; a display that will not delete is named.
+TEST_F(ProgramListDialogTest, DeleteAsksWhereFromThenDeletesHereAndOnTheDisplay)
 {
     store(QStringLiteral("A"), {10});
     store(QStringLiteral("Z"), {10});
@@ -544,6 +545,18 @@ TEST_F(ProgramListDialogTest, DeleteInDeviceModeAlsoDeletesOnTheDisplay)
     ASSERT_TRUE(settle());
     m_sim->clearRequests();
     choose(*dialog, QStringLiteral("A"));
+    m_prompts.answerNext(UserPrompts::Answer::No);
+    trigger(*dialog, "deleteAction");
+    ASSERT_FALSE(m_prompts.shown().empty());
+    EXPECT_EQ(m_prompts.shown().back().buttons, UserPrompts::Buttons::YesNo);
+    EXPECT_EQ(
+        m_prompts.lastText(), QStringLiteral("Delete the program 'A' from this computer and from the display Lobby?"));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(writes().empty());
+    EXPECT_TRUE(QFileInfo::exists(ProgramFolder(QStringLiteral("A"))));
+    EXPECT_EQ(Column(listOf(*dialog), 0), (Texts{"A", "Z", "B"}));
+
+    m_prompts.answerNext(UserPrompts::Answer::Yes);
     trigger(*dialog, "deleteAction");
     // Gone from here at once; the display holds it until it says otherwise.
     EXPECT_EQ(Column(listOf(*dialog), 0), (Texts{"Z", "A", "B"}));
@@ -555,14 +568,30 @@ TEST_F(ProgramListDialogTest, DeleteInDeviceModeAlsoDeletesOnTheDisplay)
     EXPECT_FALSE(QFileInfo::exists(ProgramFolder(QStringLiteral("A"))));
     EXPECT_EQ(Column(listOf(*dialog), 0), (Texts{"Z", "B"}));
 
-    // A display that will not delete what it holds: the user hears so.
+    // What the display does not hold is asked about here alone; what only it holds, there alone.
+    choose(*dialog, QStringLiteral("Z"));
+    trigger(*dialog, "deleteAction");
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Delete the program 'Z' from this computer?"));
     ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"status":503,"paths":["/lumaslab_api/api/delete-program"]})"));
     choose(*dialog, QStringLiteral("B"));
+    m_prompts.clear();
+    m_prompts.answerNext(UserPrompts::Answer::Yes);
     trigger(*dialog, "deleteAction");
     ASSERT_TRUE(settle());
-    EXPECT_EQ(m_prompts.lastText(),
-        QStringLiteral("The program was deleted from this computer, but the display did not delete it."));
+    ASSERT_EQ(m_prompts.shown().size(), 2u);
+    EXPECT_EQ(m_prompts.shown()[0].text, QStringLiteral("Delete the program 'B' from the display Lobby?"));
+    EXPECT_EQ(m_prompts.shown()[1].text, QStringLiteral("The display did not delete the program."));
     EXPECT_EQ(Column(listOf(*dialog), 0), (Texts{"Z", "B"}));
+    EXPECT_EQ(writes(), std::vector<std::string>{R"(POST /lumaslab_api/api/delete-program {"name":"B"})"});
+
+    // Without a display the question names this computer.
+    auto plain = open(ProgramListMode::Plain);
+    choose(*plain, QStringLiteral("Z"));
+    m_prompts.answerNext(UserPrompts::Answer::Yes);
+    trigger(*plain, "deleteAction");
+    EXPECT_EQ(m_prompts.shown().at(2).text, QStringLiteral("Delete the program 'Z' from this computer?"));
+    EXPECT_EQ(m_prompts.lastText(), ProgramDeletedMessage());
+    EXPECT_TRUE(FindProgram(QStringLiteral("Z")).name.empty());
 }
 
 TEST_F(ProgramListDialogTest, ImportRefusalsAndExport)

@@ -46,6 +46,9 @@ public:
     using ThumbnailMaker = std::function<bool(const QString& videoPath, QString& thumbnailPath)>;
     void setThumbnailMaker(ThumbnailMaker maker);
 
+    // Close, Escape and the window's close button: changes are thrown away only when the user agrees.
+    void reject() override;
+
 private:
     struct State;
 
@@ -63,6 +66,8 @@ private:
     void writeBack(int column, const QString& text);
     void updateButtons();
     void save(bool upload);
+    // Everything the user can change, to tell whether anything was.
+    QStringList contents() const;
 
     std::unique_ptr<Ui::CProgramEditDlg> m_ui;
     std::unique_ptr<State> m_state;
