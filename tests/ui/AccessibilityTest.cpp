@@ -399,7 +399,8 @@ protected:
                         m_devices[QString::fromLatin1(sn)] = record;
                         displays.push_back(record);
                     }
-                    return std::make_unique<CCascadeWizardDlg>(m_window.get(), m_queues, m_devices, displays);
+                    return std::make_unique<CCascadeWizardDlg>(
+                        m_window.get(), m_prompts, m_queues, m_devices, displays);
                 },
                 "Next"},
         };
