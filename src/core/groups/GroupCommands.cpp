@@ -260,6 +260,11 @@ std::string CascadeBorderProgram()
     return TestPicture("1234567890123456789012\\n\\nabcdefghijklmnopqrstuvwx", 152);
 }
 
+QSize CascadeCanvas(const DeviceItem& leader, std::size_t displays)
+{
+    return {leader.width * static_cast<int>(displays), leader.height};
+}
+
 int CascadeOffsetX(int rank, int shift, int width)
 {
     return rank * (shift + width);

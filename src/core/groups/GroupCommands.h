@@ -4,6 +4,7 @@
 #include "comm/DeviceProgram.h"
 
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 
 #include <cstddef>
@@ -89,6 +90,12 @@ inline constexpr char kCascadeProgramName[] = "$SYS$";
 std::string CascadeIdentificationProgram(const std::string& name, const std::string& sn); // escaped, cut to fit
 std::string CascadeNumbersProgram();
 std::string CascadeBorderProgram();
+
+// The canvas of a new program for a cascade: its displays' panels side by side, the leader's panel size
+// times the display count. The shift's pixels are those the gaps hide, so a picture this wide leaves the
+// last display's right edge (displays - 1) × shift pixels short; a canvas of that odd width could not be
+// chosen or previewed panel by panel in the editor.
+QSize CascadeCanvas(const DeviceItem& leader, std::size_t displays);
 
 // The content offset of the display at this rank (0 the leader): rank × (shift + width).
 int CascadeOffsetX(int rank, int shift, int width);

@@ -120,8 +120,11 @@ CProgramEditDlg::CProgramEditDlg(QWidget* parent, UserPrompts& prompts, ProgramE
     }
     targetChanged();
     if (m_state->inputs.newProgram) {
-        m_ui->widthCombo->setCurrentIndex(0);
-        m_ui->heightCombo->setCurrentIndex(0);
+        const int width = m_ui->widthCombo->findText(QString::number(m_state->inputs.canvasWidth));
+        const int height = m_ui->heightCombo->findText(QString::number(m_state->inputs.canvasHeight));
+        m_ui->widthCombo->setCurrentIndex(std::max(0, width));
+        m_ui->heightCombo->setCurrentIndex(std::max(0, height));
+        widthChanged();
     } else {
         QList<QTreeWidgetItem*> rows;
         rows.reserve(static_cast<qsizetype>(stored.items.size()));

@@ -23,6 +23,8 @@ struct ProgramEditInputs {
     int height = 0;
     int displayWidth = 0; // the display's panel, for a new program
     int displayHeight = 0;
+    int canvasWidth = 0; // a new program's canvas when the model offers it (a cascade's); else one panel
+    int canvasHeight = 0;
     bool existingProgram = false; // editing a stored program: saving under its own name is allowed
 };
 

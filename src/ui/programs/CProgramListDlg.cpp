@@ -92,6 +92,12 @@ CProgramListDlg::CProgramListDlg(QWidget* parent, UserPrompts& prompts, ProgramL
 
 CProgramListDlg::~CProgramListDlg() = default;
 
+void CProgramListDlg::setNewProgramCanvas(int width, int height)
+{
+    m_canvasWidth = width;
+    m_canvasHeight = height;
+}
+
 void CProgramListDlg::setUpColumns()
 {
     QTreeWidget* list = m_ui->programList;
@@ -265,6 +271,8 @@ void CProgramListDlg::openEditor(ProgramEditInputs inputs)
         inputs.displayWidth = m_queue->record().width;
         inputs.displayHeight = m_queue->record().height;
     }
+    inputs.canvasWidth = m_canvasWidth;
+    inputs.canvasHeight = m_canvasHeight;
     CProgramEditDlg editor(this, m_prompts, std::move(inputs), m_runDialog);
     if (RunDialog(m_runDialog, editor) != QDialog::Accepted)
         return;

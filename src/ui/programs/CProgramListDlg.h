@@ -47,6 +47,8 @@ public:
     ~CProgramListDlg() override;
 
     QString chosenProgram() const { return m_chosenProgram; }
+    // The canvas "Add New" starts with, instead of the display's own panel: a cascade's whole picture.
+    void setNewProgramCanvas(int width, int height);
 
     // The upload of the program named by the last upload; the argument is not used.
     void SetProgressWindow(WindowHandle window) override;
@@ -90,6 +92,8 @@ private:
     QMenu* m_importMenu = nullptr;
     std::vector<DeviceProgram> m_devicePrograms; // the display's last answer
     bool m_deviceAnswered = false;
+    int m_canvasWidth = 0; // 0: one panel of the display
+    int m_canvasHeight = 0;
     QString m_chosenProgram;
     QString m_uploadProgram;
     WindowHandle m_progressWindow;
