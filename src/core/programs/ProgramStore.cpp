@@ -234,8 +234,10 @@ bool SaveProgram(const ProgramRecord& record)
             LogErr("SaveProgram: the asset \"", ToUtf8(item.path), "\" is missing or not storable; nothing saved");
             return false;
         }
+        // The size is what the assets folder holds: a file two items show counts once.
+        if (!sourceOfTarget.contains(target))
+            total += FileSize(source);
         sourceOfTarget.insert(target, source);
-        total += FileSize(source);
     }
     for (auto copy = sourceOfTarget.cbegin(); copy != sourceOfTarget.cend(); ++copy) {
         if (!CopyFileOver(copy.value(), copy.key())) {
