@@ -223,7 +223,10 @@ TEST_F(CliGroupTest, CascadeCreateArrangesTheDisplaysLeftToRight)
     const QString offset = QStringLiteral("POST /lumaslab_api/api/set-offset");
     const QString program = QStringLiteral("POST /api/program/%24SYS%24.vsn");
     const QString input = QStringLiteral("PUT /api/inputmode");
-    const QStringList leader = kInfoRead + QStringList{offset, program} + settings + QStringList{program, program};
+    // The leader's program list first: it plays that program again once the test pictures are gone.
+    const QStringList leader = kInfoRead
+        + QStringList{QStringLiteral("GET /lumaslab_api/api/get-program-list"), offset, program} + settings
+        + QStringList{program, QStringLiteral("POST /lumaslab_api/api/delete-program")};
     const QStringList other = kInfoRead + QStringList{offset, input} + settings;
     const int order[] = {11, 10, 12};
     for (int rank = 0; rank < 3; ++rank) {
@@ -237,10 +240,11 @@ TEST_F(CliGroupTest, CascadeCreateArrangesTheDisplaysLeftToRight)
         }
     }
     const QList<QByteArray> pictures = bodies(At(11), program);
-    ASSERT_EQ(pictures.size(), 3);
+    ASSERT_EQ(pictures.size(), 2);
     EXPECT_TRUE(pictures[0].contains("   1       2       3")) << pictures[0].toStdString();
     EXPECT_TRUE(pictures[1].contains("1234567890")) << pictures[1].toStdString();
-    EXPECT_EQ(pictures[2], pictures[0]);
+    EXPECT_EQ(bodies(At(11), QStringLiteral("POST /lumaslab_api/api/delete-program")),
+        QList<QByteArray>{R"({"name":"$SYS$"})"});
     std::map<QString, QStringList> requests = received();
     EXPECT_EQ(requests[At(11)], leader);
     EXPECT_EQ(requests[At(10)], other);

@@ -599,8 +599,8 @@ TEST_F(CliTest, UploadShowsAProgressBarOnATerminal)
     const CliRun run
         = RunCli({QStringLiteral("upload"), kLobby, QStringLiteral("Promo")}, ChildProcess::ErrorChannel::Terminal);
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("\rUploading 1 of 2 files [")) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("\rUploading 2 of 2 files [##############################] 100%"))
+    EXPECT_TRUE(run.err.contains("\rUploading photo.jpg (1 of 2 files) [")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("\rUploading clip.mp4 (2 of 2 files) [##############################] 100%"))
         << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
 }

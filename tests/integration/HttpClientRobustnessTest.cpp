@@ -149,16 +149,12 @@ TEST_F(HttpClientRobustnessTest, UploadToADisplayThatStopsReadingGivesUp)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(64 * 1024 * 1024));
     file.close();
-    struct Progress {
-        std::uint64_t total = 0;
-        std::uint64_t last = 0;
-    } progress;
+    bool complete = false;
     const auto record = [](void* context, std::uint64_t total, std::uint64_t sent) {
-        static_cast<Progress*>(context)->total = total;
-        static_cast<Progress*>(context)->last = sent;
+        *static_cast<bool*>(context) = *static_cast<bool*>(context) || sent == total;
     };
-    EXPECT_EQ(m_client.UploadFile(Url(server), path, "big.bin", {}, record, &progress), 0);
-    EXPECT_LT(progress.last, progress.total) << "never reported as complete";
+    EXPECT_EQ(m_client.UploadFile(Url(server), path, "big.bin", {}, record, &complete), 0);
+    EXPECT_FALSE(complete) << "never reported as complete";
     const QStringList records = errors();
     ASSERT_EQ(records.size(), 1);
     EXPECT_TRUE(records.front().contains(u"no data moved")) << records.front().toStdString();

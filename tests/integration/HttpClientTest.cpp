@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -127,11 +128,27 @@ TEST_F(HttpClientTest, WritesSendTheirHeadAndBodyAndTheDisplaySeesThem)
 
 struct ProgressLog {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+    std::vector<qint64> msecs; // since the log was made
+    QElapsedTimer clock;
+    ProgressLog() { clock.start(); }
     static void Record(void* context, std::uint64_t total, std::uint64_t sent)
     {
-        static_cast<ProgressLog*>(context)->calls.emplace_back(total, sent);
+        auto* log = static_cast<ProgressLog*>(context);
+        log->calls.emplace_back(total, sent);
+        log->msecs.push_back(log->clock.elapsed());
     }
 };
+
+// A random file of that size in the test's folder.
+QString RandomFile(const char* name, qint64 size)
+{
+    QByteArray content(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32*>(content.data()), size / 4);
+    const QString path = QDir(TestWorkFolder()).filePath(QString::fromLatin1(name));
+    EXPECT_TRUE(WriteFile(path, content));
+    return path;
+}
 
 TEST_F(HttpClientTest, UploadOfAnEmptyFileSendsFieldsInNameOrderThenTheFilePart)
 {
@@ -173,11 +190,7 @@ TEST_F(HttpClientTest, UploadOfAnEmptyFileSendsFieldsInNameOrderThenTheFilePart)
 TEST_F(HttpClientTest, LargeUploadArrivesIntactWithRisingProgress)
 {
     const qint64 size = 5 * 1024 * 1024 + 12345;
-    QByteArray content(size, Qt::Uninitialized);
-    QRandomGenerator generator(7);
-    generator.fillRange(reinterpret_cast<quint32*>(content.data()), size / 4);
-    const QString path = QDir(TestWorkFolder()).filePath(QStringLiteral("big.mp4"));
-    ASSERT_TRUE(WriteFile(path, content));
+    const QString path = RandomFile("big.mp4", size);
     const std::string digest = Md5OfFile(path);
 
     ProgressLog progress;
@@ -196,16 +209,46 @@ TEST_F(HttpClientTest, LargeUploadArrivesIntactWithRisingProgress)
     const SimRequest request = onlyRequest();
     EXPECT_FALSE(request.hasHeader("Expect")) << "the body follows the head at once";
     const std::uint64_t total = static_cast<std::uint64_t>(request.bodySize);
-    ASSERT_EQ(progress.calls.size(), static_cast<size_t>((size + 32767) / 32768 + 1));
+    ASSERT_GE(progress.calls.size(), 2u);
+    EXPECT_LE(progress.calls.size(), static_cast<size_t>((size + 32767) / 32768 + 1)) << "once a piece at most";
     std::uint64_t previous = 0;
     for (size_t i = 0; i + 1 < progress.calls.size(); ++i) {
         EXPECT_EQ(progress.calls[i].first, total);
         EXPECT_GT(progress.calls[i].second, previous);
+        EXPECT_LT(progress.calls[i].second, total) << "complete only once the display answered";
         previous = progress.calls[i].second;
     }
-    const std::uint64_t closing = std::string("\r\n--").size() + 50 + 4;
-    EXPECT_EQ(progress.calls[progress.calls.size() - 2].second, total - closing) << "after the last file piece";
     EXPECT_EQ(progress.calls.back(), std::make_pair(total, total));
+}
+
+// A display that takes the body slowly: the progress follows what it took, not what the library and the
+// system buffered on their way to it.
+TEST_F(HttpClientTest, UploadProgressFollowsWhatASlowDisplayTook)
+{
+    constexpr std::uint64_t kRate = 512 * 1024; // bytes a second
+    const qint64 size = 2 * 1024 * 1024;
+    const QString path = RandomFile("slow.mp4", size);
+    ASSERT_TRUE(m_sim->setFaults(kDisplay, R"({"rateKBps":512})"));
+    ProgressLog progress;
+    ASSERT_EQ(m_client.UploadFile(Url("/lumaslab_api/api/upload-asset"), path, "slow.mp4", {{"file-name", "slow.mp4"}},
+                  &ProgressLog::Record, &progress),
+        0);
+    std::string seen;
+    for (size_t i = 0; i < progress.calls.size(); ++i)
+        seen += std::to_string(progress.msecs[i]) + " ms: " + std::to_string(progress.calls[i].second) + "\n";
+    EXPECT_GE(progress.msecs.back(), 3000);
+    // The library tells its progress about once a second while it waits for the display.
+    const auto between = std::count_if(progress.calls.begin(), progress.calls.end(),
+        [size](const auto& call) { return call.second > size / 10 && call.second < size * 9 / 10; });
+    EXPECT_GE(between, 3) << "the bar moves while the file goes\n" << seen;
+    // Beyond what the display read, only what its side of the connection holds: far less than the
+    // library's half a megabyte of buffer, which was reported as sent before.
+    const std::uint64_t held = 384 * 1024;
+    for (size_t i = 0; i + 1 < progress.calls.size(); ++i) {
+        EXPECT_LE(progress.calls[i].second, kRate * static_cast<std::uint64_t>(progress.msecs[i]) / 1000 + held)
+            << "call " << i << "\n" << seen;
+    }
+    EXPECT_EQ(progress.calls.back().second, progress.calls.back().first);
 }
 
 TEST_F(HttpClientTest, UploadOfAMissingFileSendsNothing)

@@ -410,7 +410,7 @@ protected:
                         displays.push_back(record);
                     }
                     return std::make_unique<CCascadeWizardDlg>(
-                        m_window.get(), SystemClock(), m_queues, m_devices, displays);
+                        m_window.get(), m_prompts, SystemClock(), m_queues, m_devices, displays);
                 },
                 "Next"},
         };

@@ -12,10 +12,13 @@
 
 #include "DisplayNetwork.h"
 #include "NoticeRecorder.h"
+#include "ScriptedPrompts.h"
 #include "TestEnv.h"
 
 #include <gmock/gmock.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,29 +36,58 @@ namespace {
 using testing::ElementsAre;
 
 constexpr int kWidth = 288;
-// Three displays of one model; in serial number order Left, Middle, Right.
+// Three displays of one model; in serial number order Left, Middle, Right. Each has settings of its own that
+// the wizard changes: Left plays Menu, Middle nothing and gives HDMI priority, Right plays Promo.
 constexpr char kFleet[] = R"({"displays":[
-    {"ip":"192.168.77.10","sn":"LX31000342","name":"Left","model":"LX-C1","width":288,"height":972},
-    {"ip":"192.168.77.11","sn":"LX31000517","name":"Middle","model":"LX-C1","width":288,"height":972},
-    {"ip":"192.168.77.12","sn":"LX31000733","name":"Right","model":"LX-C1","width":288,"height":972}]})";
+    {"ip":"192.168.77.10","sn":"LX31000342","name":"Left","model":"LX-C1","width":288,"height":972,
+     "brightness":80,"colorTemperature":5000,"offsetX":12,"offsetY":7,"inputMode":"dvi",
+     "programs":[{"name":"Menu"},{"name":"Promo"}],"playing":"Menu"},
+    {"ip":"192.168.77.11","sn":"LX31000517","name":"Middle","model":"LX-C1","width":288,"height":972,
+     "brightness":35,"colorTemperature":7200,"inputMode":"hdmi","programs":[{"name":"Promo"}],"playing":""},
+    {"ip":"192.168.77.12","sn":"LX31000733","name":"Right","model":"LX-C1","width":288,"height":972,
+     "brightness":60,"colorTemperature":6500,"inputMode":"dvi","programs":[{"name":"Promo"}],"playing":"Promo"}]})";
 const std::vector<std::string> kSns{"LX31000342", "LX31000517", "LX31000733"};
 const std::vector<std::string> kNames{"Left", "Middle", "Right"};
 const std::vector<QString> kAddresses{
     QStringLiteral("192.168.77.10"), QStringLiteral("192.168.77.11"), QStringLiteral("192.168.77.12")};
 
-std::string Offset(int x)
+std::string Offset(int x, int y = 0)
 {
-    return R"(POST /lumaslab_api/api/set-offset {"x": )" + std::to_string(x) + R"(, "y": 0})";
+    return R"(POST /lumaslab_api/api/set-offset {"x": )" + std::to_string(x) + R"(, "y": )" + std::to_string(y) + "}";
 }
+std::string Play(const char* program)
+{
+    return R"(POST /lumaslab_api/api/set-program {"name":")" + std::string(program) + R"("})";
+}
+const std::string kDeleteTestPicture = R"(POST /lumaslab_api/api/delete-program {"name":"$SYS$"})";
+std::string Brightness(int percent)
+{
+    return R"(POST /lumaslab_api/api/set-brightness {"percent":)" + std::to_string(percent) + "}";
+}
+std::string ColourTemperature(int kelvin)
+{
+    return R"(PUT /api/colortemp {"colortemp":)" + std::to_string(kelvin) + "}";
+}
+const std::string kSaveColourTemperature = "PUT /api/savebrightnessandcolortemp ";
 std::string Upload(const std::string& program)
 {
     return "POST /api/program/" + EncodeProgramFileName(kCascadeProgramName) + ".vsn " + program;
 }
 const std::string kDvi = R"(PUT /api/inputmode {"inputmode":"dvi"})";
 const std::string kHdmi = R"(PUT /api/inputmode {"inputmode":"hdmi"})";
-const std::string kBrightness = R"(POST /lumaslab_api/api/set-brightness {"percent":50})";
-const std::vector<std::string> kColourTemperature{
-    R"(PUT /api/colortemp {"colortemp":6500})", "PUT /api/savebrightnessandcolortemp "};
+const std::string kBrightness = Brightness(50);
+const std::vector<std::string> kColourTemperature{ColourTemperature(6500), kSaveColourTemperature};
+
+// What cancelling sends each display to put it back as the fleet has it.
+const std::map<QString, std::vector<std::string>> kPutBack{
+    {QStringLiteral("192.168.77.10"),
+        {Offset(12, 7), kDvi, Play("Menu"), kDeleteTestPicture, Brightness(80), ColourTemperature(5000),
+            kSaveColourTemperature}},
+    {QStringLiteral("192.168.77.11"),
+        {Offset(0), kDvi, kDeleteTestPicture, kHdmi, Brightness(35), ColourTemperature(7200), kSaveColourTemperature}},
+    {QStringLiteral("192.168.77.12"),
+        {Offset(0), kDvi, Play("Promo"), kDeleteTestPicture, Brightness(60), ColourTemperature(6500),
+            kSaveColourTemperature}}};
 
 // What step 0 → 1 sends each display.
 std::vector<std::string> Prepared(std::size_t display)
@@ -102,11 +134,13 @@ protected:
             record.height = 972;
             record.canvasWidth = 1920;
             record.canvasHeight = 1080;
+            record.max_width = 1920;
+            record.max_height = 1080;
             record.connectionType = ConnectionNetwork;
             m_devices[QString::fromStdString(record.sn)] = record;
             chosen.push_back(record);
         }
-        m_wizard = std::make_unique<CCascadeWizardDlg>(nullptr, SystemClock(), m_queues, m_devices, chosen);
+        m_wizard = std::make_unique<CCascadeWizardDlg>(nullptr, m_prompts, SystemClock(), m_queues, m_devices, chosen);
         m_wizard->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_wizard.get()));
     }
@@ -165,9 +199,38 @@ protected:
         return lines;
     }
 
+    // Cancels the way given and waits until the wizard closed, the displays put back.
+    void cancel(const char* way)
+    {
+        if (std::string(way) == "Escape")
+            QTest::keyClick(m_wizard.get(), Qt::Key_Escape);
+        else
+            m_wizard->close();
+        ASSERT_TRUE(WaitUntil([&] { return !m_wizard->isVisible(); }, 20000)) << way;
+        EXPECT_EQ(m_wizard->result(), QDialog::Rejected);
+        settle();
+    }
+    // What the simulator holds of the settings the wizard changes.
+    std::string state(std::size_t display)
+    {
+        const QJsonObject held = m_sim->display(kAddresses[display]);
+        QStringList programs;
+        for (const QJsonValue& program : held.value(u"programs").toArray())
+            programs << program.toObject().value(u"name").toString();
+        return QStringLiteral("offset %1,%2 input %3 brightness %4 colour %5 playing '%6' programs %7")
+            .arg(held.value(u"offsetX").toInt())
+            .arg(held.value(u"offsetY").toInt())
+            .arg(held.value(u"inputMode").toString())
+            .arg(held.value(u"brightness").toInt())
+            .arg(held.value(u"colorTemperature").toInt())
+            .arg(held.value(u"playing").toString(), programs.join(u','))
+            .toStdString();
+    }
+
     QTemporaryDir m_data{TestWorkFolder() + QStringLiteral("/data-XXXXXX")};
     std::unique_ptr<DisplayNetwork> m_network;
     DisplaySimulator* m_sim = nullptr;
+    ScriptedPrompts m_prompts;
     DeviceTable m_devices;
     DeviceQueues m_queues;
     std::unique_ptr<CCascadeWizardDlg> m_wizard;
@@ -187,6 +250,9 @@ TEST_F(CascadeWizardTest, StepsSendEachDisplayItsRequestsWithThePauses)
     // Each display's requests 200 ms apart, whatever the others do meanwhile.
     std::map<QString, QDateTime> last;
     for (const SimRequest& request : prepared) {
+        // The reads before the first write go at once.
+        if (request.method == u"GET")
+            continue;
         if (last.count(request.display) != 0) {
             EXPECT_GE(last[request.display].msecsTo(request.time), kCascadePauseMs - 10) << RequestLine(request);
         }
@@ -307,9 +373,15 @@ TEST_F(CascadeWizardTest, FinishStoresTheCascadeInDraggedOrderAndAnnouncesIt)
     EXPECT_EQ(window.records[0].sn, cascade.sn);
     EXPECT_EQ(window.records[0].action, ActionFound);
     EXPECT_EQ(window.records[0].type, RecordCascade);
+    // The leader plays its program across the cascade again; no display keeps a test picture, which
+    // program management would never show. The rest stays as the wizard set it.
     settle();
-    EXPECT_EQ(
-        sent(), (std::map<QString, std::vector<std::string>>{{kAddresses[2], {Upload(CascadeNumbersProgram())}}}));
+    EXPECT_EQ(sent(),
+        (std::map<QString, std::vector<std::string>>{{kAddresses[2], {Play("Promo"), kDeleteTestPicture}},
+            {kAddresses[0], {kDeleteTestPicture}}, {kAddresses[1], {kDeleteTestPicture}}}));
+    EXPECT_EQ(state(2), "offset 0,0 input dvi brightness 50 colour 6500 playing 'Promo' programs Promo");
+    EXPECT_EQ(state(0), "offset 296,0 input hdmi brightness 50 colour 6500 playing '' programs Menu,Promo");
+    EXPECT_TRUE(m_prompts.shown().empty());
 }
 
 TEST_F(CascadeWizardTest, TilesAtOneLeftEdgeKeepBothDisplaysBySerialNumber)
@@ -356,6 +428,7 @@ TEST_F(CascadeWizardTest, DisplayThatDoesNotAnswerIsNamedAndTheWizardGoesOn)
     ASSERT_TRUE(m_sim->setFaults(kAddresses[1], R"({"reset":true})"));
     open(2);
     auto* status = child<QLabel>("statusLabel");
+    m_prompts.answerNext(UserPrompts::Answer::Yes);
     next();
     EXPECT_EQ(status->text(), QStringLiteral("Not every display answered: Middle (LX31000517)."));
     ASSERT_TRUE(m_sim->setFaults(kAddresses[1], "{}"));
@@ -363,16 +436,70 @@ TEST_F(CascadeWizardTest, DisplayThatDoesNotAnswerIsNamedAndTheWizardGoesOn)
     EXPECT_EQ(status->text(), QString());
 }
 
-TEST_F(CascadeWizardTest, ClosingStoresNothing)
+// Cancelling at any step after the first write puts every display back as it was: offset, input, brightness,
+// colour temperature and the program it played, the test picture gone. Nothing is stored or announced.
+TEST_F(CascadeWizardTest, CancellingPutsEveryDisplayBack)
 {
     NoticeRecorder window;
-    open(2);
-    next();
-    next();
-    m_wizard->close();
-    EXPECT_EQ(m_wizard->result(), QDialog::Rejected);
+    std::vector<std::string> before;
+    for (std::size_t display = 0; display < 3; ++display)
+        before.push_back(state(display));
+    const std::pair<int, const char*> cases[] = {{1, "Escape"}, {2, "close"}, {3, "Escape"}};
+    for (const auto& [step, way] : cases) {
+        SCOPED_TRACE(std::string(way) + " at step " + std::to_string(step + 1));
+        open(3);
+        for (int i = 0; i < step; ++i)
+            next();
+        settle();
+        sent();
+        cancel(way);
+        EXPECT_EQ(sent(), kPutBack);
+        for (std::size_t display = 0; display < 3; ++display)
+            EXPECT_EQ(state(display), before[display]) << kNames[display];
+        EXPECT_TRUE(m_prompts.shown().empty()) << m_prompts.lastText().toStdString();
+    }
     EXPECT_TRUE(LoadGroups().empty());
     EXPECT_TRUE(window.records.empty());
+
+    // Nothing written yet: nothing to put back.
+    open(3);
+    cancel("Escape");
+    EXPECT_TRUE(sent().empty());
+}
+
+// A display whose settings cannot be read is named before anything is written; going on, Cancel puts back
+// what it could and names the displays it could not.
+TEST_F(CascadeWizardTest, DisplaysThatCannotBeReadOrPutBackAreNamed)
+{
+    ASSERT_TRUE(m_sim->setFaults(kAddresses[1], R"({"status":500,"paths":["/lumaslab_api/api/get-offset"]})"));
+    open(3);
+    QTest::mouseClick(child<QPushButton>("nextButton"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !m_prompts.shown().empty(); }, 20000));
+    EXPECT_EQ(m_prompts.lastText(),
+        QStringLiteral("The settings of Middle (LX31000517) could not be read, so they cannot be put back if the "
+                       "wizard is cancelled. Go on anyway?"));
+    EXPECT_EQ(m_prompts.shown().back().buttons, UserPrompts::Buttons::YesNo);
+    settle();
+    EXPECT_EQ(m_wizard->step(), 0);
+    EXPECT_TRUE(sent().empty()) << "the user said no: nothing written";
+    EXPECT_EQ(child<QLabel>("statusLabel")->text(), QStringLiteral("Nothing was changed on the displays."));
+
+    m_prompts.clear();
+    m_prompts.answerNext(UserPrompts::Answer::Yes);
+    next();
+    settle();
+    sent();
+    // Right goes silent before the wizard is cancelled.
+    ASSERT_TRUE(m_sim->setFaults(kAddresses[2], R"({"reset":true})"));
+    cancel("Escape");
+    std::map<QString, std::vector<std::string>> putBack = kPutBack;
+    putBack[kAddresses[1]].erase(putBack[kAddresses[1]].begin()); // its offset was never read
+    EXPECT_EQ(sent(), putBack);
+    ASSERT_EQ(m_prompts.shown().size(), 2u);
+    EXPECT_EQ(m_prompts.lastText(),
+        QStringLiteral("These displays could not be put back as they were: Middle (LX31000517), Right (LX31000733). "
+                       "Their offset, input, brightness, colour temperature or program may still be the wizard's."));
+    EXPECT_EQ(m_prompts.lastCaption(), QStringLiteral("Cascade Wizard"));
 }
 
 TEST(CascadeTileRowTest, KeyboardMovesTheChosenTilePastItsNeighbour)

@@ -4,6 +4,7 @@
 #include "groups/CGroupConfigDlg.h"
 #include "groups/GroupCommands.h"
 #include "groups/GroupStore.h"
+#include "programs/CProgramListDlg.h"
 #include "schedules/CEditScheduleDlg.h"
 #include "schedules/ScheduleCalendar.h"
 #include "shell/CProgressBarDlg.h"
@@ -210,6 +211,23 @@ TEST_F(GroupPanelTest, CascadeProgramAndHdmiReachTheLeaderBrightnessReachesEvery
     EXPECT_EQ(stored.priotize_hdmi, 0);
     EXPECT_EQ(child<QLabel>("brightnessLabel")->text(), QStringLiteral("Brightness (35%)"));
     EXPECT_EQ(child<QLabel>("colorTemperatureLabel")->text(), QStringLiteral("Color Temperature (5500K)"));
+}
+
+// A cascade's "Upload": a new program is made for the whole picture, not for the leader's panel alone.
+TEST_F(GroupPanelTest, CascadeUploadMakesNewProgramsAcrossEveryDisplay)
+{
+    show(storeGroup(RecordCascade, {"LXB", "LXA", "LXC"}));
+    QString canvas;
+    onDialog = [&](QDialog& dialog) {
+        if (auto* list = qobject_cast<CProgramListDlg*>(&dialog))
+            list->findChild<QPushButton*>(QStringLiteral("addNewButton"))->click();
+        else
+            canvas = dialog.findChild<QComboBox*>(QStringLiteral("widthCombo"))->currentText() + u'x'
+                + dialog.findChild<QComboBox*>(QStringLiteral("heightCombo"))->currentText();
+        return int(QDialog::Rejected);
+    };
+    child<QPushButton>("uploadButton")->click();
+    EXPECT_EQ(canvas, QStringLiteral("864x972"));
 }
 
 TEST_F(GroupPanelTest, OfflineMembersAreShownAndSkipped)

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -344,6 +345,62 @@ TEST_F(ProgramEditDialogTest, RefusedNamesKeepTheDialogAndItsRows)
     EXPECT_EQ(list()->topLevelItemCount(), 0);
     EXPECT_FALSE(child<QPushButton>("saveButton")->isEnabled());
     EXPECT_FALSE(box("durationCombo")->isEnabled());
+}
+
+// Close, Escape and the window's own button keep the changes unless the user agrees to lose them; an
+// unchanged program closes at once.
+TEST_F(ProgramEditDialogTest, ClosingAsksBeforeChangesAreLost)
+{
+    {
+        auto first = openNew();
+        add(picture(QStringLiteral("a.png")));
+        save(QStringLiteral("Promo"));
+        ASSERT_EQ(first->result(), QDialog::Accepted);
+    }
+    const QByteArray stored = ReadFile(ProgramIndexPath());
+    const std::pair<const char*, std::function<void(CProgramEditDlg&)>> ways[] = {
+        {"Close", [this](CProgramEditDlg&) { child<QPushButton>("closeButton")->click(); }},
+        {"Escape", [](CProgramEditDlg& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }},
+        {"window", [](CProgramEditDlg& dialog) { dialog.close(); }},
+    };
+    for (const auto& [way, close] : ways) {
+        SCOPED_TRACE(way);
+        auto dialog = openStored(QStringLiteral("Promo"));
+        dialog->show();
+        select(0);
+        box("effectCombo")->setCurrentIndex(3);
+        m_prompts.clear();
+        m_prompts.answerNext(UserPrompts::Answer::No);
+        close(*dialog);
+        ASSERT_EQ(m_prompts.shown().size(), 1u);
+        EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Discard the changes to 'Promo'?"));
+        EXPECT_EQ(m_prompts.shown().back().buttons, UserPrompts::Buttons::YesNo);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(RowTexts(*list()->topLevelItem(0)), u"a.png|Image|5 seconds|3: Right Unveil|Normal");
+        m_prompts.answerNext(UserPrompts::Answer::Yes);
+        close(*dialog);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        EXPECT_EQ(ReadFile(ProgramIndexPath()), stored);
+    }
+
+    // Nothing changed, or only looked at: no question.
+    auto unchanged = openStored(QStringLiteral("Promo"));
+    unchanged->show();
+    select(0);
+    m_prompts.clear();
+    child<QPushButton>("closeButton")->click();
+    EXPECT_TRUE(m_prompts.shown().empty());
+    EXPECT_FALSE(unchanged->isVisible());
+
+    // A new program with a picture added.
+    auto added = openNew();
+    added->show();
+    add(picture(QStringLiteral("b.png")));
+    m_prompts.clear();
+    child<QPushButton>("closeButton")->click();
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Discard the new program?"));
+    EXPECT_TRUE(added->isVisible());
 }
 
 TEST_F(ProgramEditDialogTest, SaveAndUploadOnlyForADisplay)

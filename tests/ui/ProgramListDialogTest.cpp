@@ -275,11 +275,13 @@ TEST_F(ProgramListDialogTest, UploadReportsEachFileAndSendsWhatTheStoreHolds)
 {
     struct Case {
         std::vector<int> assets;
-        Texts texts; // the status texts in order
+        std::vector<Step> runs; // each status text with the bar where it ended
     };
     const Case cases[] = {
-        {{300000}, {"Uploading "}},
-        {{300000, 200000}, {"Uploading 1 of 2 files", "Uploading 2 of 2 files"}},
+        {{300000}, {{100, "Uploading picture0.JPG"}}},
+        // The bar counts the bytes of both files.
+        {{300000, 200000},
+            {{60, "Uploading picture0.JPG (1 of 2 files)"}, {100, "Uploading picture1.JPG (2 of 2 files)"}}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -294,13 +296,16 @@ TEST_F(ProgramListDialogTest, UploadReportsEachFileAndSendsWhatTheStoreHolds)
         choose(*dialog, name);
         button(*dialog, "uploadButton").click();
 
-        const std::vector<Step> runs = progress.runs();
-        ASSERT_EQ(runs.size(), c.texts.size() + 1);
-        for (size_t i = 0; i < c.texts.size(); ++i)
-            EXPECT_EQ(runs[i], (Step{100, c.texts[i]})) << "each file ends at 100";
-        EXPECT_EQ(runs.back(), (Step{kProgressFinished, {}}));
-        for (const Step& step : progress.steps)
-            EXPECT_TRUE(step.code >= 0 && (step.code <= 100 || step.code == kProgressFinished)) << step.code;
+        std::vector<Step> runs = c.runs;
+        runs.push_back({kProgressFinished, {}});
+        EXPECT_EQ(progress.runs(), runs);
+        int previous = 0;
+        for (const Step& step : progress.steps) {
+            if (step.code == kProgressFinished)
+                continue;
+            EXPECT_TRUE(step.code >= previous && step.code <= 100) << step.code << " after " << previous;
+            previous = step.code;
+        }
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
         EXPECT_EQ(dialog->chosenProgram(), name);
 
@@ -434,8 +439,10 @@ TEST_F(ProgramListDialogTest, GroupUploadServesEveryMemberInTurn)
     choose(*dialog, QStringLiteral("Promo"));
     button(*dialog, "uploadButton").click();
     EXPECT_EQ(progress.runs(),
-        (std::vector<Step>{{100, "Uploading to 'Lobby', "}, {100, ""}, {100, "Uploading to 'Hall', "}, {100, ""},
-            {100, "Uploading to 'Cafe', "}, {100, ""}, {kProgressFinished, ""}}));
+        (std::vector<Step>{{100, "Uploading picture0.JPG to 'Lobby'"}, {100, "Uploading Promo.vsn to 'Lobby'"},
+            {100, "Uploading picture0.JPG to 'Hall'"}, {100, "Uploading Promo.vsn to 'Hall'"},
+            {100, "Uploading picture0.JPG to 'Cafe'"}, {100, "Uploading Promo.vsn to 'Cafe'"},
+            {kProgressFinished, ""}}));
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->chosenProgram(), QStringLiteral("Promo"));
     for (const QString& address : {kLobby, kHall, kCafe})
@@ -566,7 +573,7 @@ TEST_F(ProgramListDialogTest, GroupPanelListsTheMemberAnUploadDidNotReach)
         devices[QString::fromStdString(member.sn)] = member;
     }
     DeviceQueues queues;
-    CGroupConfigDlg panel(nullptr, m_prompts, queues, runner());
+    CGroupConfigDlg panel(nullptr, m_prompts, SystemClock(), queues, runner());
     ProgressRecorder progress;
     onDialog = [&](QDialog& shown) {
         auto* list = qobject_cast<CProgramListDlg*>(&shown);
@@ -594,7 +601,8 @@ TEST_F(ProgramListDialogTest, GroupPanelListsTheMemberAnUploadDidNotReach)
         QStringLiteral("Not every display answered: Hall."));
 }
 
-TEST_F(ProgramListDialogTest, DeleteInDeviceModeAlsoDeletesOnTheDisplay)
+// Nothing is deleted before the user agreed, asked where from; a display that will not delete is named.
+TEST_F(ProgramListDialogTest, DeleteAsksWhereFromThenDeletesHereAndOnTheDisplay)
 {
     store(QStringLiteral("A"), {10});
     store(QStringLiteral("Z"), {10});
@@ -602,6 +610,18 @@ TEST_F(ProgramListDialogTest, DeleteInDeviceModeAlsoDeletesOnTheDisplay)
     ASSERT_TRUE(settle());
     m_sim->clearRequests();
     choose(*dialog, QStringLiteral("A"));
+    m_prompts.answerNext(UserPrompts::Answer::No);
+    trigger(*dialog, "deleteAction");
+    ASSERT_FALSE(m_prompts.shown().empty());
+    EXPECT_EQ(m_prompts.shown().back().buttons, UserPrompts::Buttons::YesNo);
+    EXPECT_EQ(
+        m_prompts.lastText(), QStringLiteral("Delete the program 'A' from this computer and from the display Lobby?"));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(writes().empty());
+    EXPECT_TRUE(QFileInfo::exists(ProgramFolder(QStringLiteral("A"))));
+    EXPECT_EQ(Column(listOf(*dialog), 0), (Texts{"A", "Z", "B"}));
+
+    m_prompts.answerNext(UserPrompts::Answer::Yes);
     trigger(*dialog, "deleteAction");
     // Gone from here at once; the display holds it until it says otherwise.
     EXPECT_EQ(Column(listOf(*dialog), 0), (Texts{"Z", "A", "B"}));
@@ -613,14 +633,30 @@ TEST_F(ProgramListDialogTest, DeleteInDeviceModeAlsoDeletesOnTheDisplay)
     EXPECT_FALSE(QFileInfo::exists(ProgramFolder(QStringLiteral("A"))));
     EXPECT_EQ(Column(listOf(*dialog), 0), (Texts{"Z", "B"}));
 
-    // A display that will not delete what it holds: the user hears so.
+    // What the display does not hold is asked about here alone; what only it holds, there alone.
+    choose(*dialog, QStringLiteral("Z"));
+    trigger(*dialog, "deleteAction");
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Delete the program 'Z' from this computer?"));
     ASSERT_TRUE(m_sim->setFaults(kLobby, R"({"status":503,"paths":["/lumaslab_api/api/delete-program"]})"));
     choose(*dialog, QStringLiteral("B"));
+    m_prompts.clear();
+    m_prompts.answerNext(UserPrompts::Answer::Yes);
     trigger(*dialog, "deleteAction");
     ASSERT_TRUE(settle());
-    EXPECT_EQ(m_prompts.lastText(),
-        QStringLiteral("The program was deleted from this computer, but the display did not delete it."));
+    ASSERT_EQ(m_prompts.shown().size(), 2u);
+    EXPECT_EQ(m_prompts.shown()[0].text, QStringLiteral("Delete the program 'B' from the display Lobby?"));
+    EXPECT_EQ(m_prompts.shown()[1].text, QStringLiteral("The display did not delete the program."));
     EXPECT_EQ(Column(listOf(*dialog), 0), (Texts{"Z", "B"}));
+    EXPECT_EQ(writes(), std::vector<std::string>{R"(POST /lumaslab_api/api/delete-program {"name":"B"})"});
+
+    // Without a display the question names this computer.
+    auto plain = open(ProgramListMode::Plain);
+    choose(*plain, QStringLiteral("Z"));
+    m_prompts.answerNext(UserPrompts::Answer::Yes);
+    trigger(*plain, "deleteAction");
+    EXPECT_EQ(m_prompts.shown().at(2).text, QStringLiteral("Delete the program 'Z' from this computer?"));
+    EXPECT_EQ(m_prompts.lastText(), ProgramDeletedMessage());
+    EXPECT_TRUE(FindProgram(QStringLiteral("Z")).name.empty());
 }
 
 TEST_F(ProgramListDialogTest, ImportRefusalsAndExport)

@@ -66,26 +66,40 @@ TEST(DeviceCommandsTest, NetworkChoicesAreCheckedAsTheDialogDoes)
         u"Network setting has been updated. You may need to re-connect to the device.");
 }
 
+// The bar counts the bytes of every file of the upload, and reaches 100 only when the last one went whole.
 TEST(DeviceCommandsTest, UploadProgressPercentAndText)
 {
+    // Three files of 100, 700 and 200 bytes; the callback counts each request's framing as well.
     const struct {
+        int file;
         std::uint64_t total;
         std::uint64_t sent;
         int percent;
-    } cases[] = {{1000, 0, 0}, {1000, 505, 50}, {1000, 1000, 100}, {99, 0, 100}, {0, 0, 100},
-        // The whole-number step would give 124: the bar and its text never pass 100.
-        {250, 249, 100}, {250, 150, 75}};
-    for (const auto& c : cases)
-        EXPECT_EQ(UploadPercent(c.total, c.sent), c.percent) << c.total << '/' << c.sent;
+    } cases[] = {{0, 300, 0, 0}, {0, 300, 150, 5}, {0, 300, 300, 10}, {1, 900, 450, 45}, {1, 900, 900, 80},
+        {2, 400, 399, 99}, {2, 400, 400, 100}, {2, 0, 0, 100}};
+    const std::uint64_t sizes[] = {100, 700, 200};
+    for (const auto& c : cases) {
+        UploadProgress progress;
+        progress.fileCount = 3;
+        progress.fileIndex = c.file;
+        progress.bytesBefore = c.file == 0 ? 0 : c.file == 1 ? 100 : 800;
+        progress.fileBytes = sizes[c.file];
+        progress.bytesTotal = 1000;
+        EXPECT_EQ(UploadPercent(progress, c.total, c.sent), c.percent) << c.file << ": " << c.total << '/' << c.sent;
+    }
+    UploadProgress empty;
+    empty.fileCount = 2;
+    EXPECT_EQ(UploadPercent(empty, 100, 100), 0) << "files of no bytes: only the last says 100";
 
     UploadProgress progress;
-    progress.prefix = "Uploading ";
+    progress.fileName = "photo.jpg";
     progress.fileCount = 1;
-    EXPECT_EQ(UploadStatusText(progress), u"Uploading ");
+    EXPECT_EQ(UploadStatusText(progress), u"Uploading photo.jpg");
     progress.fileCount = 5;
     progress.fileIndex = 1;
-    EXPECT_EQ(UploadStatusText(progress), u"Uploading 2 of 5 files");
-    EXPECT_EQ(UploadingPrefix(), u"Uploading ");
+    EXPECT_EQ(UploadStatusText(progress), u"Uploading photo.jpg (2 of 5 files)");
+    progress.member = "Lobby";
+    EXPECT_EQ(UploadStatusText(progress), u"Uploading photo.jpg to 'Lobby' (2 of 5 files)");
 }
 
 } // namespace

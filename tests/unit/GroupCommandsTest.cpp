@@ -24,6 +24,8 @@ public:
     bool SetDviInput() override { return add("dvi"), true; }
     void SetOffset(int x, int y) override { add("offset " + std::to_string(x) + "," + std::to_string(y)); }
     void SetProgram(const std::string& name) override { add("play " + name); }
+    void DeleteProgram(const std::string& name) override { add("delete " + name); }
+    QString ActivateUsbSource() override { return add("usb"), QStringLiteral("usb"); }
     int UploadProgramFile(const std::string& name, const std::string& text) override
     {
         add("upload " + name);
@@ -131,6 +133,8 @@ TEST(GroupCommandsTest, CascadeStepsSendWhatTheWizardSends)
         {CascadeBorderSteps(), {"upload $SYS$"}, 0},
         {OffsetResetSteps(), {"offset 0,0"}, 0},
         {HdmiPrioritySteps(false), {"dvi"}, 0},
+        {CascadeFinishSteps("Menu"), {"play Menu", "delete $SYS$"}, 200},
+        {CascadeFinishSteps(), {"delete $SYS$"}, 0},
     };
     for (const Case& c : cases) {
         CascadeRecorder device;
@@ -143,6 +147,39 @@ TEST(GroupCommandsTest, CascadeStepsSendWhatTheWizardSends)
         EXPECT_EQ(device.calls, c.calls);
         EXPECT_EQ(pauses, c.pausesMs);
     }
+}
+
+// Only what was read goes back; the test picture goes whatever was read.
+TEST(GroupCommandsTest, CascadeRestoreStepsPutBackWhatWasRead)
+{
+    CascadeRestorePoint full;
+    full.offset = std::make_pair(12, 7);
+    full.hdmiPriority = true;
+    full.brightness = 35;
+    full.colorTemperature = 7200;
+    full.playing = "Menu";
+    CascadeRestorePoint usb;
+    usb.hdmiPriority = false;
+    usb.playing = "";
+    usb.usbPlaying = true;
+    CascadeRestorePoint nothing;
+    nothing.playing = "";
+    const std::pair<CascadeRestorePoint, std::vector<std::string>> cases[] = {
+        {full, {"offset 12,7", "dvi", "play Menu", "delete $SYS$", "hdmi", "brightness 35", "colortemp 7200"}},
+        {usb, {"dvi", "usb", "delete $SYS$"}},
+        {nothing, {"delete $SYS$"}},
+        {CascadeRestorePoint(), {"delete $SYS$"}},
+    };
+    for (const auto& [point, calls] : cases) {
+        CascadeRecorder device;
+        RunDeviceSteps(device, CascadeRestoreSteps(point));
+        EXPECT_EQ(device.calls, calls);
+    }
+    EXPECT_TRUE(full.complete());
+    EXPECT_FALSE(usb.complete());
+
+    EXPECT_EQ(PlayedProgram({Entry("A"), Entry("B", "lan", true)}), "B");
+    EXPECT_EQ(PlayedProgram({Entry("$SYS$", "lan", true), Entry("Stick", "usb", true)}), "") << "a test picture";
 }
 
 TEST(GroupCommandsTest, TestPictures)

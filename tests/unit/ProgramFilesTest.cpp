@@ -67,6 +67,55 @@ TEST(ProgramFilesTest, TransitionTimeAndFilePathOfEachItem)
     }
 }
 
+// What an imported program file says of its items, also when another tool wrote it.
+TEST(ProgramFilesTest, ItemsReadFromAProgramFile)
+{
+    Json::Value file;
+    ASSERT_TRUE(ParseJson(R"({"Programs":{"Program":{"Pages":[{"Regions":[{"Items":[
+        {"Type":"2","Duration":"10000","inEffect":{"Type":"12","Time":"1500"},
+         "FileSource":{"MD5":"abc","FilePath":".\\Promo.files\\abc.jpg"}},
+        {"Type":"2","Duration":"3000","inEffect":{"Type":"48","Time":"1000"},"FileSource":{"FilePath":"x/b.png"}},
+        {"Type":"2","Duration":"-5","inEffect":{"Type":"3","Time":"300"}},
+        {"Type":"2","inEffect":{"Type":"49","Time":"250"}},
+        {"Type":"2","Duration":"7000","inEffect":{"Type":"0","Time":"1500"}},
+        {"Type":"2","Duration":7000,"inEffect":{"Type":"5"}},
+        {"Type":"3","Duration":"0","inEffect":{"Type":"0","Time":"500"}},
+        {"Type":"3"},
+        {"Duration":"9000"},
+        "not an item"]}]}]}}})",
+        file, kFileJsonLimits));
+    struct Expected {
+        const char* path;
+        const char* md5;
+        int type;
+        int duration;
+        int effect;
+        int speed;
+    };
+    const Expected expected[] = {
+        {"abc.jpg", "abc", ItemPicture, 10000, 12, 1},
+        {"b.png", "", ItemPicture, 3000, 48, 1}, // the nearest speed's time
+        {"", "", ItemPicture, 5000, 3, 3}, // no negative time
+        {"", "", ItemPicture, 5000, 0, 0}, // no such effect, no time: the editor's new picture
+        {"", "", ItemPicture, 7000, 0, 0}, // no effect, no speed
+        {"", "", ItemPicture, 5000, 5, 2}, // a number is no text in a program file
+        {"", "", ItemVideo, 0, 0, 0},
+        {"", "", ItemVideo, 0, 0, 0},
+    };
+    const std::vector<ProgramItem> items = ReadProgramFileItems(file);
+    ASSERT_EQ(items.size(), std::size(expected));
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Expected& e = expected[i];
+        EXPECT_EQ(items[i].path.toStdString(), e.path) << i;
+        EXPECT_EQ(items[i].md5, e.md5) << i;
+        EXPECT_EQ(items[i].type, e.type) << i;
+        EXPECT_EQ(items[i].duration, e.duration) << i;
+        EXPECT_EQ(items[i].effect, e.effect) << i;
+        EXPECT_EQ(items[i].effectSpeed, e.speed) << i;
+    }
+    EXPECT_TRUE(ReadProgramFileItems(Json::Value("not a program")).empty());
+}
+
 TEST(ProgramFilesTest, TextProgramIsValidJsonWithinItsLimit)
 {
     EXPECT_EQ(BuildTextProgram("Lobby\nSN0042 \"A\""),

@@ -1,7 +1,9 @@
 #include "programs/ProgramList.h"
 #include "StoreTestFixture.h"
+#include "programs/DisplayTime.h"
 #include "programs/ProgramEditor.h"
 #include "programs/ProgramStore.h"
+#include "programs/TransitionTables.h"
 
 namespace {
 
@@ -109,36 +111,64 @@ TEST_F(ProgramImportExportTest, ImportChecksAndTheirMessages)
     EXPECT_FALSE(QFileInfo::exists(programsPath(QStringLiteral("defs.json")))) << "checks write nothing";
 }
 
-TEST_F(ProgramImportExportTest, ExportedFolderImportsAgain)
+// Export, delete, import: the store holds what it held, item by item, for every effect and speed the editor
+// offers, so the editor shows it and the display plays it as before.
+TEST_F(ProgramImportExportTest, ExportedFolderImportsAgainItemByItem)
 {
     const QString picture = put(QStringLiteral("pictures/a.jpg"), "abc");
-    const QString video = put(QStringLiteral("pictures/b.mp4"), "video");
-    EditorRow row = NewPictureRow(picture);
-    row.durationText = QStringLiteral("10 seconds");
-    ASSERT_EQ(SaveEditedProgram({QStringLiteral("Promo"), {}, 696, 1044, {row, NewVideoRow(video)}}).outcome,
-        ProgramEditOutcome::Saved);
+    const QString other = put(QStringLiteral("pictures/b.png"), "def");
+    std::vector<EditorRow> rows;
+    for (int effect = 0; effect < kEffectCount; ++effect) {
+        EditorRow row = NewPictureRow(effect % 2 == 0 ? picture : other);
+        const size_t time = static_cast<size_t>(effect) % kDisplayTimeChoices.size();
+        row.durationText = DisplayTimeText(kDisplayTimeChoices[time]);
+        row.effectText = EffectName(effect);
+        row.speedText = SpeedChoicesForEffect(row.effectText)[effect % SpeedChoicesForEffect(row.effectText).size()];
+        rows.push_back(row);
+    }
+    rows.push_back(NewVideoRow(put(QStringLiteral("pictures/c.mp4"), "video")));
+    ASSERT_EQ(SaveEditedProgram({QStringLiteral("Promo"), {}, 696, 1044, rows}).outcome, ProgramEditOutcome::Saved);
+    const ProgramRecord before = FindProgram(QStringLiteral("Promo"));
+    const std::vector<EditorRow> editorBefore = RowsForStoredProgram(QStringLiteral("Promo"));
 
     const ExportResult exported = ExportProgram(QStringLiteral("Promo"), path(QStringLiteral("out")));
     ASSERT_TRUE(exported.exported);
     EXPECT_EQ(exported.target, path(QStringLiteral("out/Promo")));
     EXPECT_EQ(exported.message, QStringLiteral("Program \"Promo\" was sucessfully exported to ") + exported.target);
-    EXPECT_EQ(Snapshot(exported.target).size(), 3u);
-    EXPECT_EQ(ReadFile(path(QStringLiteral("out/Promo/assets/b.mp4"))), "video");
+    EXPECT_EQ(Snapshot(exported.target).size(), 4u);
+    EXPECT_EQ(ReadFile(path(QStringLiteral("out/Promo/assets/c.mp4"))), "video");
     EXPECT_FALSE(ExportProgram(QStringLiteral("Missing"), path(QStringLiteral("out"))).exported);
 
     ASSERT_TRUE(RemoveProgram(QStringLiteral("Promo")));
     const ImportResult imported = ImportProgramFile(path(QStringLiteral("out/Promo/Promo.vsn")));
     EXPECT_EQ(imported.outcome, ImportOutcome::Imported);
     EXPECT_EQ(imported.message, u"Program imported sucessfully!");
-    const ProgramRecord record = FindProgram(QStringLiteral("Promo"));
-    EXPECT_EQ(record.resolution, "696 x 1044");
-    EXPECT_EQ(record.width, 696);
-    EXPECT_EQ(record.size, 8);
-    ASSERT_EQ(record.items.size(), 2u);
-    EXPECT_EQ(record.items[0].path, u"a.jpg");
-    EXPECT_EQ(record.items[0].type, ItemPicture);
-    EXPECT_EQ(record.items[0].duration, 5000) << "display times do not travel with an export";
-    EXPECT_EQ(record.items[1].type, ItemVideo);
+    const ProgramRecord after = FindProgram(QStringLiteral("Promo"));
+    EXPECT_EQ(after.resolution, "696 x 1044");
+    EXPECT_EQ(after.width, 696);
+    EXPECT_EQ(after.height, 1044);
+    EXPECT_EQ(after.size, before.size);
+    ASSERT_EQ(after.items.size(), before.items.size());
+    for (size_t i = 0; i < before.items.size(); ++i) {
+        const ProgramItem& was = before.items[i];
+        const ProgramItem& is = after.items[i];
+        SCOPED_TRACE("item " + std::to_string(i) + ", effect " + std::to_string(was.effect));
+        EXPECT_EQ(is.path, was.path);
+        EXPECT_EQ(is.md5, was.md5);
+        EXPECT_EQ(is.type, was.type);
+        EXPECT_EQ(is.duration, was.duration);
+        EXPECT_EQ(is.effect, was.effect);
+        EXPECT_EQ(is.effectSpeed, was.effectSpeed);
+    }
+    const std::vector<EditorRow> editorAfter = RowsForStoredProgram(QStringLiteral("Promo"));
+    ASSERT_EQ(editorAfter.size(), editorBefore.size());
+    for (size_t i = 0; i < editorBefore.size(); ++i) {
+        EXPECT_EQ(editorAfter[i].durationText, editorBefore[i].durationText) << i;
+        EXPECT_EQ(editorAfter[i].effectText, editorBefore[i].effectText) << i;
+        EXPECT_EQ(editorAfter[i].speedText, editorBefore[i].speedText) << i;
+    }
+    EXPECT_EQ(
+        ReadFile(ProgramFilePath(QStringLiteral("Promo"))), ReadFile(path(QStringLiteral("out/Promo/Promo.vsn"))));
 
     EXPECT_EQ(ImportProgramFile(path(QStringLiteral("out/Promo/Promo.vsn"))).outcome, ImportOutcome::AlreadyExists);
 }

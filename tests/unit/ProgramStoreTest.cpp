@@ -235,16 +235,14 @@ TEST_F(ProgramStoreTest, ImportDropsItemsWithUnknownDigests)
     ASSERT_TRUE(ImportProgram(file, {abc, a}));
 
     EXPECT_EQ(ReadFile(index()).toStdString(),
-        R"({"data":[{"height":1044,"items":[{"md5":"900150983cd24fb0d6963f7d28e17f72","path":"abc.jpg","type":2},)"
-        R"({"md5":"0cc175b9c0f1b6a831c399e269772661","path":"a.mp4","type":3}],"name":"Show",)"
+        R"({"data":[{"height":1044,"items":[{"duration":9000,"effect":0,"effectSpeed":0,)"
+        R"("md5":"900150983cd24fb0d6963f7d28e17f72","path":"abc.jpg","type":2},)"
+        R"({"duration":0,"effect":0,"effectSpeed":0,"md5":"0cc175b9c0f1b6a831c399e269772661","path":"a.mp4",)"
+        R"("type":3}],"name":"Show",)"
         R"("resolution":"696 x 1044","size":"4","width":696}],"version":"2.0"})"
         "\n");
     EXPECT_EQ(ReadFile(programsPath(QStringLiteral("Show/Show.vsn"))), ReadFile(file));
     EXPECT_EQ(ReadFile(programsPath(QStringLiteral("Show/assets/a.mp4"))), "a");
-    const ProgramRecord record = FindProgram(QStringLiteral("Show"));
-    ASSERT_EQ(record.items.size(), 2u);
-    EXPECT_EQ(record.items[0].duration, 5000) << "display times are not taken over";
-    EXPECT_EQ(record.items[0].effect, 0);
 }
 
 // Stored under the name the upload reads, whatever the case of the exported file's ending; every asset

@@ -141,7 +141,8 @@ TEST(SimulatedDisplayTest, UploadReportsTenStepsOfOneFile)
         static void Record(void* context, std::uint64_t total, std::uint64_t sent)
         {
             auto* self = static_cast<Calls*>(static_cast<UploadProgress*>(context));
-            EXPECT_EQ(std::make_pair(self->fileIndex, self->fileCount), std::make_pair(1, 1));
+            EXPECT_EQ(std::make_pair(self->fileIndex, self->fileCount), std::make_pair(0, 1));
+            EXPECT_EQ(self->fileName, "Promo");
             self->seen.emplace_back(total, sent);
         }
     };

@@ -520,7 +520,7 @@ struct CliUploadProgress : UploadProgress {
 void OnUploadProgress(void* context, std::uint64_t total, std::uint64_t sent)
 {
     auto* progress = static_cast<CliUploadProgress*>(static_cast<UploadProgress*>(context));
-    progress->bar->show(UploadStatusText(*progress), UploadPercent(total, sent));
+    progress->bar->show(UploadStatusText(*progress), UploadPercent(*progress, total, sent));
 }
 
 void Upload(Arguments& arguments)
@@ -532,7 +532,6 @@ void Upload(Arguments& arguments)
         LocalError(QStringLiteral("No program named \"") + name + QStringLiteral("\" is stored here."));
     ProgressBar bar;
     CliUploadProgress progress;
-    progress.prefix = ToUtf8(UploadingPrefix());
     progress.bar = &bar;
     const DisplayUploadResult result
         = UploadProgramToDisplay(display.terminal(), name, bar.enabled() ? OnUploadProgress : nullptr, &progress);

@@ -227,14 +227,16 @@ void CascadeCreate(Arguments& arguments)
     const std::vector<DeviceItem> displays = ReadDisplays(AddressArguments(arguments));
     if (const std::optional<SelectionRefusal> refusal = CheckCascadeSelection(displays))
         UsageError(refusal->text);
+    DeviceItem leader = displays.front();
+    CTerminalInterfaceEx terminal(&leader);
+    // Played again once the test pictures are gone, as after the wizard's "Finish".
+    const std::string played = PlayedProgram(terminal.GetProgramList());
     // What the wizard sends from its second "Next" on, one display after the other.
     std::vector<bool> succeeded(displays.size());
     for (std::size_t rank = 0; rank < displays.size(); ++rank)
         succeeded[rank] = RunOn(displays[rank], CascadeArrangeSteps(displays[rank], static_cast<int>(rank), shift));
-    DeviceItem leader = displays.front();
-    CTerminalInterfaceEx terminal(&leader);
     const bool border = RunDeviceSteps(terminal, CascadeBorderSteps());
-    const bool finish = RunDeviceSteps(terminal, CascadeFinishSteps());
+    const bool finish = RunDeviceSteps(terminal, CascadeFinishSteps(played));
     succeeded[0] = succeeded[0] && border && finish;
 
     GroupItem cascade = NewCascade(displays, LoadGroups(), SystemClock().now());

@@ -572,6 +572,12 @@ HttpResponse SimDisplay::postProgramFile(HttpRequest& request)
     entry->size = static_cast<int>(std::min<std::uint64_t>(file.size, 0x7fffffff));
     entry->md5 = file.md5;
     entry->storageType = "lan";
+    // A test picture (a display's identity, a cascade's numbers) shows as it arrives; other programs wait
+    // for "set-program".
+    if (name.rfind("$SYS$", 0) == 0) {
+        m_state.playing = name;
+        m_state.showing = "program";
+    }
     return Ack();
 }
 

@@ -8,9 +8,15 @@
 
 #include <curl/curl.h>
 
+#ifdef __linux__
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -181,13 +187,16 @@ public:
         m_error[0] = '\0';
     }
 
+    // Hears how many body bytes the library has handed to the connection, as often as it says.
+    void watchUpload(std::function<void(curl_off_t uploaded)> watch) { m_uploadWatch = std::move(watch); }
+
     // Installs the callbacks; the object must outlive the transfer.
     void attach()
     {
         curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_error);
         curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Exchange::onWrite);
         curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
-        if (m_stallMs > 0) {
+        if (m_stallMs > 0 || m_uploadWatch) {
             curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
             curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &Exchange::onProgress);
             curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
@@ -227,7 +236,10 @@ private:
     {
         (void)downTotal;
         (void)upTotal;
-        return static_cast<Exchange*>(self)->progress(downNow + upNow);
+        auto* exchange = static_cast<Exchange*>(self);
+        if (exchange->m_uploadWatch)
+            exchange->m_uploadWatch(upNow);
+        return exchange->m_stallMs > 0 ? exchange->progress(downNow + upNow) : 0;
     }
 
     size_t write(const char* data, size_t length)
@@ -303,7 +315,21 @@ private:
     bool m_stalled = false;
     curl_off_t m_lastMoved = -1;
     std::chrono::steady_clock::time_point m_lastMove;
+    std::function<void(curl_off_t)> m_uploadWatch;
 };
+
+// Bytes written to the connection that the peer has not acknowledged yet, as far as the system tells.
+std::uint64_t UnacknowledgedBytes(curl_socket_t socket)
+{
+#ifdef __linux__
+    int queued = 0;
+    if (socket != CURL_SOCKET_BAD && ::ioctl(socket, SIOCOUTQ, &queued) == 0 && queued > 0)
+        return static_cast<std::uint64_t>(queued);
+#else
+    (void)socket;
+#endif
+    return 0;
+}
 
 // The multipart body handed to the library piece by piece: the field parts and the file part head,
 // the file in 32,768-byte pieces straight from disk, then the closing line.
@@ -329,6 +355,9 @@ public:
     {
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, &UploadBody::onRead);
         curl_easy_setopt(curl, CURLOPT_READDATA, this);
+        // The library names the connection's socket only once the transfer is over; its progress needs it now.
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &UploadBody::onSocket);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_total));
     }
 
@@ -338,10 +367,32 @@ public:
             m_callback(m_context, m_total, m_total);
     }
 
+    // The progress follows what reached the display, not what the library took into its buffers: the body
+    // bytes written to the connection less those still waiting there for the display. Told once per file
+    // piece at most, and never as complete: that is only said once the display answered (reportDone).
+    void wireProgress(curl_off_t uploaded)
+    {
+        if (!m_callback || uploaded <= 0 || m_total == 0)
+            return;
+        const std::uint64_t written = static_cast<std::uint64_t>(uploaded);
+        const std::uint64_t waiting = UnacknowledgedBytes(m_socket);
+        const std::uint64_t arrived = std::min(written > waiting ? written - waiting : 0, m_total - 1);
+        if (arrived / kFilePieceSize <= m_reported / kFilePieceSize)
+            return;
+        m_reported = arrived;
+        m_callback(m_context, m_total, arrived);
+    }
+
 private:
     static size_t onRead(char* buffer, size_t size, size_t count, void* self)
     {
         return static_cast<UploadBody*>(self)->read(buffer, size * count);
+    }
+
+    static int onSocket(void* self, curl_socket_t socket, curlsocktype)
+    {
+        static_cast<UploadBody*>(self)->m_socket = socket;
+        return CURL_SOCKOPT_OK;
     }
 
     size_t read(char* buffer, size_t room)
@@ -356,11 +407,6 @@ private:
             std::memcpy(buffer + filled, m_piece.data() + m_pieceSent, take);
             m_pieceSent += take;
             filled += take;
-            if (m_pieceSent == m_pieceLength) {
-                m_sent += m_pieceLength;
-                if (m_callback)
-                    m_callback(m_context, m_total, m_sent);
-            }
         }
         if (m_fileLeft == 0 && m_pieceSent == m_pieceLength)
             filled += copyFrom(m_closing, m_closingSent, buffer + filled, room - filled);
@@ -372,8 +418,6 @@ private:
         const size_t take = std::min(room, source.size() - sent);
         std::memcpy(buffer, source.data() + sent, take);
         sent += take;
-        if (&source == &m_head && take > 0)
-            m_sent += take;
         return take;
     }
 
@@ -405,7 +449,8 @@ private:
     size_t m_pieceSent = 0;
     size_t m_headSent = 0;
     size_t m_closingSent = 0;
-    std::uint64_t m_sent = 0;
+    std::uint64_t m_reported = 0;
+    curl_socket_t m_socket = CURL_SOCKET_BAD;
     bool m_readFailed = false;
 };
 
@@ -604,6 +649,7 @@ int CHttpClient::UploadFile(const QString& url, const QString& filePath, const s
     upload.attach(curl.get());
     SetDeadline(curl.get(), m_limits.deadlineMs(upload.total()));
     Exchange exchange(curl.get(), Exchange::BodyRule::Discard, m_limits.maxReplyBytes, m_limits.writeStallMs);
+    exchange.watchUpload([&upload](curl_off_t uploaded) { upload.wireProgress(uploaded); });
     exchange.attach();
     exchange.perform();
     // A file that could not be read to its end leaves the display without the whole asset.

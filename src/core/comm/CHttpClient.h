@@ -11,7 +11,8 @@
 // The same boundary for every upload: 26 hyphens and 24 digits.
 inline constexpr std::string_view MultipartBoundary = "--------------------------283300815043599001326552";
 
-// Called on the uploading thread as the body goes out: (context, total body bytes, body bytes sent).
+// Called on the uploading thread as the body goes out: (context, total body bytes, body bytes the display
+// has taken so far), and once more with (total, total) when the whole body went and the display answered.
 using UploadProgressCallback = void (*)(void* context, std::uint64_t total, std::uint64_t sent);
 
 // Text fields of an upload, sent in ascending byte order of their names.

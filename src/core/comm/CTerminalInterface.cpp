@@ -370,6 +370,15 @@ int CTerminalInterface::UploadAssets(
     const std::string utf8Name = ToUtf8(programName);
     const QString target = url(Family::Vendor, "/api/upload-asset");
     const int count = static_cast<int>(program.items.size());
+    // The progress counts the bytes of every file, so a small file early on does not fill the bar.
+    std::vector<std::uint64_t> sizes;
+    std::uint64_t total = 0;
+    for (const ProgramItem& item : program.items) {
+        const qint64 size = FileSize(JoinPath(assets, AssetFileName(item.path)));
+        sizes.push_back(static_cast<std::uint64_t>(std::max<qint64>(0, size)));
+        total += sizes.back();
+    }
+    std::uint64_t before = 0;
     int notSent = 0;
     for (int i = 0; i < count; ++i) {
         const ProgramItem& item = program.items[static_cast<size_t>(i)];
@@ -378,10 +387,15 @@ int CTerminalInterface::UploadAssets(
         if (progress) {
             progress->fileIndex = i;
             progress->fileCount = count;
+            progress->fileName = ToUtf8(AssetFileName(item.path));
+            progress->bytesBefore = before;
+            progress->fileBytes = sizes[static_cast<size_t>(i)];
+            progress->bytesTotal = total;
         }
         if (upload(target, path, fileName, {{"program-name", utf8Name}, {"file-name", fileName}}, callback, progress)
             < 0)
             ++notSent;
+        before += sizes[static_cast<size_t>(i)];
     }
     return notSent;
 }

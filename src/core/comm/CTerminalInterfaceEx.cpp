@@ -5,6 +5,7 @@
 #include "devices/VirtualDevice.h"
 #include "schedules/AutomationDate.h"
 #include "shell/JsonUtil.h"
+#include "shell/TextUtil.h"
 
 #include <chrono>
 #include <thread>
@@ -191,7 +192,11 @@ int CTerminalInterfaceEx::UploadAssets(
     if (!callback || !progress)
         return 0;
     progress->fileCount = 1;
-    progress->fileIndex = 1;
+    progress->fileIndex = 0;
+    progress->fileName = ToUtf8(programName);
+    progress->bytesBefore = 0;
+    progress->fileBytes = kSimulatedUploadSteps;
+    progress->bytesTotal = kSimulatedUploadSteps;
     for (int step = 1; step <= kSimulatedUploadSteps; ++step) {
         std::this_thread::sleep_for(kSimulatedUploadStep);
         callback(progress, kSimulatedUploadSteps, static_cast<std::uint64_t>(step));

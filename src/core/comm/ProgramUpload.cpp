@@ -21,16 +21,6 @@ constexpr auto kMemberProgramFilePause = std::chrono::milliseconds(50);
 
 } // namespace
 
-QString UploadingPrefix()
-{
-    return QStringLiteral("Uploading ");
-}
-
-QString UploadingToMemberPrefix(const std::string& memberName)
-{
-    return QStringLiteral("Uploading to '") + ToWide(memberName) + QStringLiteral("', ");
-}
-
 DisplayUploadResult UploadProgramToDisplay(CTerminalInterface& terminal, const QString& name,
     UploadProgressCallback callback, UploadProgress* progress, const std::function<void()>& betweenSteps)
 {
@@ -109,7 +99,6 @@ UploadReport RunDisplayUpload(CTerminalInterface& terminal, const QString& name,
 {
     UploadProgress progress;
     progress.window = window;
-    progress.prefix = ToUtf8(UploadingPrefix());
     const DisplayUploadResult result = UploadProgramToDisplay(terminal, name, SendUploadProgress, &progress);
     UploadReport report;
     report.arrived = result.arrived();
@@ -141,10 +130,13 @@ UploadReport RunGroupUpload(const std::vector<DeviceItem>& members, const QStrin
         CTerminalInterfaceEx terminal(&copy);
         UploadProgress progress;
         progress.window = window;
-        progress.prefix = ToUtf8(UploadingToMemberPrefix(member.name));
+        progress.member = member.name;
         const DisplayUploadResult result
-            = UploadProgramToDisplay(terminal, name, SendUploadProgress, &progress, [&window] {
-                  SendProgress(window, 100, {});
+            = UploadProgramToDisplay(terminal, name, SendUploadProgress, &progress, [&window, &progress, &name] {
+                  // The assets are there; the program file names what is going now.
+                  progress.fileName = ToUtf8(name) + ".vsn";
+                  progress.fileCount = 0;
+                  SendProgress(window, 100, UploadStatusText(progress));
                   std::this_thread::sleep_for(kMemberProgramFilePause);
               });
         if (result.programRead)
@@ -173,21 +165,30 @@ void SendUploadProgress(void* context, std::uint64_t total, std::uint64_t sent)
 {
     const auto* progress = static_cast<const UploadProgress*>(context);
     if (progress)
-        SendProgress(progress->window, UploadPercent(total, sent), UploadStatusText(*progress));
+        SendProgress(progress->window, UploadPercent(*progress, total, sent), UploadStatusText(*progress));
 }
 
-int UploadPercent(std::uint64_t total, std::uint64_t sent)
+int UploadPercent(const UploadProgress& progress, std::uint64_t total, std::uint64_t sent)
 {
-    const std::uint64_t step = total / 100;
-    if (step == 0 || sent == total)
+    const bool whole = total == 0 || sent >= total;
+    // In proportion to the file's own size: the callback's figures count the request's framing too.
+    const double fileDone = whole ? 1.0 : static_cast<double>(sent) / static_cast<double>(total);
+    const double done = static_cast<double>(progress.bytesBefore) + fileDone * static_cast<double>(progress.fileBytes);
+    const bool last = progress.fileIndex + 1 >= progress.fileCount;
+    if (whole && last)
         return 100;
-    return static_cast<int>(std::min<std::uint64_t>(sent / step, 100));
+    if (progress.bytesTotal == 0)
+        return 0;
+    // Only the end counts as done: whatever is left of a rounding says 99.
+    return std::min(99, static_cast<int>(100.0 * done / static_cast<double>(progress.bytesTotal)));
 }
 
 QString UploadStatusText(const UploadProgress& progress)
 {
-    QString text = ToWide(progress.prefix);
+    QString text = QStringLiteral("Uploading ") + ToWide(progress.fileName);
+    if (!progress.member.empty())
+        text += QStringLiteral(" to '") + ToWide(progress.member) + u'\'';
     if (progress.fileCount > 1)
-        text += QStringLiteral("%1 of %2 files").arg(progress.fileIndex + 1).arg(progress.fileCount);
+        text += QStringLiteral(" (%1 of %2 files)").arg(progress.fileIndex + 1).arg(progress.fileCount);
     return text;
 }

@@ -16,11 +16,6 @@ class DeviceItem;
 // Sending a stored program to displays, as the upload worker of program management does it; the command
 // line's "upload" runs the same steps.
 
-// "Uploading ", the status text's start for one display.
-QString UploadingPrefix();
-// "Uploading to 'Lobby', ", the status text's start for one member of a group.
-QString UploadingToMemberPrefix(const std::string& memberName);
-
 // What one display got of an upload.
 struct DisplayUploadResult {
     bool programRead = false; // the program and its program file were found here; nothing goes otherwise
@@ -67,9 +62,10 @@ UploadReport RunGroupUpload(const std::vector<DeviceItem>& members, const QStrin
 // The progress callback that forwards to the progress window of its UploadProgress context.
 void SendUploadProgress(void* context, std::uint64_t total, std::uint64_t sent);
 
-// The progress callback's percent: sent / (total / 100) in whole numbers, or 100 when total / 100 is 0 or
-// everything is sent.
-int UploadPercent(std::uint64_t total, std::uint64_t sent);
+// The percent of all the upload's files that reached the display, from the callback's figures for the file
+// going now: 100 only once the last file went whole and the display answered.
+int UploadPercent(const UploadProgress& progress, std::uint64_t total, std::uint64_t sent);
 
-// The status text: the prefix, then "%d of %d files" when more than one file goes ("Uploading 2 of 5 files").
+// The status text names the file, the display of a group and the count when more than one file goes:
+// "Uploading photo.jpg", "Uploading photo.jpg (2 of 5 files)", "Uploading photo.jpg to 'Lobby' (2 of 5 files)".
 QString UploadStatusText(const UploadProgress& progress);

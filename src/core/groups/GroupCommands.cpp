@@ -254,6 +254,11 @@ std::string CascadeBorderProgram()
     return TestPicture("1234567890123456789012\\n\\nabcdefghijklmnopqrstuvwx", 152);
 }
 
+QSize CascadeCanvas(const DeviceItem& leader, std::size_t displays)
+{
+    return {leader.width * static_cast<int>(displays), leader.height};
+}
+
 int CascadeOffsetX(int rank, int shift, int width)
 {
     return rank * (shift + width);
@@ -310,7 +315,102 @@ DeviceSteps CascadeShiftSteps(const DeviceItem& display, int rank, int shift)
     return {Request([x](CTerminalInterface& device) { device.SetOffset(x, 0); }), Pause(kCascadePauseMs)};
 }
 
-DeviceSteps CascadeFinishSteps()
+namespace {
+
+// The wizard's test pictures all go under one name; the display keeps the last one sent.
+DeviceStep DeleteTestPicture()
 {
-    return {UploadStep(CascadeNumbersProgram())};
+    return Request([](CTerminalInterface& device) { device.DeleteProgram(kCascadeProgramName); });
+}
+
+// Whether one read got its answer.
+template <typename Read> bool Answered(CTerminalInterface& device, Read read)
+{
+    const int before = device.unansweredExchanges();
+    read();
+    return device.unansweredExchanges() == before;
+}
+
+} // namespace
+
+CascadeRestorePoint ReadCascadeRestorePoint(CTerminalInterface& device)
+{
+    CascadeRestorePoint point;
+    int x = 0;
+    int y = 0;
+    if (Answered(device, [&] { device.GetOffset(x, y); }))
+        point.offset = std::make_pair(x, y);
+    int mode = 0;
+    if (Answered(device, [&] { mode = device.GetInputMode(); }))
+        point.hdmiPriority = mode == 2;
+    int percent = 0;
+    if (device.GetBrightness(percent))
+        point.brightness = percent;
+    int kelvin = 0;
+    if (device.GetColorTemperature(kelvin))
+        point.colorTemperature = kelvin;
+    std::vector<DeviceProgram> programs;
+    if (Answered(device, [&] { programs = device.GetProgramList(); })) {
+        point.playing = PlayedProgram(programs);
+        point.usbPlaying = std::any_of(programs.begin(), programs.end(), [](const DeviceProgram& program) {
+            return program.isPlaying && (program.storageType == "usb" || program.storageType == "usb-synced");
+        });
+    }
+    return point;
+}
+
+std::string PlayedProgram(const std::vector<DeviceProgram>& programs)
+{
+    for (const DeviceProgram& program : programs) {
+        if (program.isPlaying && program.storageType == "lan" && program.name.rfind(kCascadeProgramName, 0) != 0)
+            return program.name;
+    }
+    return {};
+}
+
+DeviceSteps CascadeRestoreSteps(const CascadeRestorePoint& before)
+{
+    DeviceSteps steps;
+    if (before.offset) {
+        const auto [x, y] = *before.offset;
+        steps.push_back(Request([x, y](CTerminalInterface& device) { device.SetOffset(x, y); }));
+        steps.push_back(Pause(kCascadePauseMs));
+    }
+    // A program plays from the internal input; HDMI priority, when it was on, comes back after it.
+    if (before.hdmiPriority) {
+        steps.push_back(Request([](CTerminalInterface& device) { device.SetDviInput(); }));
+        steps.push_back(Pause(kCascadePauseMs));
+    }
+    if (before.playing && !before.playing->empty()) {
+        steps.push_back(PlaySteps(*before.playing).front());
+        steps.push_back(Pause(kCascadePauseMs));
+    } else if (before.usbPlaying) {
+        steps.push_back(Request([](CTerminalInterface& device) { device.ActivateUsbSource(); }));
+        steps.push_back(Pause(kCascadePauseMs));
+    }
+    steps.push_back(DeleteTestPicture());
+    if (before.hdmiPriority && *before.hdmiPriority) {
+        steps.push_back(Pause(kCascadePauseMs));
+        steps.push_back(Request([](CTerminalInterface& device) { device.SetHdmiInput(); }));
+    }
+    if (before.brightness) {
+        steps.push_back(Pause(kCascadePauseMs));
+        steps.push_back(BrightnessSteps(*before.brightness).front());
+    }
+    if (before.colorTemperature) {
+        steps.push_back(Pause(kCascadePauseMs));
+        steps.push_back(ColorTemperatureSteps(*before.colorTemperature).front());
+    }
+    return steps;
+}
+
+DeviceSteps CascadeFinishSteps(const std::string& played)
+{
+    DeviceSteps steps;
+    if (!played.empty()) {
+        steps.push_back(PlaySteps(played).front());
+        steps.push_back(Pause(kCascadePauseMs));
+    }
+    steps.push_back(DeleteTestPicture());
+    return steps;
 }

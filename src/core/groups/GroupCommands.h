@@ -4,6 +4,7 @@
 #include "comm/DeviceProgram.h"
 
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CTerminalInterface;
@@ -89,6 +91,12 @@ std::string CascadeIdentificationProgram(const std::string& name, const std::str
 std::string CascadeNumbersProgram();
 std::string CascadeBorderProgram();
 
+// The canvas of a new program for a cascade: its displays' panels side by side, the leader's panel size
+// times the display count. The shift's pixels are those the gaps hide, so a picture this wide leaves the
+// last display's right edge (displays - 1) × shift pixels short; a canvas of that odd width could not be
+// chosen or previewed panel by panel in the editor.
+QSize CascadeCanvas(const DeviceItem& leader, std::size_t displays);
+
 // The content offset of the display at this rank (0 the leader): rank × (shift + width).
 int CascadeOffsetX(int rank, int shift, int width);
 // The shift after one step of the arrows: up raises, down lowers, kept within 0..32.
@@ -105,5 +113,27 @@ DeviceSteps CascadeArrangeSteps(const DeviceItem& display, int rank, int shift);
 DeviceSteps CascadeBorderSteps();
 // A new shift, the display at this rank: its offset and the pause.
 DeviceSteps CascadeShiftSteps(const DeviceItem& display, int rank, int shift);
-// "Finish", the leader: the numbers again.
-DeviceSteps CascadeFinishSteps();
+// What the wizard changes on a display, as it was before the wizard's first write to it, so that
+// cancelling can put it back. A value that could not be read stays empty and is not written back.
+struct CascadeRestorePoint {
+    std::optional<std::pair<int, int>> offset;
+    std::optional<bool> hdmiPriority;
+    std::optional<int> brightness;
+    std::optional<int> colorTemperature;
+    // The program it played from its own storage: empty when none (or only a test picture); unset when the
+    // program list could not be read.
+    std::optional<std::string> playing;
+    bool usbPlaying = false; // it played a USB drive's program instead
+
+    bool complete() const { return offset && hdmiPriority && brightness && colorTemperature && playing; }
+};
+// The program a display plays from its own storage, by its program list: empty when none, or a test picture.
+std::string PlayedProgram(const std::vector<DeviceProgram>& programs);
+// Reads the point, one request after another.
+CascadeRestorePoint ReadCascadeRestorePoint(CTerminalInterface& device);
+// Cancelling, each display: back to the point as far as it was read, with the pauses an input switch needs:
+// offset, input, the program it played, brightness and colour temperature; the wizard's test picture deleted.
+DeviceSteps CascadeRestoreSteps(const CascadeRestorePoint& before);
+// "Finish", each display: the test picture deleted, so that none is left where program management does not
+// show it; the leader plays again what it played before the wizard (`played`, when known and not empty).
+DeviceSteps CascadeFinishSteps(const std::string& played = {});

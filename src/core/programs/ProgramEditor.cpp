@@ -69,6 +69,13 @@ QString ProgramEditMessage(ProgramEditOutcome outcome)
     return {};
 }
 
+QString DiscardChangesQuestion(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("Discard the new program?");
+    return QStringLiteral("Discard the changes to '") + name + QStringLiteral("'?");
+}
+
 QString AssetNotStoredMessage(const QString& path)
 {
     return QStringLiteral("The file \"") + AssetFileName(path)

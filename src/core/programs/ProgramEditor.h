@@ -51,6 +51,9 @@ std::vector<EditorRow> RowsForStoredProgram(const QString& programName);
 
 // The message box text of an outcome; empty for Saved.
 QString ProgramEditMessage(ProgramEditOutcome outcome);
+// "Discard the changes to 'Promo'?" (a program without a name: "Discard the new program?"), before the
+// editor closes without saving what was changed.
+QString DiscardChangesQuestion(const QString& name);
 // The message when a chosen file cannot be stored with the program.
 QString AssetNotStoredMessage(const QString& path);
 

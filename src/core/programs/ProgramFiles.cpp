@@ -1,11 +1,14 @@
 #include "ProgramFiles.h"
 
 #include "ProgramStore.h"
+#include "TransitionTables.h"
 #include "shell/FileUtil.h"
 #include "shell/JsonEscape.h"
+#include "shell/JsonMembers.h"
 #include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/Md5.h"
+#include "shell/NumberText.h"
 #include "shell/TextUtil.h"
 
 #include <json/value.h>
@@ -102,6 +105,38 @@ std::string BuildProgramFile(const QString& name, int width, int height, const s
     Json::Value document(Json::objectValue);
     document["Programs"]["Program"]["Pages"].append(std::move(page));
     return JsonToText(document);
+}
+
+std::vector<ProgramItem> ReadProgramFileItems(const Json::Value& program)
+{
+    const Json::Value& page = JsonArrayMember(JsonMember(JsonMember(program, "Programs"), "Program"), "Pages")[0];
+    const Json::Value& region = JsonArrayMember(page, "Regions")[0];
+    std::vector<ProgramItem> items;
+    for (const Json::Value& object : JsonArrayMember(region, "Items")) {
+        const std::string type = JsonGetString(object, "Type", std::string());
+        if (type.empty())
+            continue;
+        ProgramItem item;
+        item.type = LeadingInt(type);
+        const Json::Value& source = JsonMember(object, "FileSource");
+        item.md5 = JsonGetString(source, "MD5", std::string());
+        // The file path is the display's: its folders are separated by backslashes.
+        const QString filePath = ToWide(JsonGetString(source, "FilePath", std::string()));
+        item.path = filePath.mid(std::max(filePath.lastIndexOf(u'\\'), filePath.lastIndexOf(u'/')) + 1);
+        const int noTime = item.type == ItemVideo ? 0 : kDefaultItemDuration;
+        const std::string duration = JsonGetString(object, "Duration", std::string());
+        item.duration = duration.empty() ? noTime : LeadingInt(duration);
+        if (item.duration < 0)
+            item.duration = noTime;
+        const Json::Value& in = JsonMember(object, "inEffect");
+        item.effect = LeadingInt(JsonGetString(in, "Type", std::string()));
+        if (item.effect < 0 || item.effect >= kEffectCount)
+            item.effect = 0;
+        const std::string time = JsonGetString(in, "Time", std::string());
+        item.effectSpeed = EffectSpeedForTime(time.empty() ? TransitionTime(2) : LeadingInt(time), item.effect);
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 std::string BuildUsbProgramFile(const QString& name)

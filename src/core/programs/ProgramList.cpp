@@ -100,6 +100,17 @@ QString ProgramDeletedMessage()
     return QStringLiteral("Program deleted sucessfully!");
 }
 
+QString DeleteProgramQuestion(const QString& name, bool here, const QString& displayName)
+{
+    QString places;
+    if (here)
+        places = QStringLiteral("from this computer");
+    if (!displayName.isEmpty()) {
+        places += (here ? QStringLiteral(" and from the display ") : QStringLiteral("from the display ")) + displayName;
+    }
+    return QStringLiteral("Delete the program '") + name + QStringLiteral("' ") + places + u'?';
+}
+
 QString ProgramUploadedMessage()
 {
     return QStringLiteral("Program uploaded successfully!");

@@ -36,6 +36,9 @@ bool ParseResolutionText(const QString& resolution, int& width, int& height);
 // Texts of the list dialog's messages (caption "Lumaslab", except "info" after an upload).
 QString CannotEditDeviceProgramMessage();
 QString ProgramDeletedMessage();
+// The question before a delete, naming where the program goes from: this computer (`here`), the display
+// of that name (not empty), or both.
+QString DeleteProgramQuestion(const QString& name, bool here, const QString& displayName);
 QString ProgramUploadedMessage();
 // "Program \"N\" was sucessfully exported to <where>", after an export to a folder or a USB drive.
 QString ProgramExportedMessage(const QString& name, const QString& where);

@@ -46,6 +46,18 @@ int TransitionTime(int effectSpeed)
     }
 }
 
+int EffectSpeedForTime(int transitionMs, int effect)
+{
+    if (effect == 0)
+        return 0;
+    // Half way between the times of two speeds decides.
+    if (transitionMs >= (TransitionTime(1) + TransitionTime(2)) / 2)
+        return 1;
+    if (transitionMs <= (TransitionTime(2) + TransitionTime(3)) / 2)
+        return 3;
+    return 2;
+}
+
 std::string ResolutionText(int width, int height)
 {
     return std::to_string(width) + " x " + std::to_string(height);

@@ -51,6 +51,9 @@ QString AssetDeviceName(const ProgramItem& item);
 
 // Transition time in milliseconds for a transition speed.
 int TransitionTime(int effectSpeed);
+// The speed a program file's transition time stands for: the speed of the nearest time, none without an
+// effect. The inverse of TransitionTime for every speed the editor offers with an effect.
+int EffectSpeedForTime(int transitionMs, int effect);
 
 // "348 x 1044"
 std::string ResolutionText(int width, int height);

@@ -108,6 +108,18 @@ bool RefuseUnsafeName(const QString& name, const char* operation)
     return true;
 }
 
+Json::Value ItemEntry(const ProgramItem& item)
+{
+    Json::Value object(Json::objectValue);
+    object["path"] = ToUtf8(AssetFileName(item.path));
+    object["md5"] = item.md5;
+    object["type"] = item.type;
+    object["duration"] = item.duration;
+    object["effect"] = item.effect;
+    object["effectSpeed"] = item.effectSpeed;
+    return object;
+}
+
 // The file an item stands for: a bare file name lives in the program's assets folder.
 QString ItemSourceFile(const QString& assets, const QString& path)
 {
@@ -160,16 +172,8 @@ Json::Value ProgramEntryToJson(const ProgramRecord& record)
     entry["width"] = record.width;
     entry["height"] = record.height;
     Json::Value& items = entry["items"] = Json::Value(Json::arrayValue);
-    for (const ProgramItem& item : record.items) {
-        Json::Value object(Json::objectValue);
-        object["path"] = ToUtf8(AssetFileName(item.path));
-        object["md5"] = item.md5;
-        object["type"] = item.type;
-        object["duration"] = item.duration;
-        object["effect"] = item.effect;
-        object["effectSpeed"] = item.effectSpeed;
-        items.append(std::move(object));
-    }
+    for (const ProgramItem& item : record.items)
+        items.append(ItemEntry(item));
     return entry;
 }
 
@@ -269,8 +273,10 @@ bool SaveProgram(const ProgramRecord& record)
             LogErr("SaveProgram: the asset \"", ToUtf8(item.path), "\" is missing or not storable; nothing saved");
             return false;
         }
+        // The size is what the assets folder holds: a file two items show counts once.
+        if (!sourceOfTarget.contains(target))
+            total += FileSize(source);
         sourceOfTarget.insert(target, source);
-        total += FileSize(source);
     }
     for (auto copy = sourceOfTarget.cbegin(); copy != sourceOfTarget.cend(); ++copy) {
         if (!CopyFileOver(copy.value(), copy.key())) {
@@ -394,17 +400,13 @@ bool ImportProgram(const QString& programFile, const QStringList& assetFiles)
     entry["width"] = LeadingInt(width);
     entry["height"] = LeadingInt(height);
     Json::Value& items = entry["items"] = Json::Value(Json::arrayValue);
-    for (const Json::Value& object : JsonArrayMember(region, "Items")) {
-        const std::string digest = JsonGetString(JsonMember(object, "FileSource"), "MD5", std::string());
-        const std::string type = JsonGetString(object, "Type", std::string());
-        const auto found = fileOfDigest.find(digest);
-        if (found == fileOfDigest.end() || type.empty())
+    // Every item keeps what its program file says of it: its time, effect and speed play as exported.
+    for (ProgramItem& item : ReadProgramFileItems(program)) {
+        const auto found = fileOfDigest.find(item.md5);
+        if (found == fileOfDigest.end())
             continue;
-        Json::Value item(Json::objectValue);
-        item["path"] = ToUtf8(found->second);
-        item["md5"] = digest;
-        item["type"] = LeadingInt(type);
-        items.append(std::move(item));
+        item.path = found->second;
+        items.append(ItemEntry(item));
     }
     const bool indexed = ChangeIndex([&](Json::Value& document) {
         if (!document.isObject()) {

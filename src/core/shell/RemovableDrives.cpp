@@ -40,6 +40,7 @@ void AddConfiguredRoots(std::vector<RemovableDrive>& drives)
 
 std::vector<RemovableDrive> ListRemovableDrives()
 {
+    // An empty drive is offered too: a freshly formatted stick is the one people usually take for a display.
     std::vector<RemovableDrive> drives;
 #ifdef Q_OS_LINUX
     const QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();

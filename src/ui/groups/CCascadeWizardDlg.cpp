@@ -1,11 +1,13 @@
 #include "CCascadeWizardDlg.h"
 
 #include "CascadeTileRow.h"
+#include "comm/CTerminalInterfaceEx.h"
 #include "comm/DeviceQueue.h"
 #include "devices/DeviceNotice.h"
 #include "groups/GroupStore.h"
 #include "groups/MemberRequests.h"
 #include "shell/Clock.h"
+#include "shell/UserPrompts.h"
 
 #include "ui_CCascadeWizardDlg.h"
 
@@ -19,6 +21,8 @@
 namespace {
 
 enum Step { Cabling = 0, Arrange = 1, Numbers = 2, Border = 3 };
+
+const QString kCaption = QStringLiteral("Cascade Wizard");
 
 // Our drawings at their own size, sharp on high-density screens.
 QPixmap Picture(const QString& path, qreal pixelRatio)
@@ -44,9 +48,11 @@ QString NumbersPicturePath(std::size_t displays)
 } // namespace
 
 CCascadeWizardDlg::CCascadeWizardDlg(
-    QWidget* parent, const Clock& clock, DeviceQueues& queues, DeviceTable& devices, std::vector<DeviceItem> displays)
+    QWidget* parent, UserPrompts& prompts, const Clock& clock, DeviceQueues& queues, DeviceTable& devices,
+    std::vector<DeviceItem> displays)
     : QDialog(parent),
       m_ui(std::make_unique<Ui::CCascadeWizardDlg>()),
+      m_prompts(prompts),
       m_clock(clock),
       m_queues(queues),
       m_devices(devices),
@@ -136,11 +142,55 @@ void CCascadeWizardDlg::back()
         showStep(m_step - 1);
 }
 
+void CCascadeWizardDlg::readDisplays(std::function<void()> then)
+{
+    std::vector<DeviceQueue*> queues;
+    for (const DeviceItem& display : m_displays) {
+        DeviceItem* live = liveRecord(display);
+        queues.push_back(live ? &m_queues.of(*live) : nullptr);
+    }
+    m_ui->statusLabel->clear();
+    setRunning(true);
+    ReadFromEach(
+        this, queues, [](CTerminalInterfaceEx& device) { return ReadCascadeRestorePoint(device); },
+        [this, then](std::vector<CascadeRestorePoint> points, bool) {
+            // Cancelled while reading: nothing may be written any more.
+            if (m_cancelled)
+                return;
+            setRunning(false);
+            std::vector<std::string> unread;
+            for (std::size_t i = 0; i < m_displays.size(); ++i) {
+                m_before[m_displays[i].sn] = points[i];
+                if (!points[i].complete())
+                    unread.push_back(m_displays[i].sn);
+            }
+            if (!unread.empty()) {
+                const QString question = QStringLiteral("The settings of ") + displayNames(unread)
+                    + QStringLiteral(" could not be read, so they cannot be put back if the wizard is cancelled. "
+                                     "Go on anyway?");
+                if (m_prompts.message(this, kCaption, question, UserPrompts::Buttons::YesNo, UserPrompts::Icon::Warning)
+                    != UserPrompts::Answer::Yes) {
+                    m_before.clear();
+                    m_ui->statusLabel->setText(QStringLiteral("Nothing was changed on the displays."));
+                    return;
+                }
+            }
+            m_read = true;
+            then();
+        });
+}
+
 void CCascadeWizardDlg::prepare()
 {
+    // Once, before the first write: later steps would read back what the wizard itself set.
+    if (!m_read) {
+        readDisplays([this] { prepare(); });
+        return;
+    }
     std::vector<std::pair<const DeviceItem*, DeviceSteps>> steps;
     for (const DeviceItem& display : m_displays)
         steps.emplace_back(&display, CascadePrepareSteps(display));
+    m_wrote = true;
     run(std::move(steps), [this] { showStep(Arrange); });
 }
 
@@ -172,7 +222,7 @@ void CCascadeWizardDlg::showBorder()
 void CCascadeWizardDlg::stepShift(bool up)
 {
     const int shift = StepCascadeShift(m_shift, up);
-    if (shift == m_shift)
+    if (shift == m_shift || m_restoring)
         return;
     m_shift = shift;
     m_ui->shiftEdit->setText(QString::number(m_shift));
@@ -183,7 +233,10 @@ void CCascadeWizardDlg::stepShift(bool up)
     }
     // Not a step of its own: the number stays free to change while the displays follow.
     m_ui->statusLabel->clear();
-    post(std::move(steps), [this](const std::vector<std::string>& silent) { reportSilent(silent); });
+    post(std::move(steps), [this](const std::vector<std::string>& silent) {
+        if (!m_restoring)
+            reportSilent(silent);
+    });
 }
 
 void CCascadeWizardDlg::finish()
@@ -196,13 +249,60 @@ void CCascadeWizardDlg::finish()
         return;
     }
     m_cascade = cascade;
-    if (!m_cascade.members.empty()) {
-        if (DeviceItem* leader = liveRecord(m_cascade.members.front()))
-            PostDeviceSteps(m_queues.of(*leader), this, CascadeFinishSteps());
+    // The leader goes back to its own program across the cascade; no display keeps a test picture.
+    for (std::size_t rank = 0; rank < m_cascade.members.size(); ++rank) {
+        const DeviceItem& member = m_cascade.members[rank];
+        const CascadeRestorePoint& before = m_before[member.sn];
+        if (DeviceItem* live = liveRecord(member))
+            PostDeviceSteps(m_queues.of(*live), this, CascadeFinishSteps(rank == 0 ? before.playing.value_or("") : ""));
     }
     cascade.action = ActionFound;
     NotifyMainWindow(cascade);
     accept();
+}
+
+void CCascadeWizardDlg::reject()
+{
+    if (m_restoring || !m_wrote) {
+        m_cancelled = true;
+        QDialog::reject();
+        return;
+    }
+    m_restoring = true;
+    setRunning(true);
+    m_ui->finishButton->setEnabled(false);
+    m_ui->shiftUpButton->setEnabled(false);
+    m_ui->shiftDownButton->setEnabled(false);
+    m_ui->statusLabel->setText(QStringLiteral("Putting the displays back as they were…"));
+    // After whatever the wizard still has queued on each display.
+    std::vector<std::pair<const DeviceItem*, DeviceSteps>> steps;
+    std::vector<std::string> unread;
+    for (const DeviceItem& display : m_displays) {
+        const CascadeRestorePoint& before = m_before[display.sn];
+        if (!before.complete())
+            unread.push_back(display.sn);
+        steps.emplace_back(&display, CascadeRestoreSteps(before));
+    }
+    post(std::move(steps), [this, unread](const std::vector<std::string>& silent) {
+        // Closed meanwhile by a second Cancel: nobody waits for the answer any more.
+        if (!isVisible())
+            return;
+        std::vector<std::string> notBack;
+        for (const DeviceItem& display : m_displays) {
+            const auto named = [&display](const std::vector<std::string>& sns) {
+                return std::find(sns.begin(), sns.end(), display.sn) != sns.end();
+            };
+            if (named(unread) || named(silent))
+                notBack.push_back(display.sn);
+        }
+        if (!notBack.empty()) {
+            m_prompts.warning(this, kCaption,
+                QStringLiteral("These displays could not be put back as they were: ") + displayNames(notBack)
+                    + QStringLiteral(". Their offset, input, brightness, colour temperature or program may still be "
+                                     "the wizard's."));
+        }
+        QDialog::reject();
+    });
 }
 
 DeviceItem* CCascadeWizardDlg::liveRecord(const DeviceItem& display) const
@@ -233,6 +333,9 @@ void CCascadeWizardDlg::run(std::vector<std::pair<const DeviceItem*, DeviceSteps
     m_ui->statusLabel->clear();
     setRunning(true);
     post(std::move(steps), [this, then](const std::vector<std::string>& silent) {
+        // Cancelled meanwhile: the displays are being put back, the wizard goes no further.
+        if (m_restoring)
+            return;
         setRunning(false);
         reportSilent(silent);
         then();
@@ -255,6 +358,11 @@ void CCascadeWizardDlg::reportSilent(const std::vector<std::string>& sns)
 {
     if (sns.empty())
         return;
+    m_ui->statusLabel->setText(QStringLiteral("Not every display answered: ") + displayNames(sns) + QLatin1Char('.'));
+}
+
+QString CCascadeWizardDlg::displayNames(const std::vector<std::string>& sns) const
+{
     QStringList names;
     for (const std::string& sn : sns) {
         const auto display
@@ -263,6 +371,5 @@ void CCascadeWizardDlg::reportSilent(const std::vector<std::string>& sns)
         names << (name.isEmpty() ? QString::fromStdString(sn)
                                  : name + QStringLiteral(" (") + QString::fromStdString(sn) + QLatin1Char(')'));
     }
-    m_ui->statusLabel->setText(
-        QStringLiteral("Not every display answered: ") + names.join(QStringLiteral(", ")) + QLatin1Char('.'));
+    return names.join(QStringLiteral(", "));
 }

@@ -367,6 +367,11 @@ void CGroupConfigDlg::upload()
     {
         CProgramListDlg dialog(this, m_prompts, cascade ? ProgramListMode::Device : ProgramListMode::Group,
             cascade ? &queueOf(*leader) : nullptr, cascade ? std::vector<DeviceItem>{} : memberView(), m_runDialog);
+        // The leader plays the whole picture; its neighbours show their part of it.
+        if (cascade) {
+            const QSize canvas = CascadeCanvas(*leader, m_group.members.size());
+            dialog.setNewProgramCanvas(canvas.width(), canvas.height());
+        }
         if (RunDialog(m_runDialog, dialog) == QDialog::Accepted)
             chosen = dialog.chosenProgram();
         // A group's upload went beside the members' queues: their rows learn here how each answered.

@@ -72,6 +72,7 @@ struct CProgramEditDlg::State {
     QString savedName;
     int savedWidth = 0;
     int savedHeight = 0;
+    QStringList opened; // contents() as the dialog opened
 };
 
 CProgramEditDlg::CProgramEditDlg(QWidget* parent, UserPrompts& prompts, ProgramEditInputs inputs, DialogRunner)
@@ -119,8 +120,11 @@ CProgramEditDlg::CProgramEditDlg(QWidget* parent, UserPrompts& prompts, ProgramE
     }
     targetChanged();
     if (m_state->inputs.newProgram) {
-        m_ui->widthCombo->setCurrentIndex(0);
-        m_ui->heightCombo->setCurrentIndex(0);
+        const int width = m_ui->widthCombo->findText(QString::number(m_state->inputs.canvasWidth));
+        const int height = m_ui->heightCombo->findText(QString::number(m_state->inputs.canvasHeight));
+        m_ui->widthCombo->setCurrentIndex(std::max(0, width));
+        m_ui->heightCombo->setCurrentIndex(std::max(0, height));
+        widthChanged();
     } else {
         QList<QTreeWidgetItem*> rows;
         rows.reserve(static_cast<qsizetype>(stored.items.size()));
@@ -147,6 +151,7 @@ CProgramEditDlg::CProgramEditDlg(QWidget* parent, UserPrompts& prompts, ProgramE
     m_ui->saveUploadButton->setVisible(m_state->inputs.deviceMode);
     refreshOptions();
     updateButtons();
+    m_state->opened = contents();
 }
 
 CProgramEditDlg::~CProgramEditDlg() = default;
@@ -175,6 +180,29 @@ void CProgramEditDlg::setThumbnailMaker(ThumbnailMaker maker)
 {
     m_state->thumbnailMaker = std::move(maker);
     m_state->thumbnails.reset();
+}
+
+void CProgramEditDlg::reject()
+{
+    if (contents() != m_state->opened) {
+        const QString name = m_state->inputs.name.isEmpty() ? m_ui->nameEdit->text().trimmed() : m_state->inputs.name;
+        if (!m_state->prompts.askYesNo(this, kCaption, DiscardChangesQuestion(name)))
+            return;
+    }
+    QDialog::reject();
+}
+
+QStringList CProgramEditDlg::contents() const
+{
+    QStringList texts{m_ui->nameEdit->text(), m_ui->targetCombo->currentText(), m_ui->widthCombo->currentText(),
+        m_ui->heightCombo->currentText()};
+    const QTreeWidget& list = *m_ui->itemList;
+    for (int at = 0; at < list.topLevelItemCount(); ++at) {
+        const QTreeWidgetItem& row = *list.topLevelItem(at);
+        for (int column = 0; column < ColumnCount; ++column)
+            texts.append(row.text(column));
+    }
+    return texts;
 }
 
 void CProgramEditDlg::fillTargets()

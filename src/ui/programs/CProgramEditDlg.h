@@ -23,6 +23,8 @@ struct ProgramEditInputs {
     int height = 0;
     int displayWidth = 0; // the display's panel, for a new program
     int displayHeight = 0;
+    int canvasWidth = 0; // a new program's canvas when the model offers it (a cascade's); else one panel
+    int canvasHeight = 0;
     bool existingProgram = false; // editing a stored program: saving under its own name is allowed
 };
 
@@ -46,6 +48,9 @@ public:
     using ThumbnailMaker = std::function<bool(const QString& videoPath, QString& thumbnailPath)>;
     void setThumbnailMaker(ThumbnailMaker maker);
 
+    // Close, Escape and the window's close button: changes are thrown away only when the user agrees.
+    void reject() override;
+
 private:
     struct State;
 
@@ -63,6 +68,8 @@ private:
     void writeBack(int column, const QString& text);
     void updateButtons();
     void save(bool upload);
+    // Everything the user can change, to tell whether anything was.
+    QStringList contents() const;
 
     std::unique_ptr<Ui::CProgramEditDlg> m_ui;
     std::unique_ptr<State> m_state;

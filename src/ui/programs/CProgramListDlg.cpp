@@ -31,14 +31,23 @@ enum Column { kNameColumn, kResolutionColumn, kSizeColumn, kActionsColumn, kOnDe
 
 const QString kUnknownResolution = QStringLiteral("unknown");
 
-QString ProgramDeleteFailedText(bool deletedHere, bool deletedOnDisplay)
+QString ProgramDeleteFailedText(bool onlyOnDisplay, bool deletedHere, bool deletedOnDisplay)
 {
+    // Nothing was here to delete: only the display's answer counts.
+    if (onlyOnDisplay)
+        return QStringLiteral("The display did not delete the program.");
     if (!deletedHere && !deletedOnDisplay)
         return QStringLiteral(
             "The program could not be deleted from this computer, and the display did not delete it.");
     if (!deletedHere)
         return QStringLiteral("The program could not be deleted from this computer.");
     return QStringLiteral("The program was deleted from this computer, but the display did not delete it.");
+}
+
+// The display's name as the list shows it, its address when it has none.
+QString DisplayLabel(const DeviceItem& record)
+{
+    return QString::fromStdString(record.name.empty() ? record.ip : record.name);
 }
 
 } // namespace
@@ -86,6 +95,12 @@ CProgramListDlg::CProgramListDlg(QWidget* parent, UserPrompts& prompts, ProgramL
 
 CProgramListDlg::~CProgramListDlg() = default;
 
+void CProgramListDlg::setNewProgramCanvas(int width, int height)
+{
+    m_canvasWidth = width;
+    m_canvasHeight = height;
+}
+
 void CProgramListDlg::setUpColumns()
 {
     QTreeWidget* list = m_ui->programList;
@@ -115,13 +130,13 @@ void CProgramListDlg::setUpMenus()
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, slot);
     };
-    add(m_programMenu, "editAction", QStringLiteral("Edit"), &CProgramListDlg::edit);
-    add(m_programMenu, "deleteAction", QStringLiteral("Delete"), &CProgramListDlg::remove);
-    add(m_programMenu, "exportAction", QStringLiteral("Export"), &CProgramListDlg::exportProgram);
-    add(m_programMenu, "exportUsbAction", QStringLiteral("Export to USB Drive"), &CProgramListDlg::exportToUsb);
+    add(m_programMenu, "editAction", QStringLiteral("&Edit"), &CProgramListDlg::edit);
+    add(m_programMenu, "deleteAction", QStringLiteral("&Delete"), &CProgramListDlg::remove);
+    add(m_programMenu, "exportAction", QStringLiteral("E&xport"), &CProgramListDlg::exportProgram);
+    add(m_programMenu, "exportUsbAction", QStringLiteral("Export to &USB Drive"), &CProgramListDlg::exportToUsb);
     m_importMenu = new QMenu(QStringLiteral("ProgramMngt"), this);
     m_importMenu->setObjectName(QStringLiteral("importMenu"));
-    add(m_importMenu, "importAction", QStringLiteral("Import"), &CProgramListDlg::import);
+    add(m_importMenu, "importAction", QStringLiteral("&Import"), &CProgramListDlg::import);
 }
 
 void CProgramListDlg::refill()
@@ -259,6 +274,8 @@ void CProgramListDlg::openEditor(ProgramEditInputs inputs)
         inputs.displayWidth = m_queue->record().width;
         inputs.displayHeight = m_queue->record().height;
     }
+    inputs.canvasWidth = m_canvasWidth;
+    inputs.canvasHeight = m_canvasHeight;
     CProgramEditDlg editor(this, m_prompts, std::move(inputs), m_runDialog);
     if (RunDialog(m_runDialog, editor) != QDialog::Accepted)
         return;
@@ -284,18 +301,24 @@ void CProgramListDlg::remove()
     const QString name = row->text(kNameColumn);
     const bool onlyOnDisplay = row->text(kResolutionColumn) == kUnknownResolution;
     const bool onDisplay = row->text(kOnDeviceColumn) == u"Yes";
+    const bool device = m_mode == ProgramListMode::Device;
+    // The display is asked to delete it unless its list says it does not hold it.
+    const bool fromDisplay = device && (onDisplay || !m_deviceAnswered);
+    if (!m_prompts.askYesNo(this, QStringLiteral("Lumaslab"),
+            DeleteProgramQuestion(name, !onlyOnDisplay, fromDisplay ? DisplayLabel(m_queue->record()) : QString())))
+        return;
     // A program that only the display holds has nothing here to delete.
     const bool deletedHere = onlyOnDisplay || RemoveProgram(name);
-    if (m_mode != ProgramListMode::Device) {
+    if (!device) {
         refill();
-        message(deletedHere ? ProgramDeletedMessage() : ProgramDeleteFailedText(false, true));
+        message(deletedHere ? ProgramDeletedMessage() : ProgramDeleteFailedText(false, false, true));
         return;
     }
     refill();
     const std::string utf8 = ToUtf8(name);
     m_queue->post(
         this, [utf8](CTerminalInterfaceEx& device) { device.DeleteProgram(utf8); },
-        [this, utf8, deletedHere, onDisplay](bool answered) {
+        [this, utf8, onlyOnDisplay, deletedHere, onDisplay](bool answered) {
             // The display refuses to delete what it does not hold: that counts only when it held it.
             const bool deletedOnDisplay = answered || !onDisplay;
             if (answered)
@@ -306,7 +329,7 @@ void CProgramListDlg::remove()
             } else {
                 LogErr("deleting the program \"", utf8, "\": ", deletedHere ? "" : "not deleted here; ",
                     deletedOnDisplay ? "" : "the display did not delete it");
-                message(ProgramDeleteFailedText(deletedHere, deletedOnDisplay));
+                message(ProgramDeleteFailedText(onlyOnDisplay, deletedHere, deletedOnDisplay));
             }
             askDisplayPrograms();
         });

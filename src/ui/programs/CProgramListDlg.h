@@ -52,6 +52,8 @@ public:
     // Group mode: each member the last upload was sent to, by serial number, and whether it answered every
     // request.
     std::vector<std::pair<std::string, bool>> memberAnswers() const;
+    // The canvas "Add New" starts with, instead of the display's own panel: a cascade's whole picture.
+    void setNewProgramCanvas(int width, int height);
 
     // The upload of the program named by the last upload; the argument is not used.
     void SetProgressWindow(WindowHandle window) override;
@@ -95,6 +97,8 @@ private:
     QMenu* m_importMenu = nullptr;
     std::vector<DeviceProgram> m_devicePrograms; // the display's last answer
     bool m_deviceAnswered = false;
+    int m_canvasWidth = 0; // 0: one panel of the display
+    int m_canvasHeight = 0;
     QString m_chosenProgram;
     QString m_uploadProgram;
     WindowHandle m_progressWindow;

@@ -275,7 +275,7 @@ void CWinLumaslabDlg::makeCascade()
         m_services.prompts.message(this, refusal->caption, refusal->text, UserPrompts::Buttons::Ok, icon);
         return;
     }
-    CCascadeWizardDlg wizard(this, m_services.clock, m_queues, m_devices, std::move(displays));
+    CCascadeWizardDlg wizard(this, m_services.prompts, m_services.clock, m_queues, m_devices, std::move(displays));
     RunDialog(m_services.runDialog, wizard);
 }
 
