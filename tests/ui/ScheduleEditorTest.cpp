@@ -257,7 +257,7 @@ TEST_F(ScheduleEditorTest, SetScheduleAsksWhenTheClocksDifferByMoreThanAMinute)
 TEST_F(ScheduleEditorTest, UnknownScheduleIsReadOnceTheDisplayAnswersAndNeverWritten)
 {
     ASSERT_TRUE(m_device.SetSchedule({TuesdayEntry()}));
-    setDisplayClock(QDateTime::currentDateTime(), false);
+    setDisplayClock(m_clock.now(), false);
     setFaults(R"({"delayMs":3500,"paths":["/api/lanschedule.json"]})");
     open();
     EXPECT_EQ(notice(), QStringLiteral("The display does not answer, so its schedule is not known."));
@@ -293,7 +293,7 @@ TEST_F(ScheduleEditorTest, RepeatingAndKeptEntriesGoBackAsTheyWereRead)
     const qsizetype list = week.indexOf('[');
     const qsizetype listEnd = week.lastIndexOf(']');
     setState(R"({"schedule":{"contentsSchedule":)" + week.mid(list, listEnd - list + 1) + "}}");
-    setDisplayClock(QDateTime::currentDateTime(), false);
+    setDisplayClock(m_clock.now(), false);
     open();
     EXPECT_EQ(row(0).value(3), QStringLiteral("Mon,Fri Until 06/28/2024 10:00:00 AM"));
     EXPECT_EQ(row(1).value(3), QStringLiteral("No Repeat"));
@@ -313,7 +313,7 @@ TEST_F(ScheduleEditorTest, AScheduleLongerThanCanBeReadIsNotWritten)
 {
     std::vector<ScheduleItem> full(2000, TuesdayEntry());
     ASSERT_TRUE(m_device.SetSchedule(full));
-    setDisplayClock(QDateTime::currentDateTime(), false);
+    setDisplayClock(m_clock.now(), false);
     open();
     ASSERT_EQ(m_dialog->schedule().size(), 2000u);
     onDialog = [&](QDialog& shown) {

@@ -122,6 +122,7 @@ UploadReport RunGroupUpload(const std::vector<DeviceItem>& members, const QStrin
             !check.confirmed()) {
             LogErr("upload of \"", ToUtf8(name), "\" to ", DisplayText(&member), ": ",
                 ToUtf8(NotReachedText(check, member.ip)));
+            report.memberAnswers.emplace_back(member.sn, false);
             report.failedMembers.push_back(member.sn);
             failedNames.push_back(member.name);
             continue;

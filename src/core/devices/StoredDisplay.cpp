@@ -20,7 +20,8 @@ StoredDisplayCheck ConfirmStoredDisplay(
         check.outcome = StoredDisplayCheck::Outcome::Confirmed;
         return check;
     }
-    if (!ProbeAddress(fetch, address, timeoutMs, check.answered)) {
+    // Only the serial number matters here: the name page is not asked.
+    if (IdentifyDisplay(fetch, address, timeoutMs, check.answered) != ProbeResult::Display) {
         LogErr("No display answers at ", address, " for ", sn, "; nothing sent to it");
         check.outcome = StoredDisplayCheck::Outcome::NotFound;
         return check;
