@@ -89,7 +89,7 @@ TEST_F(AppSmokeTest, ListsTheDisplaysItFindsAndExitsCleanly)
 
     ASSERT_TRUE(start({QStringLiteral("3")}));
     const auto listed = [&](const char* sn) {
-        const QByteArray line = QByteArray("<Debug> : updting device info ") + QByteArray(sn) + QByteArray("\n");
+        const QByteArray line = QByteArray("<Debug> : updating device info ") + QByteArray(sn) + QByteArray("\n");
         return ReadFile(logPath()).contains(line);
     };
     ASSERT_TRUE(waitFor([&] { return listed("LX10000001") && listed("LX31000002"); }))

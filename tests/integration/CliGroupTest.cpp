@@ -154,20 +154,20 @@ TEST_F(CliGroupTest, RefusedSelectionsStoreAndSendNothing)
         const char* message;
     } cases[] = {
         {{"group", "create", "Front", At(10)}, 2,
-            "Please select at least two devices from the device list (hold ctrl to select multiple devices) to "
+            "Please select at least two devices from the device list (hold Ctrl to select multiple devices) to "
             "make a group."},
         {{"group", "create", "Front", At(10), At(99)}, 1, "No answer from 192.168.77.99; nothing was stored"},
         {{"group", "create", " ", At(10), At(11)}, 2, "the group needs a name"},
         {{"group", "create", "Front", At(10), At(10)}, 2, "192.168.77.10 is given twice"},
         {{"cascade", "create", At(10), At(11), At(12), At(13), At(14), At(15), At(16)}, 2,
-            "The maximum supported casecade setting up is 6 pieces. Please select no more than 6 devices to "
+            "A cascade supports at most 6 pieces. Please select no more than 6 devices to "
             "cascade."},
         {{"cascade", "create", At(15), At(10)}, 2,
-            "the devices need to be the same model. Your selected devices are different model:\n\n"
+            "the devices need to be the same model. Your selected devices are different models:\n\n"
             "\tLX10GGGG0001 : LX-A1\n\tLX10GGGG0006 : LX-C2\n"},
         {{"cascade", "create", At(10), At(16)}, 2,
-            "To cascade 2 of 348 x 1044 Lumaslabs, all Lumaslabs' canvas resolution need to be at least 696 x 1044. "
-            "Your selected devices' resolution are:\n\n\tLX10GGGG0001 : 1920 x 1080\n\tLX10GGGG0007 : 600 x 1080\n"},
+            "To cascade 2 of 348 x 1044 Lumaslabs, all Lumaslabs' canvas resolutions need to be at least 696 x 1044. "
+            "Your selected devices' resolutions are:\n\n\tLX10GGGG0001 : 1920 x 1080\n\tLX10GGGG0007 : 600 x 1080\n"},
         {{"cascade", "create", At(10)}, 2, "Please select at least 2 devices to cascade"},
         {{"cascade", "create", "--shift", "33", At(10), At(11)}, 2, "PIXELS must be a whole number from 0 to 32"},
     };

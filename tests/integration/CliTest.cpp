@@ -388,7 +388,7 @@ TEST_F(CliTest, DisplayThatDoesNotAnswerGivesExitCodeOne)
         const char* message;
     } refused[] = {
         {{"network", kHall, "lan-dhcp"}, "Failed to update network setting."},
-        {{"schedule", kHall, "clear"}, "Program Schedulling Failed!"},
+        {{"schedule", kHall, "clear"}, "Program Scheduling Failed!"},
     };
     for (const auto& c : refused) {
         const CliRun run = RunCli(c.arguments);
@@ -765,26 +765,26 @@ TEST_F(CliTest, StoreAndDriveCommands)
         {{"program", "show", "Absent"}, 3, "^$", "No program named \"Absent\" is stored here."},
         {{"program", "build-json", "Absent"}, 3, "^$", "No program named"},
         {{"program", "create", "Promo", "--size", "288x972", work("files/photo.jpg")}, 3, "^$",
-            "Program Name is already taken, Please use a different name."},
+            "Program Name is already taken, please use a different name."},
         {{"program", "create", "Other", "--size", "288x972", work("files/none.jpg")}, 3, "^$", "no such file"},
-        {{"program", "export", "Promo", exported}, 0, "^$", "was sucessfully exported to"},
+        {{"program", "export", "Promo", exported}, 0, "^$", "was successfully exported to"},
         {{"program", "export", "Promo", work("absent")}, 3, "^$", "no such folder"},
         {{"program", "import", QString(exported + QStringLiteral("/Promo/Promo.vsn"))}, 3, "^$",
-            "The program with the same already exists."},
+            "A program with the same name already exists."},
         {{"program", "import", work("files/photo.jpg")}, 3, "^$", "The selected file is not a program file."},
-        {{"usb-export", "Promo", drive}, 0, "^$", "Program \"Promo\" was sucessfully exported to"},
+        {{"usb-export", "Promo", drive}, 0, "^$", "Program \"Promo\" was successfully exported to"},
         {{"usb-export", "Promo", work("files")}, 3, "^$", "Please select a target USB Drive"},
         {{"usb-network", "wifi", "Office", "12345678", drive}, 0, "^$",
-            "Network settings has been successfully written to Drive"},
+            "Network settings have been successfully written to drive"},
         {{"usb-network", "hotspot", "Floor", "12345678", work("absent")}, 3, "^$", "Please select a target USB Drive"},
         {{"drives"}, 0, "\\{\"label\":\"[^\"]*\",\"root\":\"[^\"]*/usb\"\\}\n$", ""},
         {{"groups"}, 0, R"(^\{.*"model":"Group","name":"Entrance",.*"sn":"G20240218_07_30_00",.*\}\n$)", ""},
         {{"group", "remove", "G20240218_07_30_00"}, 0, "^$", ""},
         {{"group", "remove", "G20240218_07_30_00"}, 3, "^$", "is stored here"},
         {{"groups"}, 0, "^$", ""},
-        {{"program", "remove", "Promo"}, 0, "^$", "Program deleted sucessfully!"},
+        {{"program", "remove", "Promo"}, 0, "^$", "Program deleted successfully!"},
         {{"program", "import", QString(exported + QStringLiteral("/Promo/Promo.vsn"))}, 0, "^$",
-            "Program imported sucessfully!"},
+            "Program imported successfully!"},
         {{"program", "remove", "Absent"}, 3, "^$", "No program named"},
     };
     for (const auto& c : cases) {
@@ -838,7 +838,7 @@ TEST_F(CliTest, ScheduleFilesAndTheClockCheck)
     const CliRun off = RunCli({QStringLiteral("schedule"), kLobby, QStringLiteral("set"), weekly});
     EXPECT_EQ(off.code, 0) << off.err.toStdString();
     EXPECT_TRUE(off.err.contains("Warning: the display's clock")) << off.err.toStdString();
-    EXPECT_TRUE(off.err.contains("Program Scheduled Sucessfully!"));
+    EXPECT_TRUE(off.err.contains("Program Scheduled Successfully!"));
     const QList<SimRequest> requests = received();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_TRUE(requests[1].body.contains(R"("limit_weekday": [true,false,true,false,true,false,false])"))

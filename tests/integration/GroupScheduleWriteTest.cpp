@@ -103,7 +103,7 @@ TEST_F(GroupScheduleWriteTest, EveryMemberGetsTheListInTurn)
     EXPECT_EQ(progress.steps,
         (std::vector<Step>{{33, "Setting schedules for Lobby"}, {66, "Setting schedules for Hall"},
             {99, "Setting schedules for Bar"},
-            {kProgressFinishedWithMessage, "Program Scheduled on 3 devices Sucessfully"}}));
+            {kProgressFinishedWithMessage, "Program Scheduled on 3 devices Successfully"}}));
     EXPECT_EQ(stepsBeforeDone, 3u) << "the results are heard before the last message";
     ASSERT_EQ(results.size(), 3u);
     for (const MemberScheduleResult& result : results)

@@ -320,9 +320,9 @@ TEST_F(GroupPanelTest, DismissResetsACascadesOffsetsUngroupSendsNothing)
         Lines expected;
     };
     const Case cases[] = {
-        {RecordCascade, QStringLiteral("Are you sure you want to  dismiss the cascade ?"),
+        {RecordCascade, QStringLiteral("Are you sure you want to dismiss the cascade?"),
             {R"(POST /lumaslab_api/api/set-offset {"x": 0, "y": 0})"}},
-        {RecordGroup, QStringLiteral("Are you sure you want to  ungroup ?"), {}},
+        {RecordGroup, QStringLiteral("Are you sure you want to ungroup?"), {}},
     };
     for (const Case& c : cases) {
         const std::string sn = storeGroup(c.kind, {"LXA", "LXB"});
@@ -336,7 +336,7 @@ TEST_F(GroupPanelTest, DismissResetsACascadesOffsetsUngroupSendsNothing)
         child<QPushButton>("dismissButton")->click();
         ASSERT_TRUE(WaitUntil([&] { return m_prompts.shown().size() == 3; }, 15000));
         EXPECT_EQ(m_prompts.shown()[1].text, c.question);
-        EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Operation complete successfully!"));
+        EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Operation completed successfully!"));
         EXPECT_EQ(LoadGroups().count(sn), 0u);
         const std::map<std::string, Lines> sent = writes();
         if (c.expected.empty()) {
@@ -413,7 +413,7 @@ TEST_F(GroupPanelTest, ScheduleIsReadFromAndWrittenToEveryMember)
         return int(QDialog::Rejected);
     };
     child<QPushButton>("scheduleButton")->click();
-    EXPECT_EQ(notice, QStringLiteral("The shcdules across the devices in this group are inconsistent."));
+    EXPECT_EQ(notice, QStringLiteral("The schedules across the devices in this group are inconsistent."));
     EXPECT_EQ(entries, 0u);
 
     // "Set Schedule" writes the (empty) list to every member; one member refuses and is named.
@@ -424,7 +424,7 @@ TEST_F(GroupPanelTest, ScheduleIsReadFromAndWrittenToEveryMember)
     };
     child<QPushButton>("scheduleButton")->click();
     EXPECT_TRUE(finalText.contains(QStringLiteral("Middle"))) << finalText.toStdString();
-    EXPECT_FALSE(finalText.contains(QStringLiteral("Program Scheduled on 3 devices Sucessfully")));
+    EXPECT_FALSE(finalText.contains(QStringLiteral("Program Scheduled on 3 devices Successfully")));
     std::map<std::string, int> writesTo;
     for (const SimRequest& request : m_sim->httpRequests()) {
         if (request.method == u"PUT" && request.path == u"/api/lanschedule")
@@ -434,10 +434,10 @@ TEST_F(GroupPanelTest, ScheduleIsReadFromAndWrittenToEveryMember)
 
     ASSERT_TRUE(m_sim->setFaults(QStringLiteral("192.168.77.11"), "{}"));
     child<QPushButton>("scheduleButton")->click();
-    EXPECT_EQ(finalText, QStringLiteral("Program Scheduled on 3 devices Sucessfully"));
+    EXPECT_EQ(finalText, QStringLiteral("Program Scheduled on 3 devices Successfully"));
     inEditor = {};
     child<QPushButton>("scheduleButton")->click();
-    EXPECT_EQ(notice, QStringLiteral("There is no program sheduled on the devices in this group."));
+    EXPECT_EQ(notice, QStringLiteral("There is no program scheduled on the devices in this group."));
 
     // A cascade whose leading display is offline declines.
     const std::string cascade = storeGroup(RecordCascade, {"LXA", "LXB"});

@@ -22,10 +22,10 @@ TEST(HelpCommandsTest, UpdateCheckJudgesTheReplyAsBytes)
         {"v3.10", "Info", "Your software is already the latest."},
         {"v3.5 \r\n", "Info", "Your software is already the latest."},
         {"v3.7", "Info",
-            "There is a new version available, latest version is v3.7 , would you like to navigate to Norvane website "
+            "There is a new version available, latest version is v3.7, would you like to go to the Norvane website "
             "to download the latest version?"},
-        {" \n\t\r ", "Error", "Cannot connect to the server, please try later."},
-        {"", "Error", "Cannot connect to the server, please try later."},
+        {" \n\t\r ", "Error", "Cannot connect to the server, please try again later."},
+        {"", "Error", "Cannot connect to the server, please try again later."},
     };
     qputenv("LUMASLAB_UPDATE_URL", "http://127.0.0.1:1");
     for (const Case& c : cases) {

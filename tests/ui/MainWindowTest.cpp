@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, ActivatingARowShowsItsPanelOrTheWarning)
 
     Q_EMIT m_list->itemActivated(m_list->topLevelItem(1), 0);
     EXPECT_EQ(m_prompts.lastCaption(), QStringLiteral("warning"));
-    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Glowpad is not supported by this version of software."));
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Glowpad is not supported by this version of the software."));
     EXPECT_EQ(m_window->visiblePanel(), CWinLumaslabDlg::Panel::Device) << "the panels stay as they are";
 
     Q_EMIT m_list->itemActivated(m_list->topLevelItem(2), 0);
@@ -341,7 +341,7 @@ TEST_F(MainWindowCommandsTest, GroupReplacesTheChosenDisplaysWithOneRow)
     select({QStringLiteral("LX2")});
     trigger("groupAction");
     EXPECT_EQ(m_prompts.lastText(),
-        QStringLiteral("Please select at least two devices from the device list (hold ctrl to select multiple "
+        QStringLiteral("Please select at least two devices from the device list (hold Ctrl to select multiple "
                        "devices) to make a group."));
     EXPECT_EQ(m_prompts.lastCaption(), QStringLiteral("Error"));
 
@@ -398,26 +398,27 @@ TEST_F(MainWindowCommandsTest, CascadeChecksTheChosenDisplays)
         QString text; // empty: the wizard opens
     };
     const QString atLeastTwo
-        = QStringLiteral("Please select at least 2 devices to cascade (hold ctrl to select multiple devices)");
+        = QStringLiteral("Please select at least 2 devices to cascade (hold Ctrl to select multiple devices)");
     const Case cases[] = {
         {{QStringLiteral("G1"), QStringLiteral("LX1")}, QStringLiteral("Lumaslab"), atLeastTwo},
         {{QStringLiteral("LX1"), QStringLiteral("LX2"), QStringLiteral("LX3"), QStringLiteral("LX4"),
              QStringLiteral("LX5"), QStringLiteral("LX6"), QStringLiteral("LX7")},
             QStringLiteral("Lumaslab"),
-            QStringLiteral("The maximum supported casecade setting up is 6 pieces. Please select no more than 6 "
+            QStringLiteral("A cascade supports at most 6 pieces. Please select no more than 6 "
                            "devices to cascade.")},
         {{QStringLiteral("LXM"), QStringLiteral("LX1")}, QStringLiteral("Error"),
             QStringLiteral("To use the cascade wizard, the devices need to be the same model. Your selected devices "
-                           "are different model:\n\n\tLX1 : LX-C1\n\tLXM : LX-A1\nPlease select the same models or "
+                           "are different models:\n\n\tLX1 : LX-C1\n\tLXM : LX-A1\nPlease select the same models or "
                            "make the cascade by setting the content offset in Advanced Settings manually!\n")},
         {{QStringLiteral("LX1"), QStringLiteral("LX2"), QStringLiteral("LX3"), QStringLiteral("LX4"),
              QStringLiteral("LX5"), QStringLiteral("LXS")},
             QStringLiteral("Error"),
-            QStringLiteral("To cascade 6 of 320 x 960 Lumaslabs, all Lumaslabs' canvas resolution need to be at least "
-                           "1920 x 960. Your selected devices' resolution are:\n\n\tLX1 : 1920 x 1080\n\tLX2 : 1920 x "
-                           "1080\n\tLX3 : 1920 x 1080\n\tLX4 : 1920 x 1080\n\tLX5 : 1920 x 1080\n\tLXS : 1600 x "
-                           "1080\n\nPlease restore the devices to factory default state then restart the cascade "
-                           "wizard.")},
+            QStringLiteral(
+                "To cascade 6 of 320 x 960 Lumaslabs, all Lumaslabs' canvas resolutions need to be at least "
+                "1920 x 960. Your selected devices' resolutions are:\n\n\tLX1 : 1920 x 1080\n\tLX2 : 1920 x "
+                "1080\n\tLX3 : 1920 x 1080\n\tLX4 : 1920 x 1080\n\tLX5 : 1920 x 1080\n\tLXS : 1600 x "
+                "1080\n\nPlease restore the devices to their factory default state, then restart the cascade "
+                "wizard.")},
         {{QStringLiteral("G1"), QStringLiteral("LX1"), QStringLiteral("LX2"), QStringLiteral("LX3"),
              QStringLiteral("LX4"), QStringLiteral("LX5"), QStringLiteral("LX6")},
             {}, {}},

@@ -78,8 +78,8 @@ TEST_F(NetworkUsbDriveDialogTest, WritesEitherModeAndStaysOpen)
         QByteArray("wifi.enabled = true\r\nwifi.ssid = Office\r\nwifi.pass = 12345678\r\n"
                    "is.wifi.p2p = false\r\nlan.enabled = false\r\nftp.service.enabled = true\r\n"));
     EXPECT_EQ(m_prompts.lastText(),
-        QStringLiteral("Network settings has been successfully written to Drive \"") + m_drive.path()
-            + QStringLiteral("\",\nplugging this USB drive to an Lumaslab will set its "
+        QStringLiteral("Network settings have been successfully written to drive \"") + m_drive.path()
+            + QStringLiteral("\",\nplugging this USB drive into a Lumaslab will set its "
                              "network to the specified settings."));
     EXPECT_TRUE(m_dialog->isVisible());
 

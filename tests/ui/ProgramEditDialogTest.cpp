@@ -323,7 +323,7 @@ TEST_F(ProgramEditDialogTest, RefusedNamesKeepTheDialogAndItsRows)
     EXPECT_TRUE(child<QPushButton>("saveButton")->isEnabled());
     const std::pair<const char*, const char*> refusals[] = {
         {"   ", "Program Name cannot be empty."},
-        {"Promo", "Program Name is already taken, Please use a different name."},
+        {"Promo", "Program Name is already taken, please use a different name."},
         {"a/b", "Program Name cannot contain any of these characters: \\ / : * ? \" < > |"},
     };
     for (const auto& [name, message] : refusals) {

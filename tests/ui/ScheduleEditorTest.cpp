@@ -110,7 +110,7 @@ TEST_F(ScheduleEditorTest, ShowsTheDisplaysScheduleAsListAndCalendar)
 TEST_F(ScheduleEditorTest, EmptyOrUnreadableScheduleIsSaidSo)
 {
     open();
-    EXPECT_EQ(notice(), QStringLiteral("There is no program sheduled on current device"));
+    EXPECT_EQ(notice(), QStringLiteral("There is no program scheduled on the current device."));
     m_dialog.reset();
 
     setFaults(R"({"status":503,"paths":["/api/lanschedule.json"]})");
@@ -161,7 +161,7 @@ TEST_F(ScheduleEditorTest, AddChecksTheEntryAndDeleteAsksFirst)
     find<QTreeWidget>("scheduleList")->topLevelItem(0)->setSelected(true);
     m_prompts.answerNext(UserPrompts::Answer::No);
     find<QPushButton>("deleteButton")->click();
-    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Are you sure to delete 1 item(s)?"));
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Are you sure you want to delete 1 item(s)?"));
     EXPECT_EQ(m_dialog->schedule().size(), 1u);
     m_prompts.answerNext(UserPrompts::Answer::Yes);
     find<QPushButton>("deleteButton")->click();
@@ -220,7 +220,7 @@ TEST_F(ScheduleEditorTest, SetScheduleAsksWhenTheClocksDifferByMoreThanAMinute)
             EXPECT_EQ(m_prompts.shown()[0].caption, QStringLiteral("Warning"));
             EXPECT_TRUE(scheduleWrites().empty()) << "No keeps the display's schedule";
         } else {
-            EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Scheduled Sucessfully!"));
+            EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Scheduled Successfully!"));
             EXPECT_EQ(scheduleWrites().size(), 1u);
         }
         EXPECT_TRUE(find<QPushButton>("setScheduleButton")->isEnabled());
@@ -249,7 +249,7 @@ TEST_F(ScheduleEditorTest, SetScheduleAsksWhenTheClocksDifferByMoreThanAMinute)
     m_prompts.clear();
     find<QPushButton>("setScheduleButton")->click();
     ASSERT_TRUE(WaitUntil([&] { return !m_prompts.shown().empty(); }, 15000));
-    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Schedulling Failed!"));
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Scheduling Failed!"));
 }
 
 // A display too slow to tell its schedule, then silent, then answering again: nothing can be added to or
@@ -278,7 +278,7 @@ TEST_F(ScheduleEditorTest, UnknownScheduleIsReadOnceTheDisplayAnswersAndNeverWri
     m_prompts.clear();
     find<QPushButton>("setScheduleButton")->click();
     ASSERT_TRUE(WaitUntil([&] { return !m_prompts.shown().empty(); }, 15000));
-    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Scheduled Sucessfully!"));
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Scheduled Successfully!"));
     const std::vector<std::string> written = scheduleWrites();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_NE(written[0].find("Spring Sale"), std::string::npos) << written[0];
@@ -304,8 +304,9 @@ TEST_F(ScheduleEditorTest, RepeatingAndKeptEntriesGoBackAsTheyWereRead)
     m_prompts.clear();
     find<QPushButton>("setScheduleButton")->click();
     ASSERT_TRUE(WaitUntil([&] { return !m_prompts.shown().empty(); }, 15000));
-    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Scheduled Sucessfully!"));
-    EXPECT_EQ(scheduleWrites(), std::vector<std::string>{kWriteSchedule + Fixture("weekly-schedule-written.txt").toStdString()});
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Scheduled Successfully!"));
+    EXPECT_EQ(scheduleWrites(),
+        std::vector<std::string>{kWriteSchedule + Fixture("weekly-schedule-written.txt").toStdString()});
 }
 
 // A schedule longer than a reply may be is never written: it could not be read back.
@@ -373,7 +374,7 @@ TEST(ScheduleEditorGroupTest, SimulatedMembersKeepTheWrittenSchedule)
     prompts.answerNext(UserPrompts::Answer::Yes);
     editor.findChild<QPushButton*>(QStringLiteral("deleteButton"))->click();
     editor.findChild<QPushButton*>(QStringLiteral("setScheduleButton"))->click();
-    EXPECT_EQ(finalText, QStringLiteral("Program Scheduled on 2 devices Sucessfully"));
+    EXPECT_EQ(finalText, QStringLiteral("Program Scheduled on 2 devices Successfully"));
     for (const auto& [key, record] : devices)
         EXPECT_TRUE(record.schedules.empty()) << record.sn;
 }

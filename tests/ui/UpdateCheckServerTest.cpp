@@ -18,11 +18,11 @@ TEST(UpdateCheckServerTest, RepliesOfTheServiceGiveTheirMessages)
     const Case cases[] = {
         {"v3.6\n", "Your software is already the latest.", UserPrompts::Buttons::Ok},
         {"v3.7",
-            "There is a new version available, latest version is v3.7 , would you like to navigate to Norvane "
+            "There is a new version available, latest version is v3.7, would you like to go to the Norvane "
             "website to download the latest version?",
             UserPrompts::Buttons::YesNo},
         {"v3.10", "Your software is already the latest.", UserPrompts::Buttons::Ok},
-        {" \r\n\t", "Cannot connect to the server, please try later.", UserPrompts::Buttons::Ok},
+        {" \r\n\t", "Cannot connect to the server, please try again later.", UserPrompts::Buttons::Ok},
     };
     for (const Case& c : cases) {
         RawServer server(RawServer::Answer(c.reply));

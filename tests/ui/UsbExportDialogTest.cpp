@@ -158,7 +158,7 @@ TEST_F(UsbExportDialogTest, WritesTheLayoutThePlayerReadsAndEndsWithOk)
         auto dialog = open(programName);
         ASSERT_TRUE(exportTo(*dialog, 1));
         EXPECT_EQ(m_prompts.lastText(),
-            QStringLiteral("Program \"") + programName + QStringLiteral("\" was sucessfully exported to ") + drive);
+            QStringLiteral("Program \"") + programName + QStringLiteral("\" was successfully exported to ") + drive);
         EXPECT_EQ(m_prompts.lastCaption(), QStringLiteral("Lumaslab"));
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
 

@@ -47,8 +47,8 @@ TEST_F(NetworkUsbWriteTest, ChecksThenWritesToTheDriveRoot)
     EXPECT_EQ(written.outcome, NetworkUsbOutcome::Written);
     EXPECT_EQ(written.path, path(QStringLiteral("E/config.txt")));
     EXPECT_EQ(written.message.toStdString(),
-        "Network settings has been successfully written to Drive \"" + drive.toStdString()
-            + "\",\nplugging this USB drive to an Lumaslab will set its network to the specified settings.");
+        "Network settings have been successfully written to drive \"" + drive.toStdString()
+            + "\",\nplugging this USB drive into a Lumaslab will set its network to the specified settings.");
     EXPECT_EQ(ReadFile(written.path).split('\n').size(), 7) << "six lines, each ended";
     EXPECT_TRUE(ReadFile(written.path).contains("wifi.ssid = Office\r\n"));
 

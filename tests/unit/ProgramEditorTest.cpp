@@ -172,9 +172,9 @@ TEST_F(ProgramEditorTest, NameChecksShowTheirMessageAndWriteNothing)
     };
     const Case cases[] = {
         {" \t ", "", ProgramEditOutcome::EmptyName, "Program Name cannot be empty."},
-        {"Taken", "", ProgramEditOutcome::NameTaken, "Program Name is already taken, Please use a different name."},
+        {"Taken", "", ProgramEditOutcome::NameTaken, "Program Name is already taken, please use a different name."},
         {"Taken", "Other", ProgramEditOutcome::NameTaken,
-            "Program Name is already taken, Please use a different name."},
+            "Program Name is already taken, please use a different name."},
         {"../x", "", ProgramEditOutcome::UnsafeName,
             "Program Name cannot contain any of these characters: \\ / : * ? \" < > |"},
         {"a|b", "a|b", ProgramEditOutcome::UnsafeName,

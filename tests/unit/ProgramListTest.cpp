@@ -88,16 +88,16 @@ TEST_F(ProgramImportExportTest, ImportChecksAndTheirMessages)
         {"a/NotJson.vsn", "<xml/>", ImportOutcome::NotProgramFile, "The selected file is not a program file."},
         {"a/Deep.vsn", deep.c_str(), ImportOutcome::NotProgramFile, "The selected file is not a program file."},
         {"b/NoPrograms.vsn", "{}", ImportOutcome::EmptyOrInvalid,
-            "The selected program file is empty or in invalid format."},
+            "The selected program file is empty or in an invalid format."},
         {"c/NoPages.vsn", R"({"Programs":{"Program":{"Pages":[]}}})", ImportOutcome::EmptyOrInvalid,
-            "The selected program file is empty or in invalid format."},
+            "The selected program file is empty or in an invalid format."},
         {"d/PagesObject.vsn", R"({"Programs":{"Program":{"Pages":{"Name":"x"}}}})", ImportOutcome::EmptyOrInvalid,
-            "The selected program file is empty or in invalid format."},
+            "The selected program file is empty or in an invalid format."},
         {"e/NoName.vsn", R"({"Programs":{"Program":{"Pages":[{}]}}})", ImportOutcome::NoPageName,
-            "The selected program file is in invalid format."},
+            "The selected program file is in an invalid format."},
         {"f/EmptyName.vsn", R"({"Programs":{"Program":{"Pages":[{"Name":""}]}}})", ImportOutcome::NoPageName,
-            "The selected program file is in invalid format."},
-        {"g/Existing.vsn", valid, ImportOutcome::AlreadyExists, "The program with the same already exists."},
+            "The selected program file is in an invalid format."},
+        {"g/Existing.vsn", valid, ImportOutcome::AlreadyExists, "A program with the same name already exists."},
         {"h/Fine.vsn", valid, ImportOutcome::Imported, ""},
     };
     for (const Case& c : cases) {
@@ -134,7 +134,7 @@ TEST_F(ProgramImportExportTest, ExportedFolderImportsAgainItemByItem)
     const ExportResult exported = ExportProgram(QStringLiteral("Promo"), path(QStringLiteral("out")));
     ASSERT_TRUE(exported.exported);
     EXPECT_EQ(exported.target, path(QStringLiteral("out/Promo")));
-    EXPECT_EQ(exported.message, QStringLiteral("Program \"Promo\" was sucessfully exported to ") + exported.target);
+    EXPECT_EQ(exported.message, QStringLiteral("Program \"Promo\" was successfully exported to ") + exported.target);
     EXPECT_EQ(Snapshot(exported.target).size(), 4u);
     EXPECT_EQ(ReadFile(path(QStringLiteral("out/Promo/assets/c.mp4"))), "video");
     EXPECT_FALSE(ExportProgram(QStringLiteral("Missing"), path(QStringLiteral("out"))).exported);
@@ -142,7 +142,7 @@ TEST_F(ProgramImportExportTest, ExportedFolderImportsAgainItemByItem)
     ASSERT_TRUE(RemoveProgram(QStringLiteral("Promo")));
     const ImportResult imported = ImportProgramFile(path(QStringLiteral("out/Promo/Promo.vsn")));
     EXPECT_EQ(imported.outcome, ImportOutcome::Imported);
-    EXPECT_EQ(imported.message, u"Program imported sucessfully!");
+    EXPECT_EQ(imported.message, u"Program imported successfully!");
     const ProgramRecord after = FindProgram(QStringLiteral("Promo"));
     EXPECT_EQ(after.resolution, "696 x 1044");
     EXPECT_EQ(after.width, 696);

@@ -213,15 +213,15 @@ TEST(ScheduleCalendarTest, MembersAgreeOrTheGroupShowsNothing)
         bool group, inconsistent, empty;
         const char* notice;
     } notices[] = {
-        {true, true, true, "The shcdules across the devices in this group are inconsistent."},
-        {true, false, true, "There is no program sheduled on the devices in this group."},
-        {false, false, true, "There is no program sheduled on current device"},
+        {true, true, true, "The schedules across the devices in this group are inconsistent."},
+        {true, false, true, "There is no program scheduled on the devices in this group."},
+        {false, false, true, "There is no program scheduled on the current device."},
         {true, false, false, ""},
         {false, false, false, ""},
     };
     for (const auto& n : notices)
         EXPECT_EQ(ScheduleNotice(n.group, n.inconsistent, n.empty).toStdString(), n.notice);
-    EXPECT_EQ(GroupScheduleHeading(), u"Below shedule(s) apply to all devices in the group");
+    EXPECT_EQ(GroupScheduleHeading(), u"The schedules below apply to all devices in the group");
 }
 
 TEST(ScheduleCalendarTest, NewEntriesStartOnTheHourOrHalfHourAfterNinetyMinutes)
@@ -298,7 +298,7 @@ TEST(ScheduleCalendarTest, TheGroupWriteSaysWhichMembersDidNotTakeIt)
         const char* text;
     } cases[] = {
         {{Member("Lobby", "LX1", true), Member("Hall", "LX2", true), Member("Bar", "LX3", true)},
-            "Program Scheduled on 3 devices Sucessfully"},
+            "Program Scheduled on 3 devices Successfully"},
         {{Member("Lobby", "LX1", true), Member("Hall", "LX2", false), Member("Bar", "LX3", true)},
             "Program Scheduled on 2 of 3 devices. These did not take it: Hall (LX2)."},
         {{Member("Lobby", "LX1", false), Member("", "LX2", false)},

@@ -163,8 +163,8 @@ TEST(ScheduleFileTest, ClockCheckAllowsSixtySeconds)
     };
     for (const auto& [reply, expected] : cases)
         EXPECT_EQ(CheckDisplayClock(reply, now), expected) << reply;
-    EXPECT_EQ(ScheduleSetMessage(true), u"Program Scheduled Sucessfully!");
-    EXPECT_EQ(ScheduleSetMessage(false), u"Program Schedulling Failed!");
+    EXPECT_EQ(ScheduleSetMessage(true), u"Program Scheduled Successfully!");
+    EXPECT_EQ(ScheduleSetMessage(false), u"Program Scheduling Failed!");
 }
 
 } // namespace

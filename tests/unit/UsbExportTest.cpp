@@ -22,7 +22,7 @@ TEST_F(UsbExportTest, LayoutOnTheDrive)
     put(QStringLiteral("E/other.txt"), "left alone");
     const UsbExportResult result = ExportProgramToUsb(QStringLiteral("Promo"), drive());
     EXPECT_EQ(result.outcome, UsbExportOutcome::Exported);
-    EXPECT_EQ(result.message, QStringLiteral("Program \"Promo\" was sucessfully exported to ") + drive());
+    EXPECT_EQ(result.message, QStringLiteral("Program \"Promo\" was successfully exported to ") + drive());
 
     const auto files = Snapshot(drive());
     ASSERT_EQ(files.size(), 5u);

@@ -56,8 +56,8 @@ QString NetworkUsbMessage(NetworkUsbOutcome outcome, const QString& driveRoot)
 {
     switch (outcome) {
     case NetworkUsbOutcome::Written:
-        return QStringLiteral("Network settings has been successfully written to Drive \"") + driveRoot
-            + QStringLiteral("\",\nplugging this USB drive to an Lumaslab will set its network to the specified "
+        return QStringLiteral("Network settings have been successfully written to drive \"") + driveRoot
+            + QStringLiteral("\",\nplugging this USB drive into a Lumaslab will set its network to the specified "
                              "settings.");
     case NetworkUsbOutcome::MissingInput:
         return QStringLiteral("Please enter SSID and Password");

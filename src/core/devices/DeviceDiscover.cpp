@@ -170,7 +170,7 @@ DeviceDiscover::~DeviceDiscover()
 
 void DeviceDiscover::start()
 {
-    LogInfo("Starting the thread to deiscover devices");
+    LogInfo("Starting the thread to discover devices");
     m_thread = std::thread([this] { threadLoop(); });
 }
 
@@ -231,7 +231,7 @@ void DeviceDiscover::DiscoveryRound()
     socket.enableBroadcast();
     socket.setReceiveBuffer(kReceiveBufferBytes);
     for (const std::uint32_t broadcast : broadcasts) {
-        LogTrace("Sending braodcast message to 0x", HexAddressText(broadcast));
+        LogTrace("Sending broadcast message to 0x", HexAddressText(broadcast));
         socket.sendTo(broadcast, m_port, DiscoveryRequest);
     }
 
@@ -427,7 +427,7 @@ void DeviceDiscover::heardFrom(const std::string& key, const std::string& ip, co
     entry.missingHeartBeatCount = 0;
     entry.action = ActionFound;
     if (connectionType == ConnectionUsb) {
-        LogDebug("USB connected device, nofitying immediately: ", key, " device SN: ", entry.sn);
+        LogDebug("USB connected device, notifying immediately: ", key, " device SN: ", entry.sn);
         m_services.notify(entry);
         entry.notified = 1;
     }
@@ -477,7 +477,7 @@ void DeviceDiscover::FinishRound()
 {
     for (auto& [serial, entry] : m_table) {
         if (entry.action == ActionFound && entry.notified != 1) {
-            LogDebug("Notifing found ", serial, " device SN: ", entry.sn);
+            LogDebug("Notifying found ", serial, " device SN: ", entry.sn);
             m_services.notify(entry);
         }
     }
@@ -499,10 +499,10 @@ void DeviceDiscover::FinishRound()
         if (alive[i]) {
             entry.action = ActionFound;
             entry.missingHeartBeatCount = 0;
-            LogDebug("Checked alive, Notifing found ", serial, " device SN: ", entry.sn);
+            LogDebug("Checked alive, Notifying found ", serial, " device SN: ", entry.sn);
         } else {
             entry.action = ActionLost;
-            LogDebug("Notifing lost ", serial, " device SN: ", entry.sn);
+            LogDebug("Notifying lost ", serial, " device SN: ", entry.sn);
         }
         m_services.notify(entry);
     }

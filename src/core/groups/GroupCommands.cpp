@@ -67,7 +67,7 @@ std::optional<SelectionRefusal> CheckGroupSelection(const std::vector<DeviceItem
     if (displays.size() >= 2)
         return std::nullopt;
     return SelectionRefusal{QStringLiteral("Error"),
-        QStringLiteral("Please select at least two devices from the device list (hold ctrl to select multiple "
+        QStringLiteral("Please select at least two devices from the device list (hold Ctrl to select multiple "
                        "devices) to make a group.")};
 }
 
@@ -77,11 +77,11 @@ std::optional<SelectionRefusal> CheckCascadeSelection(const std::vector<DeviceIt
     const int count = static_cast<int>(displays.size());
     if (count < 2) {
         return SelectionRefusal{QStringLiteral("Lumaslab"),
-            QStringLiteral("Please select at least 2 devices to cascade (hold ctrl to select multiple devices)")};
+            QStringLiteral("Please select at least 2 devices to cascade (hold Ctrl to select multiple devices)")};
     }
     if (count > kCascadeMaxDisplays) {
         return SelectionRefusal{QStringLiteral("Lumaslab"),
-            QStringLiteral("The maximum supported casecade setting up is 6 pieces. Please select no more than 6 "
+            QStringLiteral("A cascade supports at most 6 pieces. Please select no more than 6 "
                            "devices to cascade.")};
     }
     const auto reference = std::find_if(
@@ -92,7 +92,7 @@ std::optional<SelectionRefusal> CheckCascadeSelection(const std::vector<DeviceIt
 
     if (std::any_of(displays.begin(), displays.end(), [&](const DeviceItem& d) { return d.model != model; })) {
         QString text = QStringLiteral("To use the cascade wizard, the devices need to be the same model. Your selected "
-                                      "devices are different model:\n");
+                                      "devices are different models:\n");
         for (const DeviceItem& display : displays)
             text += QStringLiteral("\n\t") + QString::fromStdString(display.sn) + QStringLiteral(" : ")
                 + QString::fromStdString(display.model);
@@ -104,20 +104,21 @@ std::optional<SelectionRefusal> CheckCascadeSelection(const std::vector<DeviceIt
         return display.canvasWidth < count * width || display.canvasHeight < height;
     });
     if (tooSmall) {
-        QString text = QStringLiteral("To cascade %1 of %2 x %3 Lumaslabs, all Lumaslabs' canvas resolution need to be "
-                                      "at least %4 x %5. ")
-                           .arg(count)
-                           .arg(width)
-                           .arg(height)
-                           .arg(count * width)
-                           .arg(height);
-        text += QStringLiteral("Your selected devices' resolution are:\n\n");
+        QString text
+            = QStringLiteral("To cascade %1 of %2 x %3 Lumaslabs, all Lumaslabs' canvas resolutions need to be "
+                             "at least %4 x %5. ")
+                  .arg(count)
+                  .arg(width)
+                  .arg(height)
+                  .arg(count * width)
+                  .arg(height);
+        text += QStringLiteral("Your selected devices' resolutions are:\n\n");
         for (const DeviceItem& display : displays) {
             text += QStringLiteral("\t") + QString::fromStdString(display.sn)
                 + QStringLiteral(" : %1 x %2\n").arg(display.canvasWidth).arg(display.canvasHeight);
         }
-        text
-            += QStringLiteral("\nPlease restore the devices to factory default state then restart the cascade wizard.");
+        text += QStringLiteral(
+            "\nPlease restore the devices to their factory default state, then restart the cascade wizard.");
         return SelectionRefusal{QStringLiteral("Error"), text};
     }
     return std::nullopt;
@@ -141,12 +142,12 @@ QString LeaderOfflineText()
 QString DismissQuestion(bool cascade)
 {
     return QStringLiteral("Are you sure you want to ")
-        + (cascade ? QStringLiteral(" dismiss the cascade ?") : QStringLiteral(" ungroup ?"));
+        + (cascade ? QStringLiteral("dismiss the cascade?") : QStringLiteral("ungroup?"));
 }
 
 QString OperationCompleteText()
 {
-    return QStringLiteral("Operation complete successfully!");
+    return QStringLiteral("Operation completed successfully!");
 }
 
 GroupItem NewGroup(const std::string& name, std::vector<DeviceItem> members,

@@ -47,8 +47,8 @@ std::optional<SelectionRefusal> CheckCascadeSelection(const std::vector<DeviceIt
 QString DefaultGroupName(); // "New Group"
 QString GroupCreatedText(); // "Group created successfully!"
 QString LeaderOfflineText(); // "The leading Lumaslab is offline." (caption "Warning")
-QString DismissQuestion(bool cascade); // "Are you sure you want to  dismiss the cascade ?" / "…  ungroup ?"
-QString OperationCompleteText(); // "Operation complete successfully!"
+QString DismissQuestion(bool cascade); // "Are you sure you want to dismiss the cascade?" / "… ungroup?"
+QString OperationCompleteText(); // "Operation completed successfully!"
 
 // A new group of these displays in this order, or a cascade of them left to right named "Cascade N" (N the
 // number of stored records plus one). The sn is the creation time ("G…"/"C…"); when a stored record has it

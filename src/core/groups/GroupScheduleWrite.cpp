@@ -59,7 +59,7 @@ QString GroupScheduleResultText(const std::vector<MemberScheduleResult>& results
     }
     const qsizetype count = static_cast<qsizetype>(results.size());
     if (failed.isEmpty())
-        return QStringLiteral("Program Scheduled on %1 devices Sucessfully").arg(count);
+        return QStringLiteral("Program Scheduled on %1 devices Successfully").arg(count);
     return QStringLiteral("Program Scheduled on %1 of %2 devices. These did not take it: %3.")
         .arg(count - failed.size())
         .arg(count)

@@ -24,7 +24,7 @@ struct MemberScheduleResult {
 // `progress(percent, text)` before each member: (i × 99 + 99) / n and "Setting schedules for <name>".
 std::vector<MemberScheduleResult> WriteGroupSchedule(const std::vector<DeviceItem>& members,
     const std::vector<ScheduleItem>& items, const std::function<void(int percent, const QString& text)>& progress);
-// "Program Scheduled on 3 devices Sucessfully" when every member took it; otherwise how many did and which
+// "Program Scheduled on 3 devices Successfully" when every member took it; otherwise how many did and which
 // did not, with why for a member that was not reached.
 QString GroupScheduleResultText(const std::vector<MemberScheduleResult>& results);
 // The group write behind the progress dialog: each member's serial number is confirmed at its address first

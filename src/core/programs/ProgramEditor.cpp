@@ -60,7 +60,7 @@ QString ProgramEditMessage(ProgramEditOutcome outcome)
                               "letters and other scripts take two to four bytes each).")
             .arg(kMostProgramNameBytes);
     case ProgramEditOutcome::NameTaken:
-        return QStringLiteral("Program Name is already taken, Please use a different name.");
+        return QStringLiteral("Program Name is already taken, please use a different name.");
     case ProgramEditOutcome::WriteFailed:
         return QStringLiteral("The program could not be saved.");
     case ProgramEditOutcome::AssetNotStored:

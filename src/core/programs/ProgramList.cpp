@@ -92,12 +92,13 @@ bool ParseResolutionText(const QString& resolution, int& width, int& height)
 
 QString CannotEditDeviceProgramMessage()
 {
-    return QStringLiteral("This program is on the device and there is no image/video on this computer. cannot edit.");
+    return QStringLiteral(
+        "This program is on the device and there is no image/video on this computer, so it cannot be edited.");
 }
 
 QString ProgramDeletedMessage()
 {
-    return QStringLiteral("Program deleted sucessfully!");
+    return QStringLiteral("Program deleted successfully!");
 }
 
 QString DeleteProgramQuestion(const QString& name, bool here, const QString& displayName)
@@ -118,22 +119,22 @@ QString ProgramUploadedMessage()
 
 QString ProgramExportedMessage(const QString& name, const QString& where)
 {
-    return QStringLiteral("Program \"") + name + QStringLiteral("\" was sucessfully exported to ") + where;
+    return QStringLiteral("Program \"") + name + QStringLiteral("\" was successfully exported to ") + where;
 }
 
 QString ImportMessage(ImportOutcome outcome)
 {
     switch (outcome) {
     case ImportOutcome::Imported:
-        return QStringLiteral("Program imported sucessfully!");
+        return QStringLiteral("Program imported successfully!");
     case ImportOutcome::NotProgramFile:
         return QStringLiteral("The selected file is not a program file.");
     case ImportOutcome::EmptyOrInvalid:
-        return QStringLiteral("The selected program file is empty or in invalid format.");
+        return QStringLiteral("The selected program file is empty or in an invalid format.");
     case ImportOutcome::NoPageName:
-        return QStringLiteral("The selected program file is in invalid format.");
+        return QStringLiteral("The selected program file is in an invalid format.");
     case ImportOutcome::AlreadyExists:
-        return QStringLiteral("The program with the same already exists.");
+        return QStringLiteral("A program with the same name already exists.");
     case ImportOutcome::UnsafeName:
         return ProgramEditMessage(ProgramEditOutcome::UnsafeName);
     case ImportOutcome::NameTooLong:

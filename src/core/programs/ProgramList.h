@@ -40,7 +40,7 @@ QString ProgramDeletedMessage();
 // of that name (not empty), or both.
 QString DeleteProgramQuestion(const QString& name, bool here, const QString& displayName);
 QString ProgramUploadedMessage();
-// "Program \"N\" was sucessfully exported to <where>", after an export to a folder or a USB drive.
+// "Program \"N\" was successfully exported to <where>", after an export to a folder or a USB drive.
 QString ProgramExportedMessage(const QString& name, const QString& where);
 
 enum class ImportOutcome {

@@ -185,16 +185,16 @@ GroupSchedule CombineMemberSchedules(const std::vector<std::vector<ScheduleItem>
 QString ScheduleNotice(bool group, bool inconsistent, bool empty)
 {
     if (inconsistent)
-        return QStringLiteral("The shcdules across the devices in this group are inconsistent.");
+        return QStringLiteral("The schedules across the devices in this group are inconsistent.");
     if (!empty)
         return {};
-    return group ? QStringLiteral("There is no program sheduled on the devices in this group.")
-                 : QStringLiteral("There is no program sheduled on current device");
+    return group ? QStringLiteral("There is no program scheduled on the devices in this group.")
+                 : QStringLiteral("There is no program scheduled on the current device.");
 }
 
 QString GroupScheduleHeading()
 {
-    return QStringLiteral("Below shedule(s) apply to all devices in the group");
+    return QStringLiteral("The schedules below apply to all devices in the group");
 }
 
 QDateTime DefaultScheduleStart(const QDateTime& now)

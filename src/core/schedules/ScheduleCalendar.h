@@ -67,7 +67,7 @@ GroupSchedule CombineMemberSchedules(const std::vector<std::vector<ScheduleItem>
 
 // The editor's notice at its first fill; empty when the list is to be shown.
 QString ScheduleNotice(bool group, bool inconsistent, bool empty);
-// "Below shedule(s) apply to all devices in the group"
+// "The schedules below apply to all devices in the group"
 QString GroupScheduleHeading();
 
 // The add dialog's start: now + 90 minutes on the clock's face, seconds 0, minutes 0 when they were 30 or

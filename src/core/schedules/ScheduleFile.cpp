@@ -191,7 +191,7 @@ DisplayClockCheck CheckDisplayClock(std::string_view rtcReply, const AutomationD
 
 QString ScheduleSetMessage(bool succeeded)
 {
-    return succeeded ? QStringLiteral("Program Scheduled Sucessfully!") : QStringLiteral("Program Schedulling Failed!");
+    return succeeded ? QStringLiteral("Program Scheduled Successfully!") : QStringLiteral("Program Scheduling Failed!");
 }
 
 QString ScheduleClockQuestion()

@@ -50,6 +50,6 @@ enum class DisplayClockCheck { Agrees, Differs, Unknown };
 DisplayClockCheck CheckDisplayClock(std::string_view rtcReply, const AutomationDate& now);
 
 // The texts of "Set Schedule" on one display.
-QString ScheduleSetMessage(bool succeeded); // "Program Scheduled Sucessfully!" / "Program Schedulling Failed!"
+QString ScheduleSetMessage(bool succeeded); // "Program Scheduled Successfully!" / "Program Scheduling Failed!"
 QString ScheduleClockQuestion(); // the "Warning" question asked when the clocks differ
 QString ScheduleClockUnreadQuestion(); // the one asked when the display's clock could not be read

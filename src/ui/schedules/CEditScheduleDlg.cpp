@@ -241,8 +241,8 @@ void CEditScheduleDlg::deleteEntries()
             UserPrompts::Buttons::Ok, UserPrompts::Icon::Warning);
         return;
     }
-    if (!m_prompts.askYesNo(
-            this, QStringLiteral("Lumaslab"), QStringLiteral("Are you sure to delete %1 item(s)?").arg(rows.size())))
+    if (!m_prompts.askYesNo(this, QStringLiteral("Lumaslab"),
+            QStringLiteral("Are you sure you want to delete %1 item(s)?").arg(rows.size())))
         return;
     std::sort(rows.rbegin(), rows.rend());
     for (const int row : rows) {
@@ -293,8 +293,9 @@ void CEditScheduleDlg::writeToDisplay()
     queue->post(
         this, [](CTerminalInterfaceEx& device) { return device.GetRtc(); },
         [this, queue](const std::string& reply, bool answered) {
-            const QString question = ClockQuestion(
-                answered ? CheckDisplayClock(reply, AutomationDate::fromDateTime(m_clock.now())) : DisplayClockCheck::Unknown);
+            const QString question
+                = ClockQuestion(answered ? CheckDisplayClock(reply, AutomationDate::fromDateTime(m_clock.now()))
+                                         : DisplayClockCheck::Unknown);
             if (!question.isEmpty()
                 && m_prompts.message(this, QStringLiteral("Warning"), question, UserPrompts::Buttons::YesNo,
                        UserPrompts::Icon::Warning)

@@ -398,7 +398,7 @@ void CWinLumaslabDlg::handleDeviceNotice(const std::string& text)
     if (record.action != ActionLost) {
         if (existing < 0)
             addRow(m_ui->deviceList->topLevelItemCount(), key, record.type);
-        LogDebug("updting device info ", sn);
+        LogDebug("updating device info ", sn);
         QTreeWidgetItem* item
             = m_ui->deviceList->topLevelItem(existing < 0 ? m_ui->deviceList->topLevelItemCount() - 1 : existing);
         item->setText(kNameColumn, ToWide(record.name));
@@ -505,8 +505,8 @@ void CWinLumaslabDlg::activateRow(QTreeWidgetItem* item)
     }
     DeviceItem& record = m_devices[sn];
     if (!record.model.starts_with("LX")) {
-        m_services.prompts.warning(
-            this, QStringLiteral("warning"), QStringLiteral("Glowpad is not supported by this version of software."));
+        m_services.prompts.warning(this, QStringLiteral("warning"),
+            QStringLiteral("Glowpad is not supported by this version of the software."));
         // The panel still shows the display chosen before, and so does the list.
         showSelection();
         return;

@@ -15,7 +15,7 @@ void RunUpdateCheck(QWidget* parent, UserPrompts& prompts, DesktopActions& deskt
     switch (result.verdict) {
     case UpdateVerdict::CannotConnect:
         prompts.error(
-            parent, QStringLiteral("Error"), QStringLiteral("Cannot connect to the server, please try later."));
+            parent, QStringLiteral("Error"), QStringLiteral("Cannot connect to the server, please try again later."));
         return;
     case UpdateVerdict::AlreadyLatest:
         prompts.info(parent, QStringLiteral("Info"), QStringLiteral("Your software is already the latest."));
@@ -23,7 +23,7 @@ void RunUpdateCheck(QWidget* parent, UserPrompts& prompts, DesktopActions& deskt
     case UpdateVerdict::NewerAvailable: {
         const QString text = QStringLiteral("There is a new version available, latest version is ")
             + QString::fromStdString(result.latestVersion)
-            + QStringLiteral(" , would you like to navigate to Norvane website to download the latest version?");
+            + QStringLiteral(", would you like to go to the Norvane website to download the latest version?");
         if (prompts.askYesNo(parent, QStringLiteral("Info"), text))
             OpenAddress(parent, prompts, desktop, DownloadUrl());
         return;
