@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
@@ -417,7 +418,8 @@ TEST_F(GroupPanelTest, ScheduleIsReadFromAndWrittenToEveryMember)
     EXPECT_EQ(entries, 0u);
 
     // "Set Schedule" writes the (empty) list to every member; one member refuses and is named.
-    ASSERT_TRUE(m_sim->setFaults(QStringLiteral("192.168.77.11"), R"({"status":503,"paths":["/api/lanschedule"]})"));
+    ASSERT_TRUE(m_sim->setFaults(
+        QStringLiteral("192.168.77.11"), R"({"status":503,"paths":["/api/lanschedule"],"methods":["PUT"]})"));
     m_sim->clearRequests();
     inEditor = [](CEditScheduleDlg& editor) {
         editor.findChild<QPushButton*>(QStringLiteral("setScheduleButton"))->click();
@@ -446,6 +448,64 @@ TEST_F(GroupPanelTest, ScheduleIsReadFromAndWrittenToEveryMember)
     m_prompts.clear();
     child<QPushButton>("scheduleButton")->click();
     EXPECT_EQ(m_prompts.lastText(), QStringLiteral("The leading Lumaslab is offline."));
+}
+
+// A member whose schedule could not be read is not taken for one with no entries: the group's list is the
+// one the others told, "Set Schedule" writes it to them only, and the silent member keeps its own entries.
+TEST_F(GroupPanelTest, ScheduleOfAMemberThatWasNotReadIsNeverOverwritten)
+{
+    const std::string group = storeGroup(RecordGroup, {"LXA", "LXB", "LXC"});
+    ScheduleItem entry;
+    entry.start = AutomationDate::fromParts(2030, 1, 8, 10, 30);
+    entry.end = AutomationDate::fromParts(2030, 1, 8, 12, 15);
+    entry.program = "Spring";
+    entry.until = AutomationDate::fromParts(1899, 12, 30);
+    for (const char* sn : {"LXA", "LXB", "LXC"}) {
+        CTerminalInterfaceEx device(&m_devices[QString::fromLatin1(sn)]);
+        ASSERT_TRUE(device.SetSchedule({entry}));
+    }
+    ASSERT_TRUE(
+        m_sim->setFaults(QStringLiteral("192.168.77.12"), R"({"status":503,"paths":["/api/lanschedule.json"]})"));
+    show(group);
+
+    std::size_t entries = 99;
+    bool settable = false;
+    QString finalText;
+    onDialog = [&](QDialog& shown) {
+        if (auto* progress = qobject_cast<CProgressBarDlg*>(&shown)) {
+            progress->show();
+            auto* close = progress->findChild<QPushButton*>(QStringLiteral("closeButton"));
+            EXPECT_TRUE(WaitUntil([&] { return close->isVisible(); }, 30000));
+            finalText = progress->findChild<QLabel*>(QStringLiteral("statusLabel"))->text();
+            close->click();
+            return progress->result();
+        }
+        auto* editor = qobject_cast<CEditScheduleDlg*>(&shown);
+        EXPECT_NE(editor, nullptr);
+        if (!editor)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(WaitUntil([&] { return editor->loaded(); }, 15000));
+        entries = editor->schedule().size();
+        auto* set = editor->findChild<QPushButton*>(QStringLiteral("setScheduleButton"));
+        settable = set->isEnabled();
+        if (settable)
+            set->click();
+        return int(QDialog::Rejected);
+    };
+    m_sim->clearRequests();
+    child<QPushButton>("scheduleButton")->click();
+    EXPECT_EQ(entries, 1u) << "the answering members' entry, not an empty list";
+    ASSERT_TRUE(settable);
+    std::map<std::string, int> writesTo;
+    for (const SimRequest& request : m_sim->httpRequests()) {
+        if (request.method == u"PUT" && request.path == u"/api/lanschedule")
+            ++writesTo[request.display.toStdString()];
+    }
+    EXPECT_EQ(writesTo, (std::map<std::string, int>{{"192.168.77.10", 1}, {"192.168.77.11", 1}}));
+    EXPECT_TRUE(finalText.contains(QStringLiteral("its schedule could not be read, so it was left as it was")))
+        << finalText.toStdString();
+    EXPECT_EQ(
+        m_sim->display(QStringLiteral("192.168.77.12")).value(u"schedule")[u"contentsSchedule"].toArray().size(), 1);
 }
 
 TEST_F(GroupPanelTest, GroupPanelScreenshot)

@@ -67,16 +67,27 @@ QString GroupScheduleResultText(const std::vector<MemberScheduleResult>& results
 }
 
 void RunGroupScheduleWrite(const std::vector<DeviceItem>& members, const std::vector<ScheduleItem>& items,
-    const WindowHandle& window, const std::function<void(const std::vector<MemberScheduleResult>&)>& done)
+    const WindowHandle& window, const std::function<void(const std::vector<MemberScheduleResult>&)>& done,
+    const std::vector<bool>& unread)
 {
     if (const QString problem = ScheduleLengthProblem(items.size()); !problem.isEmpty()) {
         LogErr("group schedule not written: ", ToUtf8(problem));
         SendProgress(window, kProgressFinishedWithMessage, problem);
         return;
     }
-    const std::vector<StoredDisplayCheck> checks = ConfirmStoredDisplays(FetchAddressPage, members);
-    std::vector<DeviceItem> reached;
+    const auto isUnread = [&unread](std::size_t i) { return i < unread.size() && unread[i]; };
+    std::vector<DeviceItem> asked;
     for (std::size_t i = 0; i < members.size(); ++i) {
+        if (!isUnread(i))
+            asked.push_back(members[i]);
+    }
+    const std::vector<StoredDisplayCheck> askedChecks = ConfirmStoredDisplays(FetchAddressPage, asked);
+    std::vector<StoredDisplayCheck> checks(members.size());
+    std::vector<DeviceItem> reached;
+    for (std::size_t i = 0, next = 0; i < members.size(); ++i) {
+        if (isUnread(i))
+            continue;
+        checks[i] = askedChecks[next++];
         if (checks[i].confirmed())
             reached.push_back(members[i]);
     }
@@ -92,7 +103,8 @@ void RunGroupScheduleWrite(const std::vector<DeviceItem>& members, const std::ve
         MemberScheduleResult result;
         result.sn = members[i].sn;
         result.name = members[i].name;
-        result.notReached = NotReachedText(checks[i], members[i].ip);
+        result.notReached = isUnread(i) ? QStringLiteral("its schedule could not be read, so it was left as it was")
+                                        : NotReachedText(checks[i], members[i].ip);
         results.push_back(std::move(result));
     }
     if (done)

@@ -32,5 +32,8 @@ QString GroupScheduleResultText(const std::vector<MemberScheduleResult>& results
 // the text above. `done` hears the results, in the members' order, before the last message goes.
 // A schedule longer than can be read back is written to no member: code 240 says why, and `done` is not
 // called.
+// A member marked in `unread` (by position; shorter means the rest were read) is one whose own schedule
+// could not be read: the list would replace entries nobody saw, so it is left alone and named.
 void RunGroupScheduleWrite(const std::vector<DeviceItem>& members, const std::vector<ScheduleItem>& items,
-    const WindowHandle& window, const std::function<void(const std::vector<MemberScheduleResult>&)>& done = {});
+    const WindowHandle& window, const std::function<void(const std::vector<MemberScheduleResult>&)>& done = {},
+    const std::vector<bool>& unread = {});

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -135,27 +136,42 @@ void CEditScheduleDlg::load()
     queues.resize(m_target.group ? m_target.members.size() : 1, nullptr);
     m_reading = true;
     ReadFromEach(
-        this, queues, [](CTerminalInterfaceEx& device) { return device.GetSchedule(); },
-        [this](std::vector<std::vector<ScheduleItem>> schedules, bool answered) {
+        this, queues,
+        [](CTerminalInterfaceEx& device) -> std::optional<std::vector<ScheduleItem>> {
+            std::vector<ScheduleItem> items = device.GetSchedule();
+            if (device.unansweredExchanges() != 0)
+                return std::nullopt;
+            return items;
+        },
+        [this](std::vector<std::optional<std::vector<ScheduleItem>>> schedules, bool answered) {
             m_reading = false;
             if (!m_target.group) {
-                showLoaded(std::move(schedules.front()), false, answered);
+                showLoaded(schedules.front().value_or(std::vector<ScheduleItem>()), false, answered, answered);
                 return;
             }
-            GroupSchedule combined = CombineMemberSchedules(schedules);
-            showLoaded(std::move(combined.items), combined.inconsistent, answered);
+            // The group's list comes from the members that told theirs; a silent member's is not taken for
+            // empty, which would make every member's list "inconsistent" and start the group from nothing.
+            m_memberUnread.assign(schedules.size(), false);
+            std::vector<std::vector<ScheduleItem>> read;
+            for (std::size_t i = 0; i < schedules.size(); ++i) {
+                if (schedules[i])
+                    read.push_back(std::move(*schedules[i]));
+                else
+                    m_memberUnread[i] = true;
+            }
+            GroupSchedule combined = CombineMemberSchedules(read);
+            showLoaded(std::move(combined.items), combined.inconsistent, answered, !read.empty());
         });
 }
 
-void CEditScheduleDlg::showLoaded(std::vector<ScheduleItem> items, bool inconsistent, bool answered)
+void CEditScheduleDlg::showLoaded(std::vector<ScheduleItem> items, bool inconsistent, bool answered, bool known)
 {
     m_schedule = std::move(items);
     m_inconsistent = inconsistent;
     m_answered = answered;
     m_loaded = true;
     m_firstFill = true;
-    // Nothing is built on one display's schedule that could not be read: it would replace the one it has.
-    const bool known = answered || m_target.group;
+    // Nothing is built on a schedule that could not be read: it would replace the one the display has.
     for (QWidget* control : {static_cast<QWidget*>(m_ui->addButton), static_cast<QWidget*>(m_ui->deleteButton),
              static_cast<QWidget*>(m_ui->setScheduleButton)})
         control->setEnabled(known);
@@ -330,7 +346,7 @@ void CEditScheduleDlg::StartTask(void*)
             device.SetSchedule(m_schedule);
         }
     }
-    SubmitTask([members = m_target.members, items = m_schedule, window = m_progressWindow] {
-        RunGroupScheduleWrite(members, items, window);
+    SubmitTask([members = m_target.members, items = m_schedule, window = m_progressWindow, unread = m_memberUnread] {
+        RunGroupScheduleWrite(members, items, window, {}, unread);
     });
 }

@@ -47,7 +47,7 @@ public:
 private:
     void load();
     // The schedule as read; `answered` is false when the display (or a member) did not give its own.
-    void showLoaded(std::vector<ScheduleItem> items, bool inconsistent, bool answered);
+    void showLoaded(std::vector<ScheduleItem> items, bool inconsistent, bool answered, bool known);
     void fillList();
     void fillCalendar();
     void showWeek(const QDateTime& weekStart);
@@ -69,6 +69,7 @@ private:
     bool m_loaded = false;
     bool m_answered = true; // the last read got the schedule of every display asked
     bool m_reading = false;
+    std::vector<bool> m_memberUnread; // group mode: the members whose schedule the last read did not get
     QTimer* m_clockTimer = nullptr;
     DisplayStatus* m_status = nullptr;
     WindowHandle m_progressWindow;
