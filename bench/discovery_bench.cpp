@@ -17,9 +17,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+double Seconds(SteadyClock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
 // curl fetching the same pages in one process, one after the other.
 double CurlReferenceSeconds(const QStringList& urls)
@@ -27,11 +27,11 @@ double CurlReferenceSeconds(const QStringList& urls)
     QStringList arguments{QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null")};
     for (const QString& url : urls)
         arguments << url << QStringLiteral("-o") << QStringLiteral("/dev/null");
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     QProcess curl;
     curl.start(QStringLiteral("curl"), arguments);
     curl.waitForFinished(-1);
-    return Seconds(Clock::now() - start);
+    return Seconds(SteadyClock::now() - start);
 }
 
 } // namespace
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     std::atomic<int> requests{0};
     std::mutex mutex;
     int found = 0;
-    Clock::time_point lastFound;
+    SteadyClock::time_point lastFound;
     QStringList infoUrls;
 
     DiscoveryServices services;
@@ -56,14 +56,14 @@ int main(int argc, char** argv)
         if (record.action != ActionFound)
             return;
         ++found;
-        lastFound = Clock::now();
+        lastFound = SteadyClock::now();
         infoUrls << QStringLiteral("http://%1/lumaslab_api/api/get-device-info").arg(ToWide(record.ip));
     };
     services.interfaces = SystemInterfaceAddresses;
     const DiscoveryTimings timings;
     DeviceDiscover discover(services, timings);
 
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     discover.DiscoveryRound();
     const double firstRound = Seconds(lastFound - start);
     const int firstFound = found;

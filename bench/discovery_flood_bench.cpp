@@ -13,7 +13,7 @@
 //   rss_mib                 resident memory after the warm-up and at the end, and its slope over the run in
 //                           MiB per minute (goal: flat, as the reference)
 // The flood run prints its figures as ratios against the reference run, measured before it in the same run.
-#include "CWinLumaslabApp.h"
+#include "WatchedApp.h"
 #include "shell/CWinLumaslabDlg.h"
 #include "shell/JsonUtil.h"
 
@@ -199,34 +199,9 @@ private:
     bool m_reported = false;
 };
 
-// Runs once the application's event loop is up, that is after its window has started discovery.
-void WatchApplication()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<CWinLumaslabDlg*>(widget)) {
-            new Watcher(*window);
-            return;
-        }
-    }
-    std::printf("the main window did not come up\n");
-    QApplication::exit(1);
-}
-
-void ScheduleWatcher()
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &WatchApplication, Qt::QueuedConnection);
-}
-
 } // namespace
-
-// Runs while the application object is being made, inside the application's own start-up.
-Q_COREAPP_STARTUP_FUNCTION(ScheduleWatcher)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    CWinLumaslabApp().run(argc, argv);
-    // As the application does: threads that may be blocked on a display are never joined.
-    std::fflush(nullptr);
-    std::_Exit(Watcher::s_exitCode);
+    RunWatchedApplication(argc, argv, [](CWinLumaslabDlg& window) { new Watcher(window); }, Watcher::s_exitCode);
 }

@@ -9,7 +9,7 @@
 //         for the lateness of a 50 ms timer on the window's thread;
 //   load  the fleet: listing, later rounds, memory, timer lateness while the first refreshes run, then
 //         displays that stop answering.
-#include "CWinLumaslabApp.h"
+#include "WatchedApp.h"
 #include "devices/DeviceNotice.h"
 #include "shell/CWinLumaslabDlg.h"
 #include "shell/JsonUtil.h"
@@ -43,12 +43,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kTickMs = 50;
 constexpr int kSnColumn = 2; // the list's hidden key column
 
-double Seconds(Clock::duration duration)
+double Seconds(SteadyClock::duration duration)
 {
     return std::chrono::duration<double>(duration).count();
 }
@@ -317,12 +317,12 @@ public:
     void run(QString program, QStringList arguments)
     {
         m_thread = std::thread([this, program = std::move(program), arguments = std::move(arguments)] {
-            const auto start = Clock::now();
+            const auto start = SteadyClock::now();
             QProcess process;
             process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             process.start(program, arguments);
             process.waitForFinished(-1);
-            m_seconds = Seconds(Clock::now() - start);
+            m_seconds = Seconds(SteadyClock::now() - start);
             m_ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
             m_done = true;
         });
@@ -349,14 +349,14 @@ public:
           m_expected(qEnvironmentVariableIntValue("LUMASLAB_BENCH_DISPLAYS")),
           m_stopCount(static_cast<int>(SettingNumber("LUMASLAB_BENCH_STOP", 100))),
           m_watchSeconds(SettingNumber("LUMASLAB_BENCH_WATCH_SECONDS", 100)),
-          m_started(Clock::now())
+          m_started(SteadyClock::now())
     {
         m_ticks.reserve(1 << 16);
         m_last = m_started;
         auto* tick = new QTimer(this);
         tick->setTimerType(Qt::PreciseTimer);
         connect(tick, &QTimer::timeout, this, [this] {
-            const auto now = Clock::now();
+            const auto now = SteadyClock::now();
             const double late = std::chrono::duration<double, std::milli>(now - m_last).count() - kTickMs;
             m_ticks.push_back({now, std::max(0.0, late)});
             m_last = now;
@@ -377,7 +377,7 @@ public:
             if (m_allListedMs == 0 && m_list->topLevelItemCount() >= m_expected)
                 m_allListedMs = QDateTime::currentMSecsSinceEpoch();
             if (!m_firstListed)
-                m_firstListed = Clock::now();
+                m_firstListed = SteadyClock::now();
         });
         connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
             for (int row = first; row <= last; ++row)
@@ -389,12 +389,12 @@ public:
             if (message != WM_DEVICE_NOTICE)
                 return SendWindowMessage(m_window.messageTarget(), message, wParam, lParam);
             const int rowsBefore = m_list->topLevelItemCount();
-            const auto start = Clock::now();
+            const auto start = SteadyClock::now();
             const std::intptr_t result = SendWindowMessage(m_window.messageTarget(), message, wParam, lParam);
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
             const bool added = m_list->topLevelItemCount() > rowsBefore;
             if (added) {
-                m_lastAdded = {Clock::now(), ThreadCpuSeconds()};
+                m_lastAdded = {SteadyClock::now(), ThreadCpuSeconds()};
                 if (!m_firstAdded)
                     m_firstAdded = m_lastAdded;
             }
@@ -411,12 +411,12 @@ public:
 private:
     enum class Phase { Listing, Settling, Losing };
     struct Tick {
-        Clock::time_point at;
+        SteadyClock::time_point at;
         double lateMs;
     };
     // Time the window's thread spent handling notices (measured around the window's handler).
     struct Moment {
-        Clock::time_point at;
+        SteadyClock::time_point at;
         double cpuSeconds = 0; // of the window's thread
     };
     struct NoticeCost {
@@ -438,10 +438,10 @@ private:
     // A line on standard error while it runs, so a long run shows where it is.
     void progress(const char* what) const
     {
-        std::fprintf(stderr, "[%6.1f s] %s\n", Seconds(Clock::now() - m_started), what);
+        std::fprintf(stderr, "[%6.1f s] %s\n", Seconds(SteadyClock::now() - m_started), what);
     }
 
-    std::vector<double> latenessBetween(Clock::time_point from, Clock::time_point to) const
+    std::vector<double> latenessBetween(SteadyClock::time_point from, SteadyClock::time_point to) const
     {
         std::vector<double> values;
         for (const Tick& tick : m_ticks) {
@@ -455,7 +455,7 @@ private:
     {
         if (m_idle)
             return stepIdle();
-        const double elapsed = Seconds(Clock::now() - m_started);
+        const double elapsed = Seconds(SteadyClock::now() - m_started);
         if (elapsed > SettingNumber("LUMASLAB_BENCH_MAX_SECONDS", 1200)) {
             std::printf("gave up after %.0f s in phase %d\n", elapsed, static_cast<int>(m_phase));
             return finish(false);
@@ -475,10 +475,10 @@ private:
         const double seconds = SettingNumber("LUMASLAB_BENCH_IDLE_SECONDS", 30);
         // The first seconds are the window coming up, which the loaded run spends listening too.
         constexpr double kSettleSeconds = 2;
-        if (Seconds(Clock::now() - m_started) < kSettleSeconds + seconds)
+        if (Seconds(SteadyClock::now() - m_started) < kSettleSeconds + seconds)
             return;
         const auto from = m_started + std::chrono::milliseconds(static_cast<int>(kSettleSeconds * 1000));
-        const Spread late = SpreadOf(latenessBetween(from, Clock::now()));
+        const Spread late = SpreadOf(latenessBetween(from, SteadyClock::now()));
         const long peak = PeakResidentKib();
         std::printf("idle_peak_rss_mib %.1f\n", peak / 1024.0);
         std::printf("idle_lateness_ms p50 %.2f p99 %.2f max %.2f (%zu ticks over %.0f s)\n", late.p50, late.p99,
@@ -503,7 +503,7 @@ private:
         const int rows = m_list->topLevelItemCount();
         if (m_rowsAtRound2 < 0 || rows == 0 || m_log->refreshedDisplays() < static_cast<size_t>(rows))
             return;
-        m_refreshesDone = Clock::now();
+        m_refreshesDone = SteadyClock::now();
         m_peakAfterRefreshKib = PeakResidentKib();
         m_broadcastsAtRefreshDone = broadcasts.size();
         progress("first refreshes done");
@@ -541,7 +541,7 @@ private:
                 << QStringLiteral("-o") << QStringLiteral("/dev/null");
         }
         m_faults.run(QStringLiteral("nsenter"), arguments);
-        m_lossStarted = Clock::now();
+        m_lossStarted = SteadyClock::now();
         progress("displays told to stop answering");
         m_phase = Phase::Losing;
     }
@@ -552,11 +552,11 @@ private:
         for (const std::string& sn : m_stopped)
             reported += m_lost.count(sn) != 0 ? 1 : 0;
         if (reported == static_cast<int>(m_stopped.size()) && !m_allLost) {
-            m_allLost = Clock::now();
+            m_allLost = SteadyClock::now();
             progress("every display that stopped reported lost");
         }
         m_fewestRows = std::min(m_fewestRows, m_list->topLevelItemCount());
-        const double watched = Seconds(Clock::now() - m_lossStarted);
+        const double watched = Seconds(SteadyClock::now() - m_lossStarted);
         if (watched < m_watchSeconds || (!m_allLost && watched < SettingNumber("LUMASLAB_BENCH_LOSS_SECONDS", 900)))
             return;
         report(watched);
@@ -646,7 +646,7 @@ private:
 
     // When the ticks later than a whole interval came, seconds after the first row: to tell them apart from
     // what else this machine runs.
-    void reportLateTicks(Clock::time_point from) const
+    void reportLateTicks(SteadyClock::time_point from) const
     {
         std::string text;
         int count = 0;
@@ -683,8 +683,8 @@ private:
     const int m_expected;
     const int m_stopCount;
     const double m_watchSeconds;
-    const Clock::time_point m_started;
-    Clock::time_point m_last;
+    const SteadyClock::time_point m_started;
+    SteadyClock::time_point m_last;
     std::vector<Tick> m_ticks;
     std::unique_ptr<SimulatorLog> m_log;
     WindowHandle m_relay;
@@ -694,10 +694,10 @@ private:
     long m_receiveErrorsAtRound2 = 0;
     long m_tableFullsAtStart = 0;
     qint64 m_allListedMs = 0;
-    std::optional<Clock::time_point> m_firstListed;
+    std::optional<SteadyClock::time_point> m_firstListed;
     int m_rowsAtRound2 = -1;
     unsigned long long m_round2EndSeq = 0;
-    Clock::time_point m_refreshesDone;
+    SteadyClock::time_point m_refreshesDone;
     long m_peakAfterRefreshKib = 0;
     size_t m_broadcastsAtRefreshDone = 0;
     Background m_curl;
@@ -706,8 +706,8 @@ private:
 
     Background m_faults;
     std::set<std::string> m_stopped;
-    Clock::time_point m_lossStarted;
-    std::optional<Clock::time_point> m_allLost;
+    SteadyClock::time_point m_lossStarted;
+    std::optional<SteadyClock::time_point> m_allLost;
     int m_fewestRows = 1 << 30;
     std::map<std::string, int> m_lost;
     std::map<std::string, int> m_removed;
@@ -717,34 +717,9 @@ private:
     NoticeCost m_otherNotices;
 };
 
-// Runs once the application's event loop is up, that is after its window has started discovery.
-void WatchApplication()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<CWinLumaslabDlg*>(widget)) {
-            new Watcher(*window);
-            return;
-        }
-    }
-    std::printf("the main window did not come up\n");
-    QApplication::exit(1);
-}
-
-void ScheduleWatcher()
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &WatchApplication, Qt::QueuedConnection);
-}
-
 } // namespace
-
-// Runs while the application object is being made, inside the application's own start-up.
-Q_COREAPP_STARTUP_FUNCTION(ScheduleWatcher)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    CWinLumaslabApp().run(argc, argv);
-    // As the application does: threads that may be blocked on a display are never joined.
-    std::fflush(nullptr);
-    std::_Exit(Watcher::s_exitCode);
+    RunWatchedApplication(argc, argv, [](CWinLumaslabDlg& window) { new Watcher(window); }, Watcher::s_exitCode);
 }

@@ -87,6 +87,17 @@ protected:
         return group.sn;
     }
 
+    // Lets a group write's progress dialog run to its closing text, keeps the text and closes it.
+    static int runToTheEnd(CProgressBarDlg& progress, QString& finalText)
+    {
+        progress.show();
+        auto* close = progress.findChild<QPushButton*>(QStringLiteral("closeButton"));
+        EXPECT_TRUE(WaitUntil([&] { return close->isVisible(); }, 30000));
+        finalText = progress.findChild<QLabel*>(QStringLiteral("statusLabel"))->text();
+        close->click();
+        return progress.result();
+    }
+
     void show(const std::string& sn)
     {
         m_sim->clearRequests();
@@ -391,14 +402,8 @@ TEST_F(GroupPanelTest, ScheduleIsReadFromAndWrittenToEveryMember)
     std::size_t entries = 99;
     std::function<void(CEditScheduleDlg&)> inEditor;
     onDialog = [&](QDialog& shown) {
-        if (auto* progress = qobject_cast<CProgressBarDlg*>(&shown)) {
-            progress->show();
-            auto* close = progress->findChild<QPushButton*>(QStringLiteral("closeButton"));
-            EXPECT_TRUE(WaitUntil([&] { return close->isVisible(); }, 30000));
-            finalText = progress->findChild<QLabel*>(QStringLiteral("statusLabel"))->text();
-            close->click();
-            return progress->result();
-        }
+        if (auto* progress = qobject_cast<CProgressBarDlg*>(&shown))
+            return runToTheEnd(*progress, finalText);
         auto* editor = qobject_cast<CEditScheduleDlg*>(&shown);
         EXPECT_NE(editor, nullptr);
         if (!editor)
@@ -472,14 +477,8 @@ TEST_F(GroupPanelTest, ScheduleOfAMemberThatWasNotReadIsNeverOverwritten)
     bool settable = false;
     QString finalText;
     onDialog = [&](QDialog& shown) {
-        if (auto* progress = qobject_cast<CProgressBarDlg*>(&shown)) {
-            progress->show();
-            auto* close = progress->findChild<QPushButton*>(QStringLiteral("closeButton"));
-            EXPECT_TRUE(WaitUntil([&] { return close->isVisible(); }, 30000));
-            finalText = progress->findChild<QLabel*>(QStringLiteral("statusLabel"))->text();
-            close->click();
-            return progress->result();
-        }
+        if (auto* progress = qobject_cast<CProgressBarDlg*>(&shown))
+            return runToTheEnd(*progress, finalText);
         auto* editor = qobject_cast<CEditScheduleDlg*>(&shown);
         EXPECT_NE(editor, nullptr);
         if (!editor)

@@ -92,6 +92,17 @@ protected:
     }
 
     // A stored program whose assets have these sizes.
+    // The members as the window lists them when each is online.
+    DeviceTable onlineMembers() const
+    {
+        DeviceTable devices;
+        for (DeviceItem member : m_members) {
+            member.missingHeartBeatCount = 0;
+            devices[QString::fromStdString(member.sn)] = member;
+        }
+        return devices;
+    }
+
     void store(const QString& name, const std::vector<int>& assetSizes)
     {
         const QString assets = ProgramAssetsFolder(name);
@@ -504,11 +515,7 @@ TEST_F(ProgramListDialogTest, GroupUploadSendsNothingWhereAnotherDisplayAnswers)
 TEST_F(ProgramListDialogTest, GroupPanelUploadsToTheLeaderOrEveryMember)
 {
     store(QStringLiteral("Promo"), {5000});
-    DeviceTable devices;
-    for (DeviceItem member : m_members) {
-        member.missingHeartBeatCount = 0;
-        devices[QString::fromStdString(member.sn)] = member;
-    }
+    DeviceTable devices = onlineMembers();
     DeviceQueues queues;
     CGroupConfigDlg panel(nullptr, m_prompts, SystemClock(), queues, runner());
     QString finalText = QStringLiteral("not run");
@@ -567,11 +574,7 @@ TEST_F(ProgramListDialogTest, GroupPanelUploadsToTheLeaderOrEveryMember)
 TEST_F(ProgramListDialogTest, GroupPanelListsTheMemberAnUploadDidNotReach)
 {
     store(QStringLiteral("Promo"), {5000});
-    DeviceTable devices;
-    for (DeviceItem member : m_members) {
-        member.missingHeartBeatCount = 0;
-        devices[QString::fromStdString(member.sn)] = member;
-    }
+    DeviceTable devices = onlineMembers();
     DeviceQueues queues;
     CGroupConfigDlg panel(nullptr, m_prompts, SystemClock(), queues, runner());
     ProgressRecorder progress;
