@@ -12,11 +12,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -227,6 +229,42 @@ TEST_F(ProgramEditDialogTest, EffectDecidesTheSpeedsAndOptionsAreWrittenBack)
     EXPECT_EQ(dialog->width(), 348);
     EXPECT_EQ(dialog->height(), 1044);
     EXPECT_FALSE(dialog->uploadRequested());
+}
+
+// At the size the editor opens with, short values are never cut, the names take the room that is left and
+// the columns fit the list without scrolling sideways.
+TEST_F(ProgramEditDialogTest, ColumnsShowShortValuesWhole)
+{
+    auto dialog = openNew();
+    add(picture(QStringLiteral("window poster.png")));
+    add(picture(QStringLiteral("b.png")));
+    select(1);
+    box("effectCombo")->setCurrentIndex(12);
+    box("durationCombo")->setCurrentIndex(14);
+    add(file(QStringLiteral("clip.mp4")), false);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+
+    QTreeWidget* items = list();
+    const QFontMetrics metrics(items->font());
+    // Item views keep the text this far from each side of its cell.
+    const int margins = 2 * (items->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, items) + 1);
+    const QString longEffect = items->topLevelItem(1)->text(3);
+    for (int row = 0; row < items->topLevelItemCount(); ++row) {
+        for (int column = 0; column < 5; ++column) {
+            const QString text = items->topLevelItem(row)->text(column);
+            if (text == longEffect)
+                continue;
+            EXPECT_GE(items->columnWidth(column), metrics.horizontalAdvance(text) + margins)
+                << "\"" << text.toStdString() << "\" is cut";
+        }
+    }
+    for (int column = 0; column < 5; ++column) {
+        const QString title = items->headerItem()->text(column);
+        EXPECT_GE(items->columnWidth(column), metrics.horizontalAdvance(title) + margins) << title.toStdString();
+    }
+    EXPECT_EQ(items->header()->length(), items->viewport()->width());
+    EXPECT_GT(items->columnWidth(3), items->columnWidth(4)) << "the effect names get more room than the speeds";
 }
 
 TEST_F(ProgramEditDialogTest, FilesAreCopiedAndTheProgramReopensAsStored)

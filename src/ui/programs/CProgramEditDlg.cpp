@@ -6,7 +6,6 @@
 #include "programs/TargetModels.h"
 #include "programs/ThumbnailQueue.h"
 #include "programs/TransitionTables.h"
-#include "shell/ListColumns.h"
 #include "shell/NumberText.h"
 #include "shell/SiteLinks.h"
 #include "shell/TextUtil.h"
@@ -14,6 +13,7 @@
 
 #include "ui_CProgramEditDlg.h"
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QSignalBlocker>
 
@@ -22,7 +22,8 @@
 namespace {
 
 enum Column { FileNameColumn, TypeColumn, DurationColumn, EffectColumn, SpeedColumn, FullPathColumn, ColumnCount };
-constexpr std::array<int, ColumnCount> kColumnWidths = {100, 50, 70, 70, 80, 0};
+// Below this the names say too little to tell items apart; the short columns are wider anyway.
+constexpr int kNameColumnLetters = 8;
 
 const QString kCaption = QStringLiteral("Lumaslab");
 
@@ -84,10 +85,15 @@ CProgramEditDlg::CProgramEditDlg(QWidget* parent, UserPrompts& prompts, ProgramE
     m_ui->samplesLink->setText(QStringLiteral("<a href=\"%1/tools/effects/index.html\">Samples</a>").arg(SiteUrl()));
 
     QTreeWidget& list = *m_ui->itemList;
-    for (int column = 0; column < ColumnCount; ++column)
-        list.setColumnWidth(column, kColumnWidths[static_cast<size_t>(column)]);
     list.setColumnHidden(FullPathColumn, true);
-    ScaleListColumnsForDpi(list, logicalDpiX());
+    // Short values are shown whole; the file and effect names share the room that is left.
+    QHeaderView& header = *list.header();
+    header.setStretchLastSection(false);
+    header.setMinimumSectionSize(list.fontMetrics().averageCharWidth() * kNameColumnLetters);
+    for (const int column : {TypeColumn, DurationColumn, SpeedColumn})
+        header.setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    for (const int column : {FileNameColumn, EffectColumn})
+        header.setSectionResizeMode(column, QHeaderView::Stretch);
     m_ui->nameEdit->setText(m_state->inputs.name);
 
     for (const int seconds : kDisplayTimeChoices)
