@@ -13,8 +13,10 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -105,6 +107,54 @@ TEST_F(ScheduleEditorTest, ShowsTheDisplaysScheduleAsListAndCalendar)
     EXPECT_TRUE(calendar->cellBands(3, 10).empty());
     find<QPushButton>("todayButton")->click();
     EXPECT_EQ(calendar->cellBands(3, 10).size(), 1u);
+}
+
+// The calendar opens with a whole row at the top and the next entry's hour in view, and its days fill the
+// width it has at any size.
+TEST_F(ScheduleEditorTest, CalendarOpensOnWholeRowsAndItsDaysFillTheWidth)
+{
+    struct Case {
+        int hour, minute; // the entry's start, today, later than now
+        int row; // in view; -1: the rows at the end
+    };
+    const Case cases[] = {{10, 30, 10}, {21, 0, -1}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.hour);
+        ScheduleItem entry = TuesdayEntry();
+        const QDate today = m_clock.now().date();
+        entry.start = AutomationDate::fromDateTime(QDateTime(today, QTime(test.hour, test.minute)));
+        entry.end = AutomationDate::fromDateTime(QDateTime(today, QTime(test.hour + 1, 0)));
+        ASSERT_TRUE(m_device.SetSchedule({entry}));
+        open();
+        m_dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+        QTest::qWait(0);
+        auto* calendar = find<CMultilineList>("calendar");
+        const int offset = calendar->verticalOffset();
+        ASSERT_GT(offset, 0) << "the calendar should open scrolled";
+        int top = 0;
+        while (top < calendar->rowCount() && calendar->rowTop(top) < offset)
+            ++top;
+        EXPECT_EQ(calendar->rowTop(top), offset) << "row " << top - 1 << " is cut at the top";
+        if (test.row >= 0) {
+            EXPECT_LE(offset, calendar->rowTop(test.row));
+            EXPECT_LE(calendar->rowTop(test.row + 1) - offset, calendar->viewport()->height());
+        }
+        QHeaderView* header = calendar->header();
+        EXPECT_GE(header->geometry().top(), 0);
+        EXPECT_GE(header->height(), header->sizeHint().height());
+
+        for (const QSize size : {m_dialog->size(), m_dialog->size() + QSize(300, 100)}) {
+            m_dialog->resize(size);
+            QTest::qWait(0);
+            int total = 0;
+            for (int column = 0; column < calendar->columnCount(); ++column)
+                total += calendar->columnWidth(column);
+            EXPECT_EQ(total, calendar->viewport()->width()) << size.width();
+            EXPECT_FALSE(calendar->horizontalScrollBar()->isVisible());
+            EXPECT_EQ(header->length(), total);
+        }
+    }
 }
 
 TEST_F(ScheduleEditorTest, EmptyOrUnreadableScheduleIsSaidSo)

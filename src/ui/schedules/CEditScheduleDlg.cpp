@@ -22,6 +22,7 @@
 #include "ui_CEditScheduleDlg.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -93,6 +94,10 @@ CEditScheduleDlg::CEditScheduleDlg(
         0, std::max(kTimeColumnWidth, calendar->fontMetrics().horizontalAdvance(QStringLiteral("12:00 AM")) + 8));
     for (int hour = 0; hour < kCalendarRows; ++hour)
         calendar->SetRowLabel(hour, HourRowLabel(hour));
+    // The days share the width; the times keep theirs.
+    calendar->SetStretchFrom(1);
+    calendar->verticalScrollBar()->setAccessibleName(QStringLiteral("Hours"));
+    calendar->horizontalScrollBar()->setAccessibleName(QStringLiteral("Days"));
 
     m_ui->groupHeadingLabel->setText(GroupScheduleHeading());
     m_ui->groupHeadingLabel->hide();
@@ -234,7 +239,8 @@ void CEditScheduleDlg::fillCalendar()
     const WeekCalendar week = BuildWeekCalendar(m_schedule, m_weekStart, m_clock.now());
     for (const auto& [cell, bands] : week.cells)
         calendar->SetCellBands(cell.first, cell.second, bands);
-    calendar->EnsureRowVisible(week.visibleRow);
+    // A whole row at the top, so that the hours read from their start.
+    calendar->ShowRowAtTop(week.visibleRow);
 }
 
 void CEditScheduleDlg::addEntry()

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStandardItemModel>
 #include <QWheelEvent>
 
@@ -87,10 +88,18 @@ void CMultilineList::SetColumnTitle(int column, const QString& text)
 
 void CMultilineList::SetColumnWidth(int column, int pixels)
 {
-    if (columnWidth(column) == pixels)
+    if (setWidth(column) == pixels)
         return;
     m_columnSettings[column].width = pixels;
     m_rowHeights.clear();
+    changed(true);
+}
+
+void CMultilineList::SetStretchFrom(int column)
+{
+    if (m_stretchFrom == column)
+        return;
+    m_stretchFrom = column;
     changed(true);
 }
 
@@ -121,6 +130,10 @@ void CMultilineList::EnsureRowVisible(int row)
 {
     if (row < 0 || row >= m_rows)
         return;
+    if (!isVisible()) {
+        ShowRowAtTop(row);
+        return;
+    }
     measureRows();
     const int top = rowTop(row);
     const int height = rowHeight(row);
@@ -135,10 +148,61 @@ void CMultilineList::EnsureRowVisible(int row)
     viewport()->update();
 }
 
+void CMultilineList::ShowRowAtTop(int row)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    // Before the first show the view has a size of no meaning.
+    if (!isVisible()) {
+        m_rowForTop = row;
+        return;
+    }
+    m_rowForTop = -1;
+    measureRows();
+    layOut();
+    const int end = std::max(0, rowTop(m_rows) - viewport()->height());
+    int top = row;
+    while (top > 0 && rowTop(top) > end)
+        --top;
+    verticalScrollBar()->setValue(rowTop(top));
+    viewport()->update();
+}
+
 int CMultilineList::columnWidth(int column) const
+{
+    return column >= 0 && column < static_cast<int>(m_shownWidths.size())
+        ? m_shownWidths[static_cast<std::size_t>(column)]
+        : setWidth(column);
+}
+
+int CMultilineList::setWidth(int column) const
 {
     const auto found = m_columnSettings.find(column);
     return found == m_columnSettings.end() ? Column().width : found->second.width;
+}
+
+bool CMultilineList::fitColumns()
+{
+    std::vector<int> widths(static_cast<std::size_t>(m_columns));
+    int fixed = 0;
+    int least = 0;
+    for (int column = 0; column < m_columns; ++column) {
+        widths[static_cast<std::size_t>(column)] = setWidth(column);
+        (m_stretchFrom >= 0 && column >= m_stretchFrom ? least : fixed) += setWidth(column);
+    }
+    const int stretching = m_stretchFrom >= 0 ? m_columns - m_stretchFrom : 0;
+    const int room = viewport()->width() - fixed;
+    if (stretching > 0 && room > least) {
+        // The pixels that do not divide evenly go to the first columns, so the total is the view's width.
+        for (int k = 0; k < stretching; ++k) {
+            int& width = widths[static_cast<std::size_t>(m_stretchFrom + k)];
+            width = std::max(width, room / stretching + (k < room % stretching ? 1 : 0));
+        }
+    }
+    if (widths == m_shownWidths)
+        return false;
+    m_shownWidths = std::move(widths);
+    return true;
 }
 
 QString CMultilineList::columnTitle(int column) const
@@ -297,7 +361,19 @@ void CMultilineList::wheelEvent(QWheelEvent* event)
 void CMultilineList::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (fitColumns()) {
+        m_rowHeights.clear();
+        changed(true);
+        return;
+    }
     layOut();
+}
+
+void CMultilineList::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (m_rowForTop >= 0)
+        ShowRowAtTop(m_rowForTop);
 }
 
 void CMultilineList::scrollContentsBy(int, int)
@@ -352,6 +428,8 @@ int CMultilineList::headerHeight() const
 
 void CMultilineList::changed(bool measure)
 {
+    if (fitColumns())
+        m_rowHeights.clear();
     viewport()->update();
     if (measure)
         measureRows();
@@ -437,6 +515,7 @@ void CMultilineList::onSectionResized(int column, int, int newSize)
     // While dragging the cached heights stay; they are measured again when the drag ends.
     m_columnSettings[column].width = newSize;
     m_headerDragged = true;
+    fitColumns();
     viewport()->update();
     layOut();
 }

@@ -24,16 +24,24 @@ public:
 
     void SetGridSize(int columns, int rows);
     void SetColumnTitle(int column, const QString& text);
+    // The least width from the first stretching column on (see SetStretchFrom), else the width.
     void SetColumnWidth(int column, int pixels);
+    // The columns from this one on share the width the others leave, so that together they fill the view;
+    // none becomes narrower than its set width, which scrolls sideways instead. -1: none stretch.
+    void SetStretchFrom(int column);
     void SetRowLabel(int row, const QString& text);
     void SetCellBands(int column, int row, std::vector<CalendarBand> bands);
     void ClearAllBands();
-    // Scrolls so that the row is in view; nothing moves when it is already.
+    // Scrolls so that the row is in view; nothing moves when it is already. Before the grid is shown: as
+    // ShowRowAtTop.
     void EnsureRowVisible(int row);
+    // Scrolls so that the row is at the top, or as near as the rows below it allow, with a whole row at the
+    // top. Before the grid is shown it waits for the grid's own size.
+    void ShowRowAtTop(int row);
 
     int columnCount() const { return m_columns; }
     int rowCount() const { return m_rows; }
-    int columnWidth(int column) const;
+    int columnWidth(int column) const; // as shown
     QString columnTitle(int column) const;
     QString cellText(int column, int row) const;
     const std::vector<CalendarBand>& cellBands(int column, int row) const;
@@ -57,6 +65,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
 
@@ -75,6 +84,9 @@ private:
 
     void applyFonts();
     int headerHeight() const;
+    int setWidth(int column) const;
+    // Works out the shown widths; true when one changed.
+    bool fitColumns();
     // Redraws, measures the rows not cached when asked, and lays out.
     void changed(bool measure);
     void layOut();
@@ -92,6 +104,9 @@ private:
     std::map<int, Column> m_columnSettings;
     std::map<std::pair<int, int>, Cell> m_cells;
     mutable std::map<int, int> m_rowHeights;
+    std::vector<int> m_shownWidths; // by column, from fitColumns
+    int m_stretchFrom = -1;
+    int m_rowForTop = -1; // ShowRowAtTop's row while the grid waits to be shown
     int m_selectedRow = -1;
     QHeaderView* m_header = nullptr;
     QStandardItemModel* m_headerModel = nullptr;
