@@ -92,6 +92,7 @@ bool Interactive(QAccessible::Role role)
     case QAccessible::ButtonMenu:
     case QAccessible::ButtonDropDown:
     case QAccessible::MenuItem:
+    case QAccessible::ScrollBar:
         return true;
     default:
         return false;
@@ -447,6 +448,32 @@ TEST_F(AccessibilityTest, EveryInteractiveControlHasAName)
         }
     }
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
+}
+
+// A field the user cannot type into is said to be read-only, never editable.
+TEST_F(AccessibilityTest, ReadOnlyFieldsAreAnnouncedReadOnly)
+{
+    QStringList faults;
+    QStringList checked;
+    for (const DialogRow& row : dialogs()) {
+        const QString dialog = QString::fromLatin1(row.dialog);
+        QWidget* top = open(row);
+        for (QWidget* field : top->findChildren<QWidget*>()) {
+            const QVariant readOnly = field->property("readOnly");
+            if (!readOnly.isValid() || !readOnly.toBool() || !field->isEnabled())
+                continue;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+            if (!accessible)
+                continue;
+            const QAccessible::State state = accessible->state();
+            checked << QStringLiteral("%1: %2").arg(dialog, field->objectName());
+            if (!state.readOnly || state.editable)
+                faults << QStringLiteral("%1: %2 (%3) is announced as editable")
+                              .arg(dialog, field->objectName(), RoleName(accessible->role()));
+        }
+    }
+    EXPECT_TRUE(checked.contains(QStringLiteral("CCascadeWizardDlg: shiftEdit"))) << checked.join(u'\n').toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 TEST_F(AccessibilityTest, ValueLabelsAreTiedToTheirCaptions)
