@@ -8,12 +8,17 @@
 #include "shell/CWinLumaslabDlg.h"
 #include "shell/Clock.h"
 
+#include "ChildProcess.h"
+#include "DialogPicture.h"
 #include "TestClock.h"
 #include "TestEnv.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -286,6 +291,87 @@ TEST_F(MainWindowTest, WindowTitleAndCommands)
     auto* english = m_window->findChild<QAction*>(QStringLiteral("englishAction"));
     english->trigger();
     EXPECT_TRUE(english->isChecked());
+}
+
+// The window opens inside its screen's free area, and its least size leaves room for a title bar on the
+// smallest screens it is made for: 1280 × 800 at 100 % and 1920 × 1080 at 200 %, which is 960 × 540.
+TEST_F(MainWindowTest, OpensWithinItsScreen)
+{
+    const QScreen* screen = m_window->screen();
+    ASSERT_NE(screen, nullptr);
+    // Set by the test that runs this one on a screen of its choosing.
+    const QString expected = qEnvironmentVariable("LUMASLAB_TEST_SCREEN");
+    if (!expected.isEmpty()) {
+        ASSERT_EQ(QStringLiteral("%1x%2").arg(screen->size().width()).arg(screen->size().height()), expected);
+    }
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    const QSize frame = m_window->frameGeometry().size();
+    const QSize available = screen->availableGeometry().size();
+    EXPECT_LE(frame.width(), available.width());
+    EXPECT_LE(frame.height(), available.height());
+
+    constexpr int kTitleBar = 40;
+    const QSize least = m_window->minimumSizeHint();
+    for (const QSize smallest : {QSize(1280, 800), QSize(960, 540)}) {
+        EXPECT_LE(least.width(), smallest.width());
+        EXPECT_LE(least.height() + kTitleBar, smallest.height());
+    }
+}
+
+// The window as it opens, a display's panel shown, to look at on small and scaled screens.
+TEST_F(MainWindowTest, Screenshot)
+{
+    if (DialogPictureFolder().isEmpty())
+        GTEST_SKIP() << "set LUMASLAB_SCREENSHOT_DIR to take the picture";
+    NotifyMainWindow(Display("LX1", "Lobby"));
+    NotifyMainWindow(Display("LX2", "Shop window", "LX-A1"));
+    NotifyMainWindow(Display("LX3", "Entrance"));
+    Q_EMIT m_list->itemActivated(m_list->topLevelItem(0), 0);
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::qWait(qEnvironmentVariableIntValue("LUMASLAB_SCREENSHOT_HOLD_MS") + 300);
+    const QString path = QDir(DialogPictureFolder()).filePath(QStringLiteral("main-window-opened.png"));
+    EXPECT_TRUE(m_window->grab().save(path)) << path.toStdString();
+}
+
+// The same on screens of their own, in processes of their own: the scale is read when the application starts.
+TEST(MainWindowScaleTest, OpensWithinScaledScreens)
+{
+    struct Case {
+        int width, height; // the screen's pixels
+        const char* scale;
+        const char* logical; // what the window sees
+    };
+    const Case cases[] = {{1280, 800, "1", "1280x800"}, {1920, 1080, "2", "960x540"}};
+    QTemporaryDir folder(TestWorkFolder() + QStringLiteral("/screen-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.logical);
+        const QString config = folder.filePath(QStringLiteral("screen-%1.json").arg(QLatin1String(test.scale)));
+        ASSERT_TRUE(WriteFile(config,
+            QStringLiteral(R"({"screens": [{"name": "only", "width": %1, "height": %2}]})")
+                .arg(test.width)
+                .arg(test.height)
+                .toUtf8()));
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+        qputenv("QT_SCALE_FACTOR", test.scale);
+        qputenv("LUMASLAB_TEST_SCREEN", test.logical);
+        ChildProcess child;
+        const bool started = child.start(
+            QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MainWindowTest.OpensWithinItsScreen")});
+        if (platform.isNull())
+            qunsetenv("QT_QPA_PLATFORM");
+        else
+            qputenv("QT_QPA_PLATFORM", platform);
+        qunsetenv("QT_SCALE_FACTOR");
+        qunsetenv("LUMASLAB_TEST_SCREEN");
+        ASSERT_TRUE(started) << child.error().toStdString();
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitCode(), 0) << child.output().toStdString();
+        EXPECT_TRUE(child.output().contains("[  PASSED  ] 1 test")) << child.output().toStdString();
+    }
 }
 
 // The Group and Cascade commands, with the real group store and dialogs run by the test.

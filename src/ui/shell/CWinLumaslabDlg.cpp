@@ -31,6 +31,8 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -42,6 +44,8 @@ constexpr int kModelColumn = 1;
 constexpr int kSnColumn = 2;
 constexpr int kHeartbeatIntervalMs = 30000;
 constexpr int kMissedChecksBeforeRemoval = 3;
+constexpr int kFrameShare = 20; // of the screen's width
+constexpr int kTitleBarShare = 10; // of its height
 // First refreshes handed to the task pool at once: its three workers and one ready to follow.
 constexpr std::size_t kMostFirstRefreshesAtOnce = 4;
 
@@ -82,6 +86,9 @@ CWinLumaslabDlg::CWinLumaslabDlg(MainWindowServices services, QWidget* parent)
     setUpStartScreen();
     setUpDevicePanel();
     showPanel(Panel::StartScreen);
+    m_ui->panelScrollArea->verticalScrollBar()->setAccessibleName(QStringLiteral("Panel, vertical"));
+    m_ui->panelScrollArea->horizontalScrollBar()->setAccessibleName(QStringLiteral("Panel, horizontal"));
+    fitToScreen();
 
     auto* heartbeat = new QTimer(this);
     heartbeat->setObjectName(QStringLiteral("heartbeatTimer"));
@@ -197,6 +204,18 @@ void CWinLumaslabDlg::setUpStartScreen()
     m_ui->siteLinkLabel->setToolTip(QStringLiteral("Norvane"));
     connect(m_ui->siteLinkLabel, &QLabel::linkActivated, this,
         [this](const QString& url) { OpenAddress(this, m_services.prompts, m_services.desktop, url); });
+}
+
+// The designed size where the screen has room for it. A small or scaled screen gets what is left once the
+// frame and the title bar have their room, and the panels scroll instead.
+void CWinLumaslabDlg::fitToScreen()
+{
+    const QScreen* shown = screen();
+    if (!shown)
+        return;
+    const QSize available = shown->availableGeometry().size();
+    const QSize room = available - QSize(available.width() / kFrameShare, available.height() / kTitleBarShare);
+    resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
 }
 
 void CWinLumaslabDlg::setUpDevicePanel()

@@ -103,6 +103,7 @@ private:
     void setUpList();
     void setUpCommands();
     void setUpStartScreen();
+    void fitToScreen();
     void setUpDevicePanel();
     // The displays chosen in the list, in list order; groups and cascades among them are left out.
     std::vector<DeviceItem> selectedDisplays() const;
