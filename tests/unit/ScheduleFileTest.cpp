@@ -58,6 +58,39 @@ TEST(ScheduleFileTest, EntriesRoundTripThroughTheFileForm)
     EXPECT_TRUE(ReadScheduleFile("[]").error.isEmpty());
 }
 
+// Day sets as the command line takes them and as the list writes them back.
+TEST(ScheduleFileTest, DaySetsReadAsTheListWritesThem)
+{
+    const struct {
+        const char* given;
+        int days;
+        const char* written;
+    } cases[] = {
+        {"Mon-Fri", Monday | Tuesday | Wednesday | Thursday | Friday, "Mon-Fri"},
+        {"sat,SUN", Saturday | Sunday, "Sat-Sun"},
+        {"Mon-Wed, Fri", Monday | Tuesday | Wednesday | Friday, "Mon-Wed,Fri"},
+        {"Fri-Mon", Friday | Saturday | Sunday | Monday, "Mon,Fri-Sun"},
+        {"every day", 127, "Every Day"},
+        {"Daily", 127, "Every Day"},
+        {"Mon-Sun", 127, "Every Day"},
+        {"Tue", Tuesday, "Tue"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_EQ(ParseWeekdaySet(QString::fromLatin1(c.given), &error), c.days) << c.given;
+        EXPECT_EQ(error, QString()) << c.given;
+        EXPECT_EQ(WeekdaySetText(c.days).toStdString(), c.written);
+    }
+    for (const char* wrong : {"Mon-Fry", "Monday", "Mon-Tue-Wed", "weekdays"}) {
+        QString error;
+        EXPECT_EQ(ParseWeekdaySet(QString::fromLatin1(wrong), &error), 0) << wrong;
+        EXPECT_TRUE(error.contains(QStringLiteral("the days are Mon, Tue, Wed, Thu, Fri, Sat, Sun"))) << error.toStdString();
+    }
+    QString none;
+    EXPECT_EQ(ParseWeekdaySet(QStringLiteral(" , "), &none), 0);
+    EXPECT_EQ(none, QString());
+}
+
 TEST(ScheduleFileTest, RefusedEntriesNameTheirPlaceAndReason)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -108,6 +108,63 @@ int WeekdayBitOfName(const QString& name)
     return index < 0 ? 0 : kWeekdayBits[index];
 }
 
+QString WeekdaySetText(int weekdays)
+{
+    constexpr int kEveryDay = Monday | Tuesday | Wednesday | Thursday | Friday | Saturday | Sunday;
+    if ((weekdays & kEveryDay) == kEveryDay)
+        return QStringLiteral("Every Day");
+    if ((weekdays & kEveryDay) == 0)
+        return QStringLiteral("No Day"); // as a display may hold it
+    const QStringList names = WeekdayNames();
+    const auto chosen = [weekdays](int day) { return day < 7 && (weekdays & kWeekdayBits[day]) != 0; };
+    QStringList runs;
+    for (int day = 0; day < 7; ++day) {
+        if (!chosen(day))
+            continue;
+        int last = day;
+        while (chosen(last + 1))
+            ++last;
+        runs << (last == day ? names[day] : names[day] + u'-' + names[last]);
+        day = last;
+    }
+    return runs.join(u',');
+}
+
+int ParseWeekdaySet(const QString& text, QString* error)
+{
+    const QString simple = text.simplified();
+    if (simple.compare(QStringLiteral("Every Day"), Qt::CaseInsensitive) == 0
+        || simple.compare(QStringLiteral("daily"), Qt::CaseInsensitive) == 0)
+        return Monday | Tuesday | Wednesday | Thursday | Friday | Saturday | Sunday;
+    const QStringList names = WeekdayNames();
+    const auto indexOf = [&names](const QString& name) {
+        for (int i = 0; i < names.size(); ++i) {
+            if (names[i].compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    };
+    int weekdays = 0;
+    for (const QString& part : simple.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList ends = part.split(u'-');
+        const int first = indexOf(ends.front());
+        const int last = ends.size() == 2 ? indexOf(ends.back()) : first;
+        if (ends.size() > 2 || first < 0 || last < 0) {
+            if (error)
+                *error = u'"' + part.trimmed() + QStringLiteral("\" is not a day or a range of days such as Mon-Fri; the days are ")
+                    + names.join(QStringLiteral(", ")) + QStringLiteral(", or \"Every Day\"");
+            return 0;
+        }
+        // A range runs on through Sunday into the next week: Fri-Mon is Friday to Monday.
+        for (int day = first;; day = (day + 1) % 7) {
+            weekdays |= kWeekdayBits[day];
+            if (day == last)
+                break;
+        }
+    }
+    return weekdays;
+}
+
 Json::Value ScheduleItemToJson(const ScheduleItem& item)
 {
     Json::Value value(Json::objectValue);

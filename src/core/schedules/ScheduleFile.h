@@ -23,6 +23,13 @@ QStringList WeekdayNames();
 // The weekday bit of a name ("Wed" gives Wednesday); 0 for any other text.
 int WeekdayBitOfName(const QString& name);
 
+// A set of weekday bits as the schedule list writes it: "Every Day", "Mon-Wed,Fri", "Sat-Sun", "No Day".
+QString WeekdaySetText(int weekdays);
+// The reverse, as the command line takes it: day names and ranges of them joined by commas ("Mon-Fri",
+// "Sat,Sun", "mon-wed,fri"), or "Every Day" / "daily", in any case. The weekday bits; when the text names a
+// day that is not one, `error` says which and the result is 0 (as it is for a text naming no day at all).
+int ParseWeekdaySet(const QString& text, QString* error = nullptr);
+
 // An entry in the file's form; "days" and "until" only when it repeats, "entry" only when it is kept.
 // Date-times that are not valid are written as empty texts.
 Json::Value ScheduleItemToJson(const ScheduleItem& item);
