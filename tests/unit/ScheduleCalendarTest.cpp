@@ -12,7 +12,8 @@
 
 void PrintTo(const CalendarBand& band, std::ostream* out)
 {
-    *out << std::hex << band.rgb << std::dec << " " << band.startFraction << ".." << band.endFraction;
+    *out << std::hex << band.rgb << std::dec << " " << band.startFraction << ".." << band.endFraction
+         << (band.overlapping ? " overlapping" : "");
 }
 
 namespace {
@@ -38,9 +39,10 @@ ScheduleItem Entry(const AutomationDate& start, const AutomationDate& end, const
     return item;
 }
 
-CalendarBand Band(std::uint32_t rgb, float start, float end)
+CalendarBand Band(std::uint32_t rgb, float start, float end, bool overlapping = false)
 {
     CalendarBand band;
+    band.overlapping = overlapping;
     band.rgb = rgb;
     band.startFraction = start;
     band.endFraction = end;
@@ -75,9 +77,10 @@ TEST(ScheduleCalendarTest, EntriesColourTheHoursTheyCoverInTheShownWeek)
     AddWholeHours(weekendNextWeek, 1, 0, 23, kFirst);
     AddWholeHours(weekendNextWeek, 2, 0, 1, kFirst);
     Cells fromTheWeeksStart = {{{1, 0}, {Band(kFirst, 0.0F, 1.0F)}}, {{1, 1}, {Band(kFirst, 0.0F, 0.5F)}}};
-    // Both colour Tuesday 11 AM: the second entry's band goes first, so the first entry is painted on top.
+    // Both colour Tuesday 11 AM: the second entry's band goes first, so the first entry is painted on top;
+    // the half hour both play is cut out of the first entry's band, and both are marked there.
     Cells overlapping = tuesdayCells;
-    overlapping[{3, 11}].insert(overlapping[{3, 11}].begin(), Band(kSecond, 0.0F, 0.5F));
+    overlapping[{3, 11}] = {Band(kSecond, 0.0F, 0.5F, true), Band(kFirst, 0.0F, 0.5F, true), Band(kFirst, 0.5F, 1.0F)};
 
     const struct {
         const char* name;
@@ -97,6 +100,42 @@ TEST(ScheduleCalendarTest, EntriesColourTheHoursTheyCoverInTheShownWeek)
     for (const auto& c : cases) {
         EXPECT_EQ(BuildWeekCalendar(c.items, c.week, Local(2024, 2, 1)).cells, c.cells) << c.name;
     }
+}
+
+// A repeating entry colours each of its days in the week shown, and none after its "until".
+TEST(ScheduleCalendarTest, RepeatingEntriesColourEveryDayTheyPlay)
+{
+    ScheduleItem workdays = Entry(At(2024, 2, 14, 7), At(2024, 2, 14, 10, 30));
+    workdays.repeat = 1;
+    workdays.weekdays = Monday | Tuesday | Wednesday | Thursday | Friday;
+    workdays.until = At(2024, 3, 15, 10, 30);
+    const ScheduleItem tuesday = Entry(At(2024, 2, 20, 10), At(2024, 2, 20, 11), "Q");
+
+    Cells fiveMornings;
+    for (int column = 2; column <= 6; ++column) {
+        AddWholeHours(fiveMornings, column, 7, 9, kFirst);
+        fiveMornings[{column, 10}].push_back(Band(kFirst, 0.0F, 0.5F));
+    }
+    Cells withTuesday = fiveMornings;
+    withTuesday[{3, 10}]
+        = {Band(kSecond, 0.0F, 0.5F, true), Band(kSecond, 0.5F, 1.0F), Band(kFirst, 0.0F, 0.5F, true)};
+
+    const struct {
+        const char* name;
+        std::vector<ScheduleItem> items;
+        QDateTime week;
+        Cells cells;
+    } cases[] = {
+        {"Monday to Friday", {workdays}, kWeek, fiveMornings},
+        {"the week of until, its Friday whole", {workdays}, Local(2024, 3, 10), fiveMornings},
+        {"the week after until", {workdays}, Local(2024, 3, 17), {}},
+        {"a one-off entry over Tuesday's window", {workdays, tuesday}, kWeek, withTuesday},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BuildWeekCalendar(c.items, c.week, Local(2024, 2, 1)).cells, c.cells) << c.name;
+    }
+    // The next start to come is the next repetition's.
+    EXPECT_EQ(BuildWeekCalendar({workdays}, kWeek, Local(2024, 2, 20, 12)).visibleRow, 7);
 }
 
 // The row brought into view is the hour of the earliest start still to come among the entries in the week;

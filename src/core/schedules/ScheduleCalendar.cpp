@@ -1,6 +1,7 @@
 #include "ScheduleCalendar.h"
 
 #include "ScheduleFile.h"
+#include "ScheduleOccurrences.h"
 #include "shell/TextUtil.h"
 
 #include <QLocale>
@@ -30,7 +31,7 @@ constexpr std::array<std::uint32_t, kScheduleColorCount> kScheduleColors = {
     0x506650,
 };
 
-constexpr double kHalfSecondInDays = 0.5 / 86400.0;
+constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr int kMinutesPerDay = 24 * 60;
 constexpr int kMinutesPerWeek = 7 * kMinutesPerDay;
 
@@ -45,11 +46,78 @@ QString Format(const QDate& date, const char* pattern)
     return QLocale::c().toString(date, QString::fromLatin1(pattern));
 }
 
-// Whole minutes from one date-time to another, the difference first rounded by half a second away from zero.
-long long MinutesBetween(double fromDays, double toDays)
+// One time an entry plays in the shown week, with the times another entry plays then too.
+struct Played {
+    std::size_t entry = 0;
+    FaceSpan span;
+    std::vector<FaceSpan> clashes;
+};
+
+void MarkClashes(std::vector<Played>& played)
 {
-    const double span = toDays - fromDays;
-    return static_cast<long long>((span + (span < 0 ? -kHalfSecondInDays : kHalfSecondInDays)) * 24 * 60);
+    std::vector<std::size_t> order(played.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+        [&played](std::size_t a, std::size_t b) { return played[a].span.from < played[b].span.from; });
+    // Earliest first, each span meets only those that start before it ends.
+    for (std::size_t a = 0; a < order.size(); ++a) {
+        Played& early = played[order[a]];
+        for (std::size_t b = a + 1; b < order.size() && played[order[b]].span.from < early.span.to; ++b) {
+            Played& late = played[order[b]];
+            if (late.entry == early.entry)
+                continue;
+            const FaceSpan both{late.span.from, std::min(early.span.to, late.span.to)};
+            if (both.from < both.to) {
+                early.clashes.push_back(both);
+                late.clashes.push_back(both);
+            }
+        }
+    }
+}
+
+// The span cut where clashes begin and end, each piece with whether another entry plays then.
+std::vector<std::pair<FaceSpan, bool>> Pieces(const Played& played)
+{
+    std::vector<std::int64_t> cuts = {played.span.from, played.span.to};
+    for (const FaceSpan& clash : played.clashes) {
+        cuts.push_back(clash.from);
+        cuts.push_back(clash.to);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    std::vector<std::pair<FaceSpan, bool>> pieces;
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const FaceSpan piece{cuts[i], cuts[i + 1]};
+        const bool overlapping = std::any_of(played.clashes.begin(), played.clashes.end(),
+            [&piece](const FaceSpan& clash) { return clash.from <= piece.from && clash.to >= piece.to; });
+        if (pieces.empty() || pieces.back().second != overlapping)
+            pieces.emplace_back(piece, overlapping);
+        else
+            pieces.back().first.to = piece.to;
+    }
+    return pieces;
+}
+
+// Colours the hours the span covers in whole minutes, cut to the week.
+void PaintSpan(WeekCalendar& calendar, const FaceSpan& span, std::int64_t week, std::uint32_t rgb, bool overlapping)
+{
+    const std::int64_t s = (span.from - week) / 60;
+    const std::int64_t e = (span.to - week) / 60;
+    if (e <= 0 || s >= kMinutesPerWeek)
+        return;
+    const double first = static_cast<double>(std::max<std::int64_t>(s, 0)) / 60;
+    const double last = static_cast<double>(std::min<std::int64_t>(e, kMinutesPerWeek)) / 60;
+    const int lastHour = static_cast<int>(last);
+    for (double hour = first; hour < last; hour = std::floor(hour) + 1) {
+        const int i = static_cast<int>(hour);
+        CalendarBand band;
+        band.rgb = rgb;
+        band.startFraction = static_cast<float>(hour - i);
+        band.endFraction = i == lastHour ? static_cast<float>(last - lastHour) : 1.0F;
+        band.overlapping = overlapping;
+        calendar.cells[{i / 24 + 1, i % 24}].push_back(band);
+    }
 }
 
 // The nearest whole second, as the texts show a time.
@@ -112,57 +180,30 @@ QString RepeatText(const ScheduleItem& item)
 {
     if (item.repeat == 0)
         return QStringLiteral("No Repeat");
-    constexpr int kEveryDay = Monday | Tuesday | Wednesday | Thursday | Friday | Saturday | Sunday;
-    if ((item.weekdays & kEveryDay) == kEveryDay)
-        return QStringLiteral("Every Day") + UntilText(item);
-    if ((item.weekdays & kEveryDay) == 0)
-        return QStringLiteral("No Day") + UntilText(item); // as a display may hold it
-    const QStringList names = WeekdayNames();
-    // Bit 64 is Monday, bit 1 Sunday: day d of the week (Monday 0) has bit 64 >> d.
-    const auto chosen = [&item](int day) { return day < 7 && (item.weekdays & (64 >> day)) != 0; };
-    QStringList runs;
-    for (int day = 0; day < 7; ++day) {
-        if (!chosen(day))
-            continue;
-        int last = day;
-        while (chosen(last + 1))
-            ++last;
-        runs << (last == day ? names[day] : names[day] + u'-' + names[last]);
-        day = last;
-    }
-    return runs.join(u',') + UntilText(item);
+    return WeekdaySetText(item.weekdays) + UntilText(item);
 }
 
 WeekCalendar BuildWeekCalendar(const std::vector<ScheduleItem>& items, const QDateTime& weekStart, const QDateTime& now)
 {
     WeekCalendar calendar;
-    const double weekDays = AutomationDate::fromDateTime(weekStart).linearDays();
-    const double nowDays = AutomationDate::fromDateTime(now).linearDays();
-    double nextStart = nowDays + 100;
+    const std::int64_t week = FaceSecond(weekStart);
+    const std::int64_t nowSecond = FaceSecond(now);
+    std::int64_t nextStart = nowSecond + 100 * kSecondsPerDay;
+    // In painting order: the last entry first.
+    std::vector<Played> played;
     for (std::size_t k = items.size(); k-- > 0;) {
-        const ScheduleItem& item = items[k];
-        if (!item.start.isValid() || !item.end.isValid())
-            continue;
-        const double startDays = item.start.linearDays();
-        const long long s = MinutesBetween(weekDays, startDays);
-        const long long e = MinutesBetween(weekDays, item.end.linearDays());
-        if (e <= 0 || s >= kMinutesPerWeek)
-            continue;
-        if (startDays > nowDays)
-            nextStart = std::min(nextStart, startDays);
-        const double first = static_cast<double>(std::max(s, 0LL)) / 60;
-        const double last = static_cast<double>(std::min<long long>(e, kMinutesPerWeek)) / 60;
-        const int lastHour = static_cast<int>(last);
-        for (double hour = first; hour < last; hour = std::floor(hour) + 1) {
-            const int i = static_cast<int>(hour);
-            CalendarBand band;
-            band.rgb = ScheduleColor(k);
-            band.startFraction = static_cast<float>(hour - i);
-            band.endFraction = i == lastHour ? static_cast<float>(last - lastHour) : 1.0F;
-            calendar.cells[{i / 24 + 1, i % 24}].push_back(band);
+        for (const FaceSpan& span : FaceOccurrences(items[k], week, week + kMinutesPerWeek * 60LL)) {
+            played.push_back({k, span, {}});
+            if (span.from > nowSecond)
+                nextStart = std::min(nextStart, span.from);
         }
     }
-    const QDateTime next = ToWholeSecond(AutomationDate(nextStart));
+    MarkClashes(played);
+    for (const Played& each : played) {
+        for (const auto& [piece, overlapping] : Pieces(each))
+            PaintSpan(calendar, piece, week, ScheduleColor(each.entry), overlapping);
+    }
+    const QDateTime next = FaceDateTime(nextStart);
     const int hour = next.isValid() ? next.time().hour() : 0;
     calendar.visibleRow = hour >= 20 ? kCalendarRows - 1 : hour;
     return calendar;

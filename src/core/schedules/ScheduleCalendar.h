@@ -23,6 +23,7 @@ struct CalendarBand {
     std::uint32_t rgb = 0; // 0xRRGGBB
     float endFraction = 1.0F;
     float startFraction = 0.0F;
+    bool overlapping = false; // another entry plays at that time too
     bool operator==(const CalendarBand&) const = default;
 };
 
@@ -53,8 +54,9 @@ struct WeekCalendar {
     std::map<std::pair<int, int>, std::vector<CalendarBand>> cells;
     int visibleRow = 0; // the hour of the next start (row 23 from 20:00 on)
 };
-// Each entry touching the week colours the hours it covers, the first entry's bands painted last (on top).
-// Entries are drawn from start to end; repetitions are not drawn.
+// Each time an entry plays in the week colours the hours it covers, the first entry's bands painted last (on
+// top): a one-off entry from start to end, a repeating one on each of its days. Where another entry plays
+// at the same time the band is cut there and marked overlapping.
 WeekCalendar BuildWeekCalendar(
     const std::vector<ScheduleItem>& items, const QDateTime& weekStart, const QDateTime& now);
 
