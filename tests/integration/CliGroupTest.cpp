@@ -537,6 +537,67 @@ TEST_F(CliGroupTest, GroupScheduleReachesEveryMember)
     EXPECT_TRUE(received().empty());
 }
 
+// "add", "remove" and "overlaps" change the one schedule the members hold; a program a member lacks, members
+// that disagree, or a member that cannot be read: nothing goes to that member, and where there is no one
+// list to change, to none.
+TEST_F(CliGroupTest, GroupScheduleEntriesChangeWhatTheMembersHold)
+{
+    store(RecordGroup, "Pair", {MemberAt(10, "LX10GGGG0001"), MemberAt(12, "LX10GGGG0003")});
+    store(RecordGroup, "Front",
+        {MemberAt(10, "LX10GGGG0001"), MemberAt(11, "LX10GGGG0002"), MemberAt(12, "LX10GGGG0003")});
+    store(RecordGroup, "Gap", {MemberAt(12, "LX10GGGG0003"), MemberAt(99, "LX10GGGG0099")});
+    ASSERT_TRUE(m_sim->setState(At(12), R"({"programs":[{"name":"Spring"}]})"));
+    ScheduleItem lunch;
+    lunch.start = AutomationDate::fromParts(2024, 5, 14, 12);
+    lunch.end = AutomationDate::fromParts(2024, 5, 14, 12, 30);
+    lunch.program = "Spring";
+    const QByteArray withLunch = QByteArray::fromStdString(BuildScheduleBody({lunch}));
+    const QByteArray empty = R"({"commandSchedule":[],"contentsSchedule": []})";
+    const QString put = QStringLiteral("PUT /api/lanschedule");
+    const QString get = QStringLiteral("GET /api/lanschedule.json");
+    const QString programs = QStringLiteral("GET /lumaslab_api/api/get-program-list");
+    const Argv add = {"group", "schedule", "Pair", "add", "--program", "Spring", "--from", "12:00", "--to", "12:30",
+        "--start", "2024-05-14"};
+
+    const struct {
+        const char* name;
+        Argv arguments;
+        int code;
+        const char* message;
+        std::map<QString, QStringList> requests; // beyond the device information
+        std::map<QString, QByteArray> bodies;
+    } cases[] = {
+        {"a member that does not hold the program",
+            {"group", "schedule", "Front", "add", "--program", "Spring", "--from", "09:00", "--to", "10:00"}, 2,
+            "No program \"Spring\" is held by every member",
+            {{At(10), {get, programs}}, {At(11), {get, programs}}, {At(12), {get, programs}}}, {}},
+        {"add", add, 0, "", {{At(10), {get, programs, put}}, {At(12), {get, programs, put}}},
+            {{At(10), withLunch}, {At(12), withLunch}}},
+        {"overlaps", {"group", "schedule", "Pair", "overlaps"}, 0, "No entries overlap.",
+            {{At(10), {get}}, {At(12), {get}}}, {}},
+        {"members that disagree", {"group", "schedule", "Front", "remove", "1"}, 1,
+            "The members hold different schedules", {{At(10), {get}}, {At(11), {get}}, {At(12), {get}}}, {}},
+        {"remove", {"group", "schedule", "Pair", "remove", "1"}, 0, "", {{At(10), {get, put}}, {At(12), {get, put}}},
+            {{At(10), empty}, {At(12), empty}}},
+        {"a member not found is written nothing",
+            {"group", "schedule", "Gap", "add", "--program", "Spring", "--from", "12:00", "--to", "12:30", "--start",
+                "2024-05-14"},
+            1, "LX10GGGG0099 (192.168.77.99): not found", {{At(12), {get, programs, put}}}, {{At(12), withLunch}}},
+    };
+    for (const auto& c : cases) {
+        m_sim->clearRequests();
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.code, c.code) << c.name << "\n" << Shown(c.arguments, run);
+        EXPECT_TRUE(run.err.contains(c.message)) << c.name << "\n" << Shown(c.arguments, run);
+        for (const auto& [display, body] : c.bodies)
+            EXPECT_EQ(bodies(display, put), QList<QByteArray>{body}) << c.name << " " << display.toStdString();
+        std::map<QString, QStringList> expected;
+        for (const auto& [display, lines] : c.requests)
+            expected[display] = kInfoRead + lines;
+        EXPECT_EQ(received(), expected) << c.name;
+    }
+}
+
 // Dismissing a cascade gives each member its whole picture back; a group's members are sent nothing. The
 // record goes even when a member does not answer.
 TEST_F(CliGroupTest, DismissForgetsTheRecord)

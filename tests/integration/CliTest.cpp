@@ -963,6 +963,134 @@ TEST_F(CliTest, AScheduleReadAndSetAgainIsTheSame)
     EXPECT_EQ(m_sim->display(kLobby).value(u"schedule").toObject().value(u"contentsSchedule").toArray(), week);
 }
 
+// "add", "overlaps" and "remove" on a display's week (tests/fixtures/weekly-schedule.json): each reads the
+// display's schedule first and writes it back with only its own change, the entries it cannot describe
+// exactly as they came.
+TEST_F(CliTest, ScheduleEntriesAreAddedAndRemovedOnWhatTheDisplayHolds)
+{
+    QJsonObject schedule;
+    schedule[u"contentsSchedule"] = QJsonDocument::fromJson(Fixture("weekly-schedule.json"))
+                                        .object()
+                                        .value(u"data")
+                                        .toObject()
+                                        .value(u"contentsSchedule");
+    QJsonObject state;
+    state[u"schedule"] = schedule;
+    ASSERT_TRUE(m_sim->setState(kLobby, QJsonDocument(state).toJson()));
+    QByteArray week = Fixture("weekly-schedule-written.txt");
+    week.chop(2); // "]}"
+    received();
+
+    const QStringList add = {QStringLiteral("schedule"), kLobby, QStringLiteral("add"), QStringLiteral("--program"),
+        QStringLiteral("Spring"), QStringLiteral("--from"), QStringLiteral("07:00"), QStringLiteral("--to=10:30"),
+        QStringLiteral("--days"), QStringLiteral("mon-fri"), QStringLiteral("--start"), QStringLiteral("2024-05-06"),
+        QStringLiteral("--until"), QStringLiteral("2024-06-28")};
+    const CliRun added = RunCli(add);
+    ASSERT_EQ(added.code, 0) << Shown(add, added);
+    EXPECT_TRUE(added.err.contains(QStringLiteral(
+        "Warning: the new entry overlaps 'Opening Hours' on Monday 08:00\u201310:00 (entry 1).\n"
+        "Where entries overlap, the display decides which one plays.\n")
+                                       .toUtf8()))
+        << Shown(add, added);
+    EXPECT_TRUE(added.err.contains("Program Scheduled Successfully!"));
+    const QList<SimRequest> requests = received();
+    ASSERT_EQ(requests.size(), 4);
+    EXPECT_EQ(Line(requests[0]), QStringLiteral("GET /api/lanschedule.json"));
+    EXPECT_EQ(Line(requests[1]), QStringLiteral("GET /lumaslab_api/api/get-program-list"));
+    EXPECT_EQ(Line(requests[3]), QStringLiteral("PUT /api/lanschedule"));
+    EXPECT_EQ(requests[3].body.toStdString(),
+        QByteArray(week + R"(, {"if_limit_date": true, "if_limit_time": true, "if_limit_weekday": true,"type_priority": 100,)"
+               R"("priority":3,"operation": {"id":3,"name": "Spring","source": "lan","vsn": "Spring.vsn"},)"
+               R"("limit_weekday": [true,true,true,true,true,false,false],"limit_time": {"start_time": "07:00:00", )"
+               R"("end_time": "10:30:00"},"limit_date": {"start": "2024-05-06", "start_time": "07:00:00", )"
+               R"("end": "2024-06-28", "end_time": "10:30:00"}}]})")
+            .toStdString());
+
+    const CliRun overlaps = RunCli({QStringLiteral("schedule"), kLobby, QStringLiteral("overlaps")});
+    ASSERT_EQ(overlaps.code, 0) << overlaps.err.toStdString();
+    const QList<QByteArray> clashes = Lines(overlaps.out);
+    ASSERT_EQ(clashes.size(), 1) << overlaps.out.toStdString();
+    EXPECT_EQ(JsonOf(clashes[0]),
+        JsonOf(QStringLiteral(R"({"entry":1,"from":"2024-05-06 08:00:00","other":4,"otherProgram":"Spring",)"
+                              R"("program":"Opening Hours","text":"overlaps 'Spring' on Monday 08:00–10:00",)"
+                              R"("to":"2024-05-06 10:00:00"})")
+                   .toUtf8()));
+    EXPECT_TRUE(overlaps.err.contains("1 pairs of entries overlap. Where entries overlap, the display decides"));
+
+    received();
+    const CliRun removed = RunCli({QStringLiteral("schedule"), kLobby, QStringLiteral("remove"), QStringLiteral("4")});
+    ASSERT_EQ(removed.code, 0) << removed.err.toStdString();
+    const QList<SimRequest> again = received();
+    ASSERT_EQ(again.size(), 3);
+    EXPECT_EQ(Line(again[0]), QStringLiteral("GET /api/lanschedule.json"));
+    EXPECT_EQ(again[2].body, Fixture("weekly-schedule-written.txt"));
+
+    const CliRun none = RunCli({QStringLiteral("schedule"), kLobby, QStringLiteral("overlaps")});
+    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(none.out, QByteArray());
+    EXPECT_TRUE(none.err.contains("No entries overlap."));
+}
+
+// An entry that cannot be made, a program the display does not hold, an entry that is not there, or a
+// display whose schedule cannot be read: a sentence, and nothing is written.
+TEST_F(CliTest, ScheduleChangesThatCannotBeMadeWriteNothing)
+{
+    const auto add = [](const QString& address, std::initializer_list<const char*> options) {
+        QStringList arguments = {QStringLiteral("schedule"), address, QStringLiteral("add")};
+        for (const char* option : options)
+            arguments << QString::fromUtf8(option);
+        return arguments;
+    };
+    const QStringList kRead = {QStringLiteral("GET /api/lanschedule.json"),
+        QStringLiteral("GET /lumaslab_api/api/get-program-list")};
+    const struct {
+        QStringList arguments;
+        int code;
+        const char* message;
+        QStringList requests;
+    } cases[] = {
+        {add(kLobby, {"--program", "Spring", "--from", "10:00", "--to", "09:00"}), 2,
+            "The entry would end before it starts: --to 09:00 is not later than --from 10:00.", {}},
+        {add(kLobby, {"--program", "Spring", "--from", "22:00", "--to", "02:00", "--days", "Fri"}), 2,
+            "would run past midnight. Add it as two entries", {}},
+        {add(kLobby, {"--program", "Spring", "--from", "07:00", "--to", "09:00", "--days", "Mon-Fry"}), 2,
+            "--days: \"Mon-Fry\" is not a day or a range of days such as Mon-Fri", {}},
+        {add(kLobby, {"--program", "Spring", "--from", "07:00", "--to", "09:00", "--days", ","}), 2,
+            "--days names no day.", {}},
+        {add(kLobby, {"--program", "Spring", "--from", "07:00", "--to", "09:00", "--days", "Mon", "--start",
+             "2024-05-06", "--until", "2024-05-01"}),
+            2, "--until 2024-05-01 is before the start, 2024-05-06.", {}},
+        {add(kLobby, {"--program", "Spring", "--from", "07:00", "--to", "09:00", "--until", "2024-05-01"}), 2,
+            "--until ends a repetition", {}},
+        {add(kLobby, {"--program", "Spring", "--from", "7 am", "--to", "09:00"}), 2,
+            "--from needs a time of day HH:MM, not \"7 am\"", {}},
+        {add(kLobby, {"--program", "Spring", "--from", "07:00"}), 2, "needs --program, --from and --to", {}},
+        {add(kLobby, {"--program", "Autumn", "--from", "07:00", "--to", "09:00"}), 2,
+            "No program \"Autumn\" is held by the display", kRead},
+        {add(kLobby, {"--program", "Default", "--from", "07:00", "--to", "09:00"}), 2, "not reserved", kRead},
+        {{QStringLiteral("schedule"), kLobby, QStringLiteral("remove"), QStringLiteral("1")}, 2,
+            "The schedule holds 0 entries, so there is no entry 1; nothing was written.",
+            {QStringLiteral("GET /api/lanschedule.json")}},
+        {{QStringLiteral("schedule"), kLobby, QStringLiteral("remove"), QStringLiteral("0")}, 2,
+            "N must be a whole number from 1", {}},
+        {add(kNobody, {"--program", "Spring", "--from", "07:00", "--to", "09:00"}), 1, "did not answer", {}},
+        {{QStringLiteral("schedule"), kNobody, QStringLiteral("remove"), QStringLiteral("1")}, 1, "did not answer",
+            {}},
+    };
+    received();
+    for (const auto& c : cases) {
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.code, c.code) << Shown(c.arguments, run);
+        EXPECT_TRUE(run.err.contains(c.message)) << Shown(c.arguments, run);
+        QStringList lobby;
+        for (const SimRequest& request : received()) {
+            if (request.display == kLobby)
+                lobby << Line(request);
+        }
+        EXPECT_EQ(lobby, c.requests) << Shown(c.arguments, run);
+    }
+}
+
 // A schedule longer than any reply is read is never written: it could not be read back.
 TEST_F(CliTest, AScheduleLongerThanCanBeReadIsNotWritten)
 {

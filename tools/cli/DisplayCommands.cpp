@@ -20,11 +20,16 @@
 #include "programs/ProgramList.h"
 #include "programs/ProgramStore.h"
 #include "schedules/ScheduleBody.h"
+#include "schedules/ScheduleCalendar.h"
 #include "schedules/ScheduleFile.h"
+#include "schedules/ScheduleOccurrences.h"
 #include "shell/Clock.h"
 #include "shell/JsonUtil.h"
 #include "shell/TextUtil.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
@@ -493,11 +498,20 @@ void WriteSchedule(Display& display, const std::vector<ScheduleItem>& items)
     Say(ScheduleSetMessage(true));
 }
 
+// The display's schedule as it is now; a display that did not answer, or answered what cannot be read, ends
+// the command before anything is built on it.
+std::vector<ScheduleItem> CurrentSchedule(Display& display)
+{
+    std::vector<ScheduleItem> items = display.terminal().GetSchedule();
+    display.requireAnswered();
+    return items;
+}
+
 void Schedule(Arguments& arguments)
 {
     Display display(arguments);
-    const QString action = Arguments::OneOf(arguments.next("get|set|clear"), "the schedule action",
-        {QStringLiteral("get"), QStringLiteral("set"), QStringLiteral("clear")});
+    const QString action = Arguments::OneOf(arguments.next("get|set|clear|add|remove|overlaps"), "the schedule action",
+        kScheduleActions);
     if (action == u"get") {
         arguments.finish();
         PrintSchedule(display);
@@ -505,6 +519,25 @@ void Schedule(Arguments& arguments)
         const QString path = arguments.next("FILE.json");
         arguments.finish();
         WriteSchedule(display, ReadScheduleArgument(path));
+    } else if (action == u"add") {
+        const ScheduleItem entry = ScheduleEntryArgument(arguments);
+        arguments.finish();
+        std::vector<ScheduleItem> items = CurrentSchedule(display);
+        const std::vector<DeviceProgram> programs = display.terminal().GetProgramList();
+        display.requireAnswered();
+        RequireSchedulableProgram({programs}, false, entry.program);
+        items.push_back(entry);
+        CheckScheduleAddition(items);
+        WriteSchedule(display, items);
+    } else if (action == u"remove") {
+        const std::size_t number = ScheduleEntryNumber(arguments);
+        arguments.finish();
+        std::vector<ScheduleItem> items = CurrentSchedule(display);
+        RemoveScheduleEntry(items, number);
+        WriteSchedule(display, items);
+    } else if (action == u"overlaps") {
+        arguments.finish();
+        PrintScheduleOverlaps(CurrentSchedule(display));
     } else {
         arguments.finish();
         WriteSchedule(display, {});
@@ -543,7 +576,152 @@ void Upload(Arguments& arguments)
     Say(ProgramUploadedMessage());
 }
 
+QTime TimeArgument(const char* option, const QString& text)
+{
+    for (const char* form : {"H:mm", "H:mm:ss"}) {
+        const QTime time = QTime::fromString(text, QLatin1String(form));
+        if (time.isValid())
+            return time;
+    }
+    UsageError(QLatin1String(option) + QStringLiteral(" needs a time of day HH:MM, not \"") + text + u'"');
+}
+
+QDate DateArgument(const char* option, const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    const QDate date = form.match(text).hasMatch() ? QDate::fromString(text, Qt::ISODate) : QDate();
+    if (!date.isValid())
+        UsageError(QLatin1String(option) + QStringLiteral(" needs a date YYYY-MM-DD, not \"") + text + u'"');
+    return date;
+}
+
+// On the clock's face, as the display takes it: a time the clocks skip is still a time the entry names.
+AutomationDate FaceTime(const QDate& date, const QTime& time)
+{
+    return AutomationDate::fromParts(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second());
+}
+
+QString DateText(const QDate& date)
+{
+    return date.toString(Qt::ISODate);
+}
+
 } // namespace
+
+const QStringList kScheduleActions = {QStringLiteral("get"), QStringLiteral("set"), QStringLiteral("clear"),
+    QStringLiteral("add"), QStringLiteral("remove"), QStringLiteral("overlaps")};
+
+ScheduleItem ScheduleEntryArgument(Arguments& arguments)
+{
+    const std::optional<QString> program = arguments.option("--program");
+    const std::optional<QString> from = arguments.option("--from");
+    const std::optional<QString> to = arguments.option("--to");
+    const std::optional<QString> days = arguments.option("--days");
+    const std::optional<QString> start = arguments.option("--start");
+    const std::optional<QString> until = arguments.option("--until");
+    if (!program || !from || !to)
+        UsageError(QStringLiteral("A new entry needs --program, --from and --to."));
+    ScheduleItem item;
+    item.program = ToUtf8(*program);
+    if (item.program.empty())
+        UsageError(QStringLiteral("The program name is empty."));
+    const QTime first = TimeArgument("--from", *from);
+    const QTime last = TimeArgument("--to", *to);
+    const QDate day = start ? DateArgument("--start", *start) : SystemClock().now().date();
+    item.start = FaceTime(day, first);
+    item.end = FaceTime(day, last);
+    if (!days) {
+        if (until)
+            UsageError(QStringLiteral("--until ends a repetition: give --days too, or leave --until out for an entry "
+                                      "that plays once."));
+        if (last <= first)
+            UsageError(QStringLiteral("The entry would end before it starts: --to ") + *to
+                + QStringLiteral(" is not later than --from ") + *from + u'.');
+        return item;
+    }
+    QString error;
+    item.repeat = 1;
+    item.weekdays = static_cast<std::uint8_t>(ParseWeekdaySet(*days, &error));
+    if (!error.isEmpty())
+        UsageError(QStringLiteral("--days: ") + error + u'.');
+    if (item.weekdays == 0)
+        UsageError(QStringLiteral("--days names no day."));
+    if (last <= first)
+        UsageError(QStringLiteral("A repeating entry plays within each of its days: --from ") + *from
+            + QStringLiteral(" --to ") + *to
+            + QStringLiteral(" would run past midnight. Add it as two entries, one to 23:59:59 and one from 00:00 "
+                             "on the following days."));
+    // Until a date means through that date's window, as the add dialog's default does.
+    const QDate lastDay = until ? DateArgument("--until", *until) : day.addDays(7);
+    if (lastDay < day)
+        UsageError(QStringLiteral("--until ") + DateText(lastDay) + QStringLiteral(" is before the start, ")
+            + DateText(day) + u'.');
+    item.until = FaceTime(lastDay, last);
+    return item;
+}
+
+std::size_t ScheduleEntryNumber(Arguments& arguments)
+{
+    return static_cast<std::size_t>(
+        Arguments::Number(arguments.next("N"), "N", 1, static_cast<int>(kMostScheduleEntries)));
+}
+
+void RemoveScheduleEntry(std::vector<ScheduleItem>& items, std::size_t number)
+{
+    if (number > items.size())
+        UsageError(QStringLiteral("The schedule holds %1 entries, so there is no entry %2; nothing was written.")
+                .arg(items.size())
+                .arg(number));
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(number - 1));
+}
+
+void RequireSchedulableProgram(
+    const std::vector<std::vector<DeviceProgram>>& programLists, bool group, const std::string& program)
+{
+    const std::vector<std::string> choices = ScheduleProgramChoices(programLists, group);
+    if (std::find(choices.begin(), choices.end(), program) != choices.end())
+        return;
+    UsageError(QStringLiteral("No program \"") + ToWide(program)
+        + (group ? QStringLiteral("\" is held by every member") : QStringLiteral("\" is held by the display"))
+        + QStringLiteral(" in a way a schedule can name (stored on it, not reserved); nothing was written. \"get "
+                         "ADDRESS programs\" lists what a display holds."));
+}
+
+void CheckScheduleAddition(const std::vector<ScheduleItem>& items)
+{
+    if (const QString problem = ScheduleLengthProblem(items.size()); !problem.isEmpty())
+        LocalError(problem);
+    // Nobody is there to answer the editor's question: the overlaps are told and the entry is written.
+    const std::size_t added = items.size() - 1;
+    bool told = false;
+    for (const ScheduleOverlap& overlap : FindScheduleOverlaps(items)) {
+        if (overlap.second != added)
+            continue;
+        Say(QStringLiteral("Warning: the new entry ") + OverlapText(items[overlap.first].program, overlap)
+            + QStringLiteral(" (entry %1).").arg(overlap.first + 1));
+        told = true;
+    }
+    if (told)
+        Say(OverlapRuleText());
+}
+
+void PrintScheduleOverlaps(const std::vector<ScheduleItem>& items)
+{
+    const std::vector<ScheduleOverlap> overlaps = FindScheduleOverlaps(items);
+    for (const ScheduleOverlap& overlap : overlaps) {
+        Json::Value line(Json::objectValue);
+        line["entry"] = static_cast<Json::UInt64>(overlap.first + 1);
+        line["program"] = items[overlap.first].program;
+        line["other"] = static_cast<Json::UInt64>(overlap.second + 1);
+        line["otherProgram"] = items[overlap.second].program;
+        line["from"] = AutomationDate::fromDateTime(overlap.from).dateTimeText();
+        line["to"] = AutomationDate::fromDateTime(overlap.to).dateTimeText();
+        line["text"] = ToUtf8(OverlapText(items[overlap.second].program, overlap));
+        PrintRecord(line);
+    }
+    Say(overlaps.empty() ? QStringLiteral("No entries overlap.")
+                         : QStringLiteral("%1 pairs of entries overlap. ").arg(overlaps.size()) + OverlapRuleText());
+}
 
 std::vector<ScheduleItem> ReadScheduleArgument(const QString& path)
 {
@@ -671,14 +849,25 @@ std::vector<Command> DisplayCommandTable()
             "Passwords have at least 8 characters; CHANNEL 1 to 11 (default 1). The display may drop the\n"
             "connection when it switches.",
             "network 192.168.77.11 wifi Office \"correct horse\"", Network},
-        {"schedule", "schedule ADDRESS get\nschedule ADDRESS set FILE.json\nschedule ADDRESS clear",
-            "read, replace or clear the display's schedule",
+        {"schedule",
+            "schedule ADDRESS get\nschedule ADDRESS set FILE.json\nschedule ADDRESS clear\n"
+            "schedule ADDRESS add --program P --from HH:MM --to HH:MM [--days DAYS] [--start DATE] [--until DATE]\n"
+            "schedule ADDRESS remove N\nschedule ADDRESS overlaps",
+            "read, replace, clear or change the display's schedule",
             "FILE.json: a JSON array of {\"start\": \"YYYY-MM-DD HH:MM:SS\", \"end\": \"...\", \"program\": \"...\",\n"
             "\"days\": [\"Mon\", ...], \"until\": \"...\"}, \"days\" and \"until\" only for weekly entries. \"get\" "
             "prints\n"
             "the same form, one entry per line; an entry the form cannot describe whole also carries \"entry\", the\n"
-            "display's own, written back as it is while the other members stay as printed. At most 2000 entries.",
-            "schedule 192.168.77.10 set week.json", Schedule},
+            "display's own, written back as it is while the other members stay as printed. At most 2000 entries.\n"
+            "\"add\" and \"remove N\" (N counted from 1 as \"get\" lists them) read the display's schedule first and\n"
+            "write it back with the entry added or removed; entries they do not touch go back as they were read.\n"
+            "\"add\" plays P from --from to --to on --start (default today); with --days (\"Mon-Fri\", \"Sat,Sun\",\n"
+            "\"Every Day\") it repeats on those days until --until (default a week after the start), and the\n"
+            "window must end on the day it starts. P must be a program stored on the display. Overlaps with the\n"
+            "new entry are told as warnings. \"overlaps\" prints one JSON line per pair of entries that play at the\n"
+            "same time, with the first time they do.",
+            "schedule 192.168.77.10 add --program Breakfast --from 07:00 --to 10:30 --days Mon-Fri --until 2024-06-28",
+            Schedule},
         {"upload", "upload ADDRESS PROGRAM", "send a stored program to the display: its assets, then its program file",
             "A progress bar shows on standard error when it is a terminal.", "upload 192.168.77.10 \"Spring Sale\"",
             Upload},

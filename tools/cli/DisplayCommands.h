@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CliArguments.h"
 #include "CommandTable.h"
 #include "comm/DeviceProgram.h"
 #include "devices/DeviceInfo.h"
@@ -7,7 +8,9 @@
 #include "schedules/ScheduleItem.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,3 +37,21 @@ void RunDiscovery(int rounds, const std::function<void(const DeviceInfo&)>& noti
 // The schedule file FILE.json as "schedule ADDRESS set" reads it; a file that cannot be read or holds a
 // refused entry is a local error.
 std::vector<ScheduleItem> ReadScheduleArgument(const QString& path);
+
+// The schedule actions and their pieces, shared by "schedule ADDRESS" and "group schedule GROUP".
+extern const QStringList kScheduleActions;
+// The entry "add" describes: --program, --from, --to, and for a repeating one --days, --start and --until
+// (a week after the start when left out). Input that makes no entry is a usage error.
+ScheduleItem ScheduleEntryArgument(Arguments& arguments);
+// N of "remove N", counted from 1 as "get" lists the entries.
+std::size_t ScheduleEntryNumber(Arguments& arguments);
+// Removes entry N; a usage error when there is none.
+void RemoveScheduleEntry(std::vector<ScheduleItem>& items, std::size_t number);
+// A usage error unless the program is one a new entry may name (ScheduleProgramChoices).
+void RequireSchedulableProgram(
+    const std::vector<std::vector<DeviceProgram>>& programLists, bool group, const std::string& program);
+// Before a schedule with a new last entry is written: too long a list is refused, overlaps of the new entry
+// are told on standard error.
+void CheckScheduleAddition(const std::vector<ScheduleItem>& items);
+// One JSON line per pair of entries that overlap, and a sentence on standard error.
+void PrintScheduleOverlaps(const std::vector<ScheduleItem>& items);

@@ -16,6 +16,7 @@
 #include "programs/ProgramStore.h"
 #include "schedules/ScheduleCalendar.h"
 #include "schedules/ScheduleFile.h"
+#include "schedules/ScheduleOccurrences.h"
 #include "shell/Clock.h"
 #include "shell/TextUtil.h"
 
@@ -346,35 +347,56 @@ void GroupUpload(Arguments& arguments)
 
 // --- schedule ---------------------------------------------------------------------------------------
 
-// Each member's schedule, then whether they agree as the schedule editor sees it.
-void PrintMemberSchedules(const std::vector<Target>& targets)
+// Each reachable member's schedule (and, when asked, its program list), by position; a member that did not
+// answer is marked unreachable so that nothing is built on its empty list.
+struct MemberState {
+    std::vector<ScheduleItem> schedule;
+    std::vector<DeviceProgram> programs;
+};
+std::vector<MemberState> ReadMembers(std::vector<Target>& targets, bool programs)
 {
+    std::vector<MemberState> states(targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (!targets[i].unreachable.isEmpty())
+            continue;
+        DeviceItem member = targets[i].member;
+        CTerminalInterfaceEx terminal(&member);
+        states[i].schedule = terminal.GetSchedule();
+        if (programs)
+            states[i].programs = terminal.GetProgramList();
+        if (terminal.unansweredExchanges() > 0)
+            targets[i].unreachable = kNoAnswer;
+    }
+    return states;
+}
+
+QString MemberLine(const Target& target)
+{
+    return ToWide(target.member.sn) + QStringLiteral(" (") + ToWide(target.member.ip) + QStringLiteral("): ")
+        + target.unreachable;
+}
+
+// Each member's schedule, then whether they agree as the schedule editor sees it.
+void PrintMemberSchedules(std::vector<Target> targets)
+{
+    const std::vector<MemberState> states = ReadMembers(targets, false);
     std::vector<std::vector<ScheduleItem>> lists;
     QStringList silent;
-    for (Target target : targets) {
-        DeviceItem& member = target.member;
-        QString failure = target.unreachable;
-        std::vector<ScheduleItem> items;
-        if (failure.isEmpty()) {
-            CTerminalInterfaceEx terminal(&member);
-            items = terminal.GetSchedule();
-            if (terminal.unansweredExchanges() > 0)
-                failure = kNoAnswer;
-        }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
         // A silent member's empty list would pass for an empty schedule: it is left out and named.
-        if (!failure.isEmpty()) {
-            silent << ToWide(member.sn) + QStringLiteral(" (") + ToWide(member.ip) + QStringLiteral("): ") + failure;
+        if (!targets[i].unreachable.isEmpty()) {
+            silent << MemberLine(targets[i]);
             continue;
         }
         Json::Value line(Json::objectValue);
-        line["sn"] = member.sn;
-        line["address"] = member.ip;
+        line["sn"] = targets[i].member.sn;
+        line["address"] = targets[i].member.ip;
         Json::Value schedule(Json::arrayValue);
-        for (const ScheduleItem& item : items)
+        for (const ScheduleItem& item : states[i].schedule)
             schedule.append(ScheduleItemToJson(item));
         line["schedule"] = schedule;
         PrintRecord(line);
-        lists.push_back(std::move(items));
+        lists.push_back(states[i].schedule);
     }
     const GroupSchedule combined = CombineMemberSchedules(lists);
     Json::Value summary(Json::objectValue);
@@ -387,6 +409,37 @@ void PrintMemberSchedules(const std::vector<Target>& targets)
     if (!silent.isEmpty())
         DisplayError(QStringLiteral("%1 of %2 displays did not answer:\n  ").arg(silent.size()).arg(targets.size())
             + silent.join(QStringLiteral("\n  ")));
+}
+
+// The one schedule the members that answered hold, which "add" and "remove" change. Members that did not
+// answer stay marked and get nothing; without any answer, or when the answers differ, nothing is written.
+struct AgreedSchedule {
+    std::vector<ScheduleItem> items;
+    std::vector<std::vector<DeviceProgram>> programLists;
+};
+AgreedSchedule ReadAgreedSchedule(std::vector<Target>& targets, bool programs)
+{
+    const std::vector<MemberState> states = ReadMembers(targets, programs);
+    AgreedSchedule agreed;
+    std::vector<std::vector<ScheduleItem>> lists;
+    QStringList silent;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (!targets[i].unreachable.isEmpty()) {
+            silent << MemberLine(targets[i]);
+            continue;
+        }
+        lists.push_back(states[i].schedule);
+        agreed.programLists.push_back(states[i].programs);
+    }
+    if (lists.empty())
+        DisplayError(QStringLiteral("No member's schedule could be read; nothing was written:\n  ")
+            + silent.join(QStringLiteral("\n  ")));
+    const GroupSchedule combined = CombineMemberSchedules(lists);
+    if (combined.inconsistent)
+        DisplayError(QStringLiteral("The members hold different schedules, so there is no one list to change; nothing "
+                                    "was written (\"group schedule GROUP set FILE.json\" gives them one)."));
+    agreed.items = combined.items;
+    return agreed;
 }
 
 // The editor's group write: every member in order, half a second apart, each answer checked.
@@ -415,18 +468,45 @@ void GroupScheduleCommand(Arguments& arguments)
 {
     const bool discover = arguments.flag("--discover");
     const GroupItem group = StoredGroup(arguments.next("GROUP"));
-    const QString action = Arguments::OneOf(arguments.next("get|set|clear"), "the schedule action",
-        {QStringLiteral("get"), QStringLiteral("set"), QStringLiteral("clear")});
+    const QString action = Arguments::OneOf(arguments.next("get|set|clear|add|remove|overlaps"),
+        "the schedule action", kScheduleActions);
     QString path;
     if (action == u"set")
         path = arguments.next("FILE.json");
+    ScheduleItem entry;
+    if (action == u"add")
+        entry = ScheduleEntryArgument(arguments);
+    std::size_t number = 0;
+    if (action == u"remove")
+        number = ScheduleEntryNumber(arguments);
     arguments.finish();
-    const std::vector<ScheduleItem> items = path.isEmpty() ? std::vector<ScheduleItem>{} : ReadScheduleArgument(path);
-    const std::vector<Target> targets = MembersToReach(group, discover, true);
-    if (action == u"get")
+    std::vector<ScheduleItem> items = path.isEmpty() ? std::vector<ScheduleItem>{} : ReadScheduleArgument(path);
+    std::vector<Target> targets = MembersToReach(group, discover, true);
+    if (action == u"get") {
         PrintMemberSchedules(targets);
-    else
+    } else if (action == u"add") {
+        AgreedSchedule agreed = ReadAgreedSchedule(targets, true);
+        RequireSchedulableProgram(agreed.programLists, true, entry.program);
+        agreed.items.push_back(entry);
+        CheckScheduleAddition(agreed.items);
+        WriteMemberSchedules(targets, agreed.items);
+    } else if (action == u"remove") {
+        AgreedSchedule agreed = ReadAgreedSchedule(targets, false);
+        RemoveScheduleEntry(agreed.items, number);
+        WriteMemberSchedules(targets, agreed.items);
+    } else if (action == u"overlaps") {
+        PrintScheduleOverlaps(ReadAgreedSchedule(targets, false).items);
+        QStringList silent;
+        for (const Target& target : targets) {
+            if (!target.unreachable.isEmpty())
+                silent << MemberLine(target);
+        }
+        if (!silent.isEmpty())
+            DisplayError(QStringLiteral("These members' schedules could not be read:\n  ")
+                + silent.join(QStringLiteral("\n  ")));
+    } else {
         WriteMemberSchedules(targets, items);
+    }
 }
 
 // --- dismiss and shift ------------------------------------------------------------------------------
@@ -509,8 +589,10 @@ std::vector<Command> GroupCommandTable()
             "group upload Lobby Promo --parallel 8", GroupUpload},
         {"group schedule",
             "group schedule GROUP get [--discover]\ngroup schedule GROUP set FILE.json [--discover]\n"
-            "group schedule GROUP clear [--discover]",
-            "read, replace or clear the schedule of every member (of a cascade: its leader)",
+            "group schedule GROUP clear [--discover]\ngroup schedule GROUP add --program P --from HH:MM --to HH:MM "
+            "[--days DAYS] [--start DATE] [--until DATE] [--discover]\ngroup schedule GROUP remove N [--discover]\n"
+            "group schedule GROUP overlaps [--discover]",
+            "read, replace, clear or change the schedule of every member (of a cascade: its leader)",
             "FILE.json as for \"schedule ADDRESS set\": a JSON array of {\"start\": \"YYYY-MM-DD HH:MM:SS\",\n"
             "\"end\": \"...\", \"program\": \"...\", \"days\": [\"Mon\", ...], \"until\": \"...\"}, \"days\" and\n"
             "\"until\" only for weekly entries. \"get\" prints one line per member, {\"sn\", \"address\",\n"
@@ -518,7 +600,9 @@ std::vector<Command> GroupCommandTable()
             "that answered hold the same schedule, {\"consistent\": false} otherwise. \"set\" and \"clear\" (an\n"
             "empty schedule) write the members one after the other, half a second apart: one JSON line per\n"
             "member, outcome \"ok\" or \"not taken\". Exit code 1 when any member did not answer or did not\n"
-            "take the schedule.",
+            "take the schedule. \"add\", \"remove\" and \"overlaps\" work as for one display on the schedule the\n"
+            "members hold: they must agree, and P must be stored on every member. A member whose schedule could\n"
+            "not be read is written nothing (exit code 1).",
             "group schedule Lobby set week.json", GroupScheduleCommand},
         {"group dismiss", "group dismiss GROUP [--discover]", "forget a stored group or cascade",
             "A cascade's members get the content offset 0,0 back first; a group's members are sent nothing.\n"
