@@ -46,12 +46,24 @@ QString Format(const QDate& date, const char* pattern)
     return QLocale::c().toString(date, QString::fromLatin1(pattern));
 }
 
-// One time an entry plays in the shown week, with the times another entry plays then too.
+// One time an entry plays in the shown week, with the times another entry plays then too (apart and in order,
+// so that a list of many entries at the same time stays one span).
 struct Played {
     std::size_t entry = 0;
     FaceSpan span;
     std::vector<FaceSpan> clashes;
 };
+
+void AddClash(std::vector<FaceSpan>& clashes, FaceSpan clash)
+{
+    auto at = std::lower_bound(clashes.begin(), clashes.end(), clash,
+        [](const FaceSpan& a, const FaceSpan& b) { return a.to < b.from; });
+    while (at != clashes.end() && at->from <= clash.to) {
+        clash = {std::min(clash.from, at->from), std::max(clash.to, at->to)};
+        at = clashes.erase(at);
+    }
+    clashes.insert(at, clash);
+}
 
 void MarkClashes(std::vector<Played>& played)
 {
@@ -69,8 +81,8 @@ void MarkClashes(std::vector<Played>& played)
                 continue;
             const FaceSpan both{late.span.from, std::min(early.span.to, late.span.to)};
             if (both.from < both.to) {
-                early.clashes.push_back(both);
-                late.clashes.push_back(both);
+                AddClash(early.clashes, both);
+                AddClash(late.clashes, both);
             }
         }
     }
