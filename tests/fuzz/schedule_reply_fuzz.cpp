@@ -4,6 +4,7 @@
 #include "config/DisplayClock.h"
 #include "schedules/ScheduleBody.h"
 #include "schedules/ScheduleCalendar.h"
+#include "schedules/ScheduleOccurrences.h"
 #include "shell/JsonUtil.h"
 
 #include <cstdlib>
@@ -26,6 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ScheduleItem& item : items)
         RepeatText(item);
     BuildWeekCalendar(items, WeekStartOf(QDate(2024, 5, 6)), QDateTime(QDate(2024, 5, 8), QTime(12, 0)));
+    // Each pair is named once, the earlier entry first, and its clash does not end before it begins.
+    for (const ScheduleOverlap& overlap : FindScheduleOverlaps(items)) {
+        if (overlap.first >= overlap.second || overlap.second >= items.size()
+            || (overlap.from.isValid() && overlap.to.isValid() && overlap.to < overlap.from))
+            std::abort();
+        OverlapText(items[overlap.second].program, overlap);
+    }
     if (readable) {
         bool again = false;
         const std::vector<ScheduleItem> back = ReadScheduleReply("{\"data\":" + body + "}", &again);
