@@ -987,10 +987,10 @@ TEST_F(CliTest, ScheduleEntriesAreAddedAndRemovedOnWhatTheDisplayHolds)
         QStringLiteral("--until"), QStringLiteral("2024-06-28")};
     const CliRun added = RunCli(add);
     ASSERT_EQ(added.code, 0) << Shown(add, added);
-    EXPECT_TRUE(added.err.contains(QStringLiteral(
-        "Warning: the new entry overlaps 'Opening Hours' on Monday 08:00\u201310:00 (entry 1).\n"
-        "Where entries overlap, the display decides which one plays.\n")
-                                       .toUtf8()))
+    EXPECT_TRUE(added.err.contains(
+        QStringLiteral("Warning: the new entry overlaps 'Opening Hours' on Monday 08:00\u201310:00 (entry 1).\n"
+                       "Where entries overlap, the display decides which one plays.\n")
+            .toUtf8()))
         << Shown(add, added);
     EXPECT_TRUE(added.err.contains("Program Scheduled Successfully!"));
     const QList<SimRequest> requests = received();
@@ -999,11 +999,12 @@ TEST_F(CliTest, ScheduleEntriesAreAddedAndRemovedOnWhatTheDisplayHolds)
     EXPECT_EQ(Line(requests[1]), QStringLiteral("GET /lumaslab_api/api/get-program-list"));
     EXPECT_EQ(Line(requests[3]), QStringLiteral("PUT /api/lanschedule"));
     EXPECT_EQ(requests[3].body.toStdString(),
-        QByteArray(week + R"(, {"if_limit_date": true, "if_limit_time": true, "if_limit_weekday": true,"type_priority": 100,)"
-               R"("priority":3,"operation": {"id":3,"name": "Spring","source": "lan","vsn": "Spring.vsn"},)"
-               R"("limit_weekday": [true,true,true,true,true,false,false],"limit_time": {"start_time": "07:00:00", )"
-               R"("end_time": "10:30:00"},"limit_date": {"start": "2024-05-06", "start_time": "07:00:00", )"
-               R"("end": "2024-06-28", "end_time": "10:30:00"}}]})")
+        QByteArray(week
+            + R"(, {"if_limit_date": true, "if_limit_time": true, "if_limit_weekday": true,"type_priority": 100,)"
+              R"("priority":3,"operation": {"id":3,"name": "Spring","source": "lan","vsn": "Spring.vsn"},)"
+              R"("limit_weekday": [true,true,true,true,true,false,false],"limit_time": {"start_time": "07:00:00", )"
+              R"("end_time": "10:30:00"},"limit_date": {"start": "2024-05-06", "start_time": "07:00:00", )"
+              R"("end": "2024-06-28", "end_time": "10:30:00"}}]})")
             .toStdString());
 
     const CliRun overlaps = RunCli({QStringLiteral("schedule"), kLobby, QStringLiteral("overlaps")});
@@ -1041,8 +1042,8 @@ TEST_F(CliTest, ScheduleChangesThatCannotBeMadeWriteNothing)
             arguments << QString::fromUtf8(option);
         return arguments;
     };
-    const QStringList kRead = {QStringLiteral("GET /api/lanschedule.json"),
-        QStringLiteral("GET /lumaslab_api/api/get-program-list")};
+    const QStringList kRead
+        = {QStringLiteral("GET /api/lanschedule.json"), QStringLiteral("GET /lumaslab_api/api/get-program-list")};
     const struct {
         QStringList arguments;
         int code;
@@ -1057,8 +1058,9 @@ TEST_F(CliTest, ScheduleChangesThatCannotBeMadeWriteNothing)
             "--days: \"Mon-Fry\" is not a day or a range of days such as Mon-Fri", {}},
         {add(kLobby, {"--program", "Spring", "--from", "07:00", "--to", "09:00", "--days", ","}), 2,
             "--days names no day.", {}},
-        {add(kLobby, {"--program", "Spring", "--from", "07:00", "--to", "09:00", "--days", "Mon", "--start",
-             "2024-05-06", "--until", "2024-05-01"}),
+        {add(kLobby,
+             {"--program", "Spring", "--from", "07:00", "--to", "09:00", "--days", "Mon", "--start", "2024-05-06",
+                 "--until", "2024-05-01"}),
             2, "--until 2024-05-01 is before the start, 2024-05-06.", {}},
         {add(kLobby, {"--program", "Spring", "--from", "07:00", "--to", "09:00", "--until", "2024-05-01"}), 2,
             "--until ends a repetition", {}},
@@ -1074,8 +1076,7 @@ TEST_F(CliTest, ScheduleChangesThatCannotBeMadeWriteNothing)
         {{QStringLiteral("schedule"), kLobby, QStringLiteral("remove"), QStringLiteral("0")}, 2,
             "N must be a whole number from 1", {}},
         {add(kNobody, {"--program", "Spring", "--from", "07:00", "--to", "09:00"}), 1, "did not answer", {}},
-        {{QStringLiteral("schedule"), kNobody, QStringLiteral("remove"), QStringLiteral("1")}, 1, "did not answer",
-            {}},
+        {{QStringLiteral("schedule"), kNobody, QStringLiteral("remove"), QStringLiteral("1")}, 1, "did not answer", {}},
     };
     received();
     for (const auto& c : cases) {

@@ -117,8 +117,7 @@ TEST(ScheduleCalendarTest, RepeatingEntriesColourEveryDayTheyPlay)
         fiveMornings[{column, 10}].push_back(Band(kFirst, 0.0F, 0.5F));
     }
     Cells withTuesday = fiveMornings;
-    withTuesday[{3, 10}]
-        = {Band(kSecond, 0.0F, 0.5F, true), Band(kSecond, 0.5F, 1.0F), Band(kFirst, 0.0F, 0.5F, true)};
+    withTuesday[{3, 10}] = {Band(kSecond, 0.0F, 0.5F, true), Band(kSecond, 0.5F, 1.0F), Band(kFirst, 0.0F, 0.5F, true)};
 
     const struct {
         const char* name;

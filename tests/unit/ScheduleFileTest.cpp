@@ -84,7 +84,8 @@ TEST(ScheduleFileTest, DaySetsReadAsTheListWritesThem)
     for (const char* wrong : {"Mon-Fry", "Monday", "Mon-Tue-Wed", "weekdays"}) {
         QString error;
         EXPECT_EQ(ParseWeekdaySet(QString::fromLatin1(wrong), &error), 0) << wrong;
-        EXPECT_TRUE(error.contains(QStringLiteral("the days are Mon, Tue, Wed, Thu, Fri, Sat, Sun"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("the days are Mon, Tue, Wed, Thu, Fri, Sat, Sun")))
+            << error.toStdString();
     }
     QString none;
     EXPECT_EQ(ParseWeekdaySet(QStringLiteral(" , "), &none), 0);

@@ -128,8 +128,8 @@ TEST(ScheduleOccurrencesTest, ClockChangeDaysInBerlin)
 
 TEST(ScheduleOccurrencesTest, PairsThatPlayAtTheSameTimeWithTheirFirstClash)
 {
-    const ScheduleItem lunch = Weekly(kWorkdays, At(2024, 5, 6, 11), At(2024, 5, 6, 14, 30), At(2024, 6, 28, 14, 30),
-        "Lunch");
+    const ScheduleItem lunch
+        = Weekly(kWorkdays, At(2024, 5, 6, 11), At(2024, 5, 6, 14, 30), At(2024, 6, 28, 14, 30), "Lunch");
     const ScheduleItem special = Once(At(2024, 5, 14, 12), At(2024, 5, 14, 12, 30), "Special"); // a Tuesday
     const ScheduleItem weekend
         = Weekly(Saturday | Sunday, At(2024, 5, 4, 7), At(2024, 5, 4, 14), At(2024, 12, 29, 14), "Weekend");
@@ -152,9 +152,8 @@ TEST(ScheduleOccurrencesTest, PairsThatPlayAtTheSameTimeWithTheirFirstClash)
         QDateTime firstTo;
     } cases[] = {
         {"breakfast then lunch", {kBreakfast, lunch}, {}, {}, {}},
-        {"one ends as the other starts", {lunch, Weekly(kWorkdays, At(2024, 5, 6, 14, 30), At(2024, 5, 6, 16),
-                                                      At(2024, 6, 28, 16))},
-            {}, {}, {}},
+        {"one ends as the other starts",
+            {lunch, Weekly(kWorkdays, At(2024, 5, 6, 14, 30), At(2024, 5, 6, 16), At(2024, 6, 28, 16))}, {}, {}, {}},
         {"weekdays apart", {lunch, weekend}, {}, {}, {}},
         {"one ends before the other starts", {lunch, afterLunchEnds}, {}, {}, {}},
         {"a one-off inside a repetition", {lunch, special}, {{0, 1}}, Local(2024, 5, 14, 12),

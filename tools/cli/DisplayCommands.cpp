@@ -510,8 +510,8 @@ std::vector<ScheduleItem> CurrentSchedule(Display& display)
 void Schedule(Arguments& arguments)
 {
     Display display(arguments);
-    const QString action = Arguments::OneOf(arguments.next("get|set|clear|add|remove|overlaps"), "the schedule action",
-        kScheduleActions);
+    const QString action = Arguments::OneOf(
+        arguments.next("get|set|clear|add|remove|overlaps"), "the schedule action", kScheduleActions);
     if (action == u"get") {
         arguments.finish();
         PrintSchedule(display);
@@ -670,8 +670,8 @@ void RemoveScheduleEntry(std::vector<ScheduleItem>& items, std::size_t number)
 {
     if (number > items.size())
         UsageError(QStringLiteral("The schedule holds %1 entries, so there is no entry %2; nothing was written.")
-                .arg(items.size())
-                .arg(number));
+                       .arg(items.size())
+                       .arg(number));
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(number - 1));
 }
 

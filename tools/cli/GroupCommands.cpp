@@ -468,8 +468,8 @@ void GroupScheduleCommand(Arguments& arguments)
 {
     const bool discover = arguments.flag("--discover");
     const GroupItem group = StoredGroup(arguments.next("GROUP"));
-    const QString action = Arguments::OneOf(arguments.next("get|set|clear|add|remove|overlaps"),
-        "the schedule action", kScheduleActions);
+    const QString action = Arguments::OneOf(
+        arguments.next("get|set|clear|add|remove|overlaps"), "the schedule action", kScheduleActions);
     QString path;
     if (action == u"set")
         path = arguments.next("FILE.json");

@@ -56,8 +56,8 @@ struct Played {
 
 void AddClash(std::vector<FaceSpan>& clashes, FaceSpan clash)
 {
-    auto at = std::lower_bound(clashes.begin(), clashes.end(), clash,
-        [](const FaceSpan& a, const FaceSpan& b) { return a.to < b.from; });
+    auto at = std::lower_bound(
+        clashes.begin(), clashes.end(), clash, [](const FaceSpan& a, const FaceSpan& b) { return a.to < b.from; });
     while (at != clashes.end() && at->from <= clash.to) {
         clash = {std::min(clash.from, at->from), std::max(clash.to, at->to)};
         at = clashes.erase(at);

@@ -151,7 +151,8 @@ int ParseWeekdaySet(const QString& text, QString* error)
         const int last = ends.size() == 2 ? indexOf(ends.back()) : first;
         if (ends.size() > 2 || first < 0 || last < 0) {
             if (error)
-                *error = u'"' + part.trimmed() + QStringLiteral("\" is not a day or a range of days such as Mon-Fri; the days are ")
+                *error = u'"' + part.trimmed()
+                    + QStringLiteral("\" is not a day or a range of days such as Mon-Fri; the days are ")
                     + names.join(QStringLiteral(", ")) + QStringLiteral(", or \"Every Day\"");
             return 0;
         }

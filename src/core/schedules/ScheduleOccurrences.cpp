@@ -88,7 +88,8 @@ std::vector<FaceSpan> FaceOccurrences(const ScheduleItem& item, std::int64_t fro
     const std::int64_t endSecond = FaceSecond(item.end);
     const std::int64_t windowEnd = endSecond - FloorDiv(endSecond, kSecondsPerDay) * kSecondsPerDay;
     // A window that ends at or before its start ends on the next day.
-    const std::int64_t length = windowEnd > windowStart ? windowEnd - windowStart : windowEnd - windowStart + kSecondsPerDay;
+    const std::int64_t length
+        = windowEnd > windowStart ? windowEnd - windowStart : windowEnd - windowStart + kSecondsPerDay;
     // The day before the range may reach into it.
     const std::int64_t firstDay = std::max(FloorDiv(life.from, kSecondsPerDay), FloorDiv(from, kSecondsPerDay) - 1);
     const std::int64_t lastDay = std::min(FloorDiv(life.to, kSecondsPerDay), FloorDiv(to - 1, kSecondsPerDay));
