@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cstdlib>
+
 namespace {
 
 const QString kWrapping = QStringLiteral("wide text");
@@ -76,6 +78,40 @@ TEST_F(CalendarGridTest, BandsFillTheirFractionOfTheCellAsPainted)
             EXPECT_NE(image.pixelColor(x, band.top() - 1), colour);
             EXPECT_NE(image.pixelColor(x, band.bottom() + 1), colour);
         }
+    }
+}
+
+// A band where another entry plays too is hatched in a darker shade of its colour; others are plain.
+TEST_F(CalendarGridTest, OverlappingBandsAreHatched)
+{
+    showGrid(3, 4);
+    m_grid.SetRowLabel(2, QStringLiteral("1\n2\n3"));
+    const QColor colour(0xcc, 0xdd, 0xee);
+    for (const bool overlapping : {false, true}) {
+        SCOPED_TRACE(overlapping);
+        CalendarBand band{colour.rgb() & 0xffffffU, 1.0F, 0.0F};
+        band.overlapping = overlapping;
+        m_grid.SetCellBands(1, 2, {band});
+        const QRect span = m_grid.bandRect(1, 2, 0);
+        const QImage image = m_grid.viewport()->grab().toImage();
+        int darker = 0;
+        int other = 0;
+        for (int y = span.top(); y < span.bottom(); ++y) {
+            for (int x = span.left(); x < span.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                // The same hue, clearly darker: the hatch (its exact shade depends on the raster).
+                if (pixel != colour && pixel.lightness() < colour.lightness() - 30
+                    && std::abs(pixel.hue() - colour.hue()) <= 10)
+                    ++darker;
+                else if (pixel != colour)
+                    ++other;
+            }
+        }
+        EXPECT_EQ(other, 0);
+        if (overlapping)
+            EXPECT_GT(darker, span.width() * span.height() / 20) << "a hatch over the band";
+        else
+            EXPECT_EQ(darker, 0);
     }
 }
 

@@ -21,6 +21,7 @@ constexpr int kRowSpare = 5; // a row is this much taller than its tallest text
 constexpr int kHeaderPadding = 12;
 constexpr int kHorizontalLine = 25;
 const QColor kGridColor(225, 225, 225);
+constexpr int kOverlapHatchDarker = 160; // the hatch of an overlapping band: its colour, this much darker (%)
 
 // The band's part of the cell over its full width; the products are cut to whole pixels.
 QRect BandSpan(const QRect& cell, const CalendarBand& band)
@@ -287,8 +288,13 @@ void CMultilineList::paintEvent(QPaintEvent*)
                 continue;
             for (const CalendarBand& band : cellBands(column, row)) {
                 const QRect span = BandSpan(cell, band);
-                if (span.height() > 0)
-                    painter.fillRect(span, QColor(static_cast<QRgb>(band.rgb)));
+                if (span.height() <= 0)
+                    continue;
+                const QColor colour(static_cast<QRgb>(band.rgb));
+                painter.fillRect(span, colour);
+                // Hatched where another entry plays at the same time, so a clash shows without its colour.
+                if (band.overlapping)
+                    painter.fillRect(span, QBrush(colour.darker(kOverlapHatchDarker), Qt::BDiagPattern));
             }
             painter.setPen(textColor);
             painter.drawText(cell.adjusted(kTextInset, kTextInset, -kTextInset, -kTextInset),
