@@ -49,6 +49,17 @@ constexpr char kFleet[] = R"({"displays":[
     {"ip":"192.168.77.12","sn":"LXC","name":"Right","model":"LX-C1","width":288,"height":972,"playing":"Spring",
      "programs":[{"name":"Spring"},{"name":"Sale"},{"name":"Own"},{"name":"Stick","storageType":"usb"}]}]})";
 
+// A one-off entry: "Spring" on 2030-01-08 from 10:30 to 12:15.
+ScheduleItem SpringEntry()
+{
+    ScheduleItem entry;
+    entry.start = AutomationDate::fromParts(2030, 1, 8, 10, 30);
+    entry.end = AutomationDate::fromParts(2030, 1, 8, 12, 15);
+    entry.program = "Spring";
+    entry.until = AutomationDate::fromParts(1899, 12, 30);
+    return entry;
+}
+
 class GroupPanelTest : public testing::Test {
 protected:
     void SetUp() override
@@ -385,11 +396,7 @@ TEST_F(GroupPanelTest, CommandsWithoutATargetDecline)
 TEST_F(GroupPanelTest, ScheduleIsReadFromAndWrittenToEveryMember)
 {
     const std::string group = storeGroup(RecordGroup, {"LXA", "LXB", "LXC"});
-    ScheduleItem entry;
-    entry.start = AutomationDate::fromParts(2030, 1, 8, 10, 30);
-    entry.end = AutomationDate::fromParts(2030, 1, 8, 12, 15);
-    entry.program = "Spring";
-    entry.until = AutomationDate::fromParts(1899, 12, 30);
+    const ScheduleItem entry = SpringEntry();
     // Two members hold the entry, one holds nothing: the members disagree.
     for (const char* sn : {"LXA", "LXB"}) {
         CTerminalInterfaceEx device(&m_devices[QString::fromLatin1(sn)]);
@@ -460,11 +467,7 @@ TEST_F(GroupPanelTest, ScheduleIsReadFromAndWrittenToEveryMember)
 TEST_F(GroupPanelTest, ScheduleOfAMemberThatWasNotReadIsNeverOverwritten)
 {
     const std::string group = storeGroup(RecordGroup, {"LXA", "LXB", "LXC"});
-    ScheduleItem entry;
-    entry.start = AutomationDate::fromParts(2030, 1, 8, 10, 30);
-    entry.end = AutomationDate::fromParts(2030, 1, 8, 12, 15);
-    entry.program = "Spring";
-    entry.until = AutomationDate::fromParts(1899, 12, 30);
+    const ScheduleItem entry = SpringEntry();
     for (const char* sn : {"LXA", "LXB", "LXC"}) {
         CTerminalInterfaceEx device(&m_devices[QString::fromLatin1(sn)]);
         ASSERT_TRUE(device.SetSchedule({entry}));
