@@ -22,6 +22,7 @@
 #include "programs/CProgramListDlg.h"
 #include "programs/CUSBDriveSelectDlg.h"
 #include "schedules/CAddScheduleItemDlg.h"
+#include "schedules/CCopyScheduleDaysDlg.h"
 #include "schedules/CEditScheduleDlg.h"
 #include "schedules/CMultilineList.h"
 #include "shell/CAboutDlg.h"
@@ -362,6 +363,15 @@ protected:
                 [this] {
                     return std::make_unique<CAddScheduleItemDlg>(
                         panel("devicePanel"), m_prompts, SystemClock(), m_single);
+                },
+                "OK"},
+            {"CCopyScheduleDaysDlg",
+                [this] {
+                    ScheduleItem once;
+                    once.start = AutomationDate::fromParts(2024, 2, 20, 12, 0);
+                    once.end = AutomationDate::fromParts(2024, 2, 20, 13, 0);
+                    once.program = "Spring Sale";
+                    return std::make_unique<CCopyScheduleDaysDlg>(panel("devicePanel"), m_prompts, once);
                 },
                 "OK"},
             {"CAboutDlg", [this] { return std::make_unique<CAboutDlg>(m_window.get(), m_desktop); }, "OK"},

@@ -4,13 +4,16 @@
 #include "comm/DeviceQueue.h"
 #include "devices/DeviceTables.h"
 #include "schedules/CAddScheduleItemDlg.h"
+#include "schedules/CCopyScheduleDaysDlg.h"
 #include "schedules/CEditScheduleDlg.h"
 #include "schedules/CMultilineList.h"
 #include "schedules/ScheduleBody.h"
 #include "schedules/ScheduleCalendar.h"
 #include "schedules/ScheduleFile.h"
+#include "schedules/ScheduleOccurrences.h"
 #include "shell/CProgressBarDlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -351,12 +354,204 @@ TEST_F(ScheduleEditorTest, RepeatingAndKeptEntriesGoBackAsTheyWereRead)
     find<QDateEdit>("weekPicker")->setDate(QDate(2024, 5, 6));
     EXPECT_EQ(find<CMultilineList>("calendar")->cellBands(2, 8).size(), 1u) << "the first Monday, 8 AM";
 
+    // Opened in Edit and left as they were, they are still what the display gave.
+    const std::vector<ScheduleItem> read = m_dialog->schedule();
+    onDialog = [&](QDialog& shown) {
+        auto* edit = qobject_cast<CAddScheduleItemDlg*>(&shown);
+        EXPECT_TRUE(edit && WaitUntil([&] { return edit->programsRead(); }));
+        if (edit)
+            edit->accept();
+        return edit ? edit->result() : int(QDialog::Rejected);
+    };
+    auto* rows = find<QTreeWidget>("scheduleList");
+    for (int k = 0; k < rows->topLevelItemCount(); ++k) {
+        rows->clearSelection();
+        rows->topLevelItem(k)->setSelected(true);
+        find<QPushButton>("editButton")->click();
+    }
+    EXPECT_EQ(m_dialog->schedule(), read);
+
     m_prompts.clear();
     find<QPushButton>("setScheduleButton")->click();
     ASSERT_TRUE(WaitUntil([&] { return !m_prompts.shown().empty(); }, 15000));
     EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Scheduled Successfully!"));
     EXPECT_EQ(scheduleWrites(),
         std::vector<std::string>{kWriteSchedule + Fixture("weekly-schedule-written.txt").toStdString()});
+}
+
+// Add with "Repeat" checks what a repetition needs, and the display receives the weekly form; Edit (by
+// double-click) opens the entry filled in and changes it in place.
+TEST_F(ScheduleEditorTest, RepeatingEntriesAreAddedAndEditedAndTheDisplayGetsTheWeeklyForm)
+{
+    setDisplayClock(m_clock.now(), false);
+    open();
+    const QDate tuesday(2024, 2, 20);
+    std::vector<QString> refusals;
+    onDialog = [&](QDialog& shown) {
+        auto* add = qobject_cast<CAddScheduleItemDlg*>(&shown);
+        EXPECT_TRUE(add && WaitUntil([&] { return add->programsRead(); }));
+        if (!add)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(add->windowTitle(), QStringLiteral("Add Schedule"));
+        const auto box = [&](const char* name) { return add->findChild<QCheckBox*>(QString::fromLatin1(name)); };
+        box("repeatCheck")->setChecked(true);
+        EXPECT_FALSE(add->findChild<QDateEdit*>(QStringLiteral("toDate"))->isEnabled());
+        add->findChild<QComboBox*>(QStringLiteral("programCombo"))->setCurrentIndex(0);
+        add->findChild<QDateEdit*>(QStringLiteral("fromDate"))->setDate(tuesday);
+        add->findChild<QTimeEdit*>(QStringLiteral("fromTime"))->setTime(QTime(7, 0));
+        add->findChild<QTimeEdit*>(QStringLiteral("toTime"))->setTime(QTime(10, 30));
+        add->findChild<QDateEdit*>(QStringLiteral("untilDate"))->setDate(QDate(2024, 3, 29));
+        add->findChild<QTimeEdit*>(QStringLiteral("untilTime"))->setTime(QTime(10, 30));
+        const auto refused = [&] {
+            m_prompts.clear();
+            add->accept();
+            refusals.push_back(m_prompts.lastText());
+        };
+        for (const char* day :
+            {"dayMonCheck", "dayTueCheck", "dayWedCheck", "dayThuCheck", "dayFriCheck", "daySatCheck", "daySunCheck"})
+            box(day)->setChecked(false);
+        refused();
+        for (const char* day : {"dayMonCheck", "dayTueCheck", "dayWedCheck", "dayThuCheck", "dayFriCheck"})
+            box(day)->setChecked(true);
+        add->findChild<QTimeEdit*>(QStringLiteral("toTime"))->setTime(QTime(1, 0));
+        refused();
+        add->findChild<QTimeEdit*>(QStringLiteral("toTime"))->setTime(QTime(10, 30));
+        add->findChild<QDateEdit*>(QStringLiteral("untilDate"))->setDate(QDate(2024, 2, 19));
+        refused();
+        add->findChild<QDateEdit*>(QStringLiteral("untilDate"))->setDate(QDate(2024, 3, 29));
+        m_prompts.clear();
+        add->accept();
+        EXPECT_TRUE(m_prompts.shown().empty()) << m_prompts.lastText().toStdString();
+        return add->result();
+    };
+    find<QPushButton>("addButton")->click();
+    EXPECT_EQ(refusals,
+        (std::vector<QString>{QStringLiteral("Choose at least one day for the entry to repeat on."),
+            QStringLiteral("A repeating entry plays within each of its days, so it must end later in the day than it "
+                           "starts. For a window past midnight add two entries: one until 11:59:59 PM and one from "
+                           "12:00:00 AM on the following days."),
+            QStringLiteral("Invalid repeat until time.")}));
+    ASSERT_EQ(m_dialog->schedule().size(), 1u);
+    EXPECT_EQ(row(0).value(3), QStringLiteral("Mon-Fri Until 03/29/2024 10:30:00 AM"));
+    const auto* calendar = find<CMultilineList>("calendar");
+    for (int day = 1; day <= 7; ++day)
+        EXPECT_EQ(calendar->cellBands(day, 8).size(), day >= 3 && day <= 6 ? 1u : 0u)
+            << "column " << day << ": from Tuesday, on workdays";
+
+    // Edit, by double-click: Tuesday and Thursday only, 08:00 to 09:00.
+    onDialog = [&](QDialog& shown) {
+        auto* edit = qobject_cast<CAddScheduleItemDlg*>(&shown);
+        EXPECT_TRUE(edit && WaitUntil([&] { return edit->programsRead(); }));
+        if (!edit)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(edit->windowTitle(), QStringLiteral("Edit Schedule"));
+        EXPECT_TRUE(edit->findChild<QCheckBox*>(QStringLiteral("repeatCheck"))->isChecked());
+        EXPECT_EQ(edit->findChild<QTimeEdit*>(QStringLiteral("fromTime"))->time(), QTime(7, 0));
+        EXPECT_EQ(edit->findChild<QDateEdit*>(QStringLiteral("untilDate"))->date(), QDate(2024, 3, 29));
+        EXPECT_TRUE(edit->findChild<QCheckBox*>(QStringLiteral("dayFriCheck"))->isChecked());
+        EXPECT_FALSE(edit->findChild<QCheckBox*>(QStringLiteral("daySatCheck"))->isChecked());
+        for (const char* day : {"dayMonCheck", "dayWedCheck", "dayFriCheck"})
+            edit->findChild<QCheckBox*>(QString::fromLatin1(day))->setChecked(false);
+        edit->findChild<QTimeEdit*>(QStringLiteral("fromTime"))->setTime(QTime(8, 0));
+        edit->findChild<QTimeEdit*>(QStringLiteral("toTime"))->setTime(QTime(9, 0));
+        edit->accept();
+        return edit->result();
+    };
+    auto* list = find<QTreeWidget>("scheduleList");
+    emit list->itemDoubleClicked(list->topLevelItem(0), 0);
+    ASSERT_EQ(m_dialog->schedule().size(), 1u);
+    EXPECT_EQ(row(0).value(3), QStringLiteral("Tue,Thu Until 03/29/2024 10:30:00 AM"));
+    EXPECT_EQ(calendar->cellBands(3, 8).size(), 1u);
+    EXPECT_TRUE(calendar->cellBands(4, 8).empty()) << "Wednesday no longer";
+    EXPECT_EQ(calendar->cellBands(5, 8).size(), 1u);
+
+    m_prompts.clear();
+    find<QPushButton>("setScheduleButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !m_prompts.shown().empty(); }, 15000));
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Scheduled Successfully!"));
+    EXPECT_EQ(scheduleWrites(),
+        std::vector<std::string>{kWriteSchedule
+            + R"({"commandSchedule":[],"contentsSchedule": [{"if_limit_date": true, "if_limit_time": true, )"
+              R"("if_limit_weekday": true,"type_priority": 100,"priority":0,"operation": {"id":0,"name": )"
+              R"("Spring Sale","source": "lan","vsn": "Spring Sale.vsn"},"limit_weekday": )"
+              R"([false,true,false,true,false,false,false],"limit_time": {"start_time": "08:00:00", "end_time": )"
+              R"("09:00:00"},"limit_date": {"start": "2024-02-20", "start_time": "08:00:00", "end": "2024-03-29", )"
+              R"("end_time": "10:30:00"}}]})"});
+}
+
+// Entries that play at the same time are marked with their first clash, and "Set Schedule" asks once before
+// writing them; "Copy to Days" makes a one-off entry repeat on the days chosen.
+TEST_F(ScheduleEditorTest, OverlapsAreMarkedAndAskedAboutOnceAndCopiesRepeat)
+{
+    ScheduleItem lunch = TuesdayEntry("Lunch");
+    ScheduleItem offer = TuesdayEntry("Offer");
+    offer.start = AutomationDate::fromDateTime(QDateTime(QDate(2024, 2, 20), QTime(12, 0)));
+    offer.end = AutomationDate::fromDateTime(QDateTime(QDate(2024, 2, 20), QTime(13, 0)));
+    ASSERT_TRUE(m_device.SetSchedule({lunch, offer, TuesdayEntry("Apart")}));
+    setDisplayClock(m_clock.now(), false);
+    open();
+    auto* list = find<QTreeWidget>("scheduleList");
+    EXPECT_EQ(list->topLevelItem(0)->toolTip(2),
+        QStringLiteral("overlaps 'Offer' on Tuesday 12:00\u201312:15, and 1 more entry.\n") + OverlapRuleText());
+    EXPECT_FALSE(list->topLevelItem(0)->icon(2).isNull());
+    EXPECT_TRUE(list->topLevelItem(1)->toolTip(0).startsWith(QStringLiteral("overlaps 'Lunch' on Tuesday 12:00")));
+    EXPECT_TRUE(find<CMultilineList>("calendar")->cellBands(3, 12)[0].overlapping);
+
+    // Deleting the third leaves one pair; No writes nothing, Yes writes after the one question.
+    list->clearSelection();
+    list->topLevelItem(2)->setSelected(true);
+    m_prompts.answerNext(UserPrompts::Answer::Yes);
+    find<QPushButton>("deleteButton")->click();
+    EXPECT_TRUE(list->topLevelItem(1)->toolTip(0).startsWith(QStringLiteral("overlaps 'Lunch' on Tuesday 12:00")));
+    EXPECT_FALSE(list->topLevelItem(1)->toolTip(0).contains(QStringLiteral("more entr")));
+    m_prompts.clear();
+    m_prompts.answerNext(UserPrompts::Answer::No);
+    find<QPushButton>("setScheduleButton")->click();
+    ASSERT_EQ(m_prompts.shown().size(), 1u);
+    EXPECT_EQ(m_prompts.lastCaption(), QStringLiteral("Warning"));
+    EXPECT_EQ(m_prompts.lastText(),
+        QStringLiteral("Some entries play at the same time: 'Lunch' overlaps 'Offer' on Tuesday 12:00\u201312:15. ")
+            + OverlapRuleText() + QStringLiteral("\n\nSet the schedule anyway?"));
+    EXPECT_TRUE(scheduleWrites().empty());
+    m_prompts.clear();
+    m_prompts.answerNext(UserPrompts::Answer::Yes);
+    find<QPushButton>("setScheduleButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return m_prompts.shown().size() == 2; }, 15000));
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Program Scheduled Successfully!"));
+    EXPECT_EQ(scheduleWrites().size(), 1u);
+
+    // The offer, copied to Thursday and Saturday until March 2nd.
+    onDialog = [&](QDialog& shown) {
+        auto* copy = qobject_cast<CCopyScheduleDaysDlg*>(&shown);
+        EXPECT_NE(copy, nullptr);
+        if (!copy)
+            return int(QDialog::Rejected);
+        EXPECT_FALSE(copy->findChild<QCheckBox*>(QStringLiteral("dayTueCheck"))->isEnabled()) << "its own day";
+        m_prompts.clear();
+        copy->accept();
+        EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Choose at least one more day to copy the entry to."));
+        copy->findChild<QCheckBox*>(QStringLiteral("dayThuCheck"))->setChecked(true);
+        copy->findChild<QCheckBox*>(QStringLiteral("daySatCheck"))->setChecked(true);
+        copy->findChild<QDateEdit*>(QStringLiteral("untilDate"))->setDate(QDate(2024, 3, 2));
+        copy->accept();
+        return copy->result();
+    };
+    list->clearSelection();
+    list->topLevelItem(1)->setSelected(true);
+    find<QPushButton>("copyButton")->click();
+    EXPECT_EQ(row(1).value(3), QStringLiteral("Tue,Thu,Sat Until 03/02/2024 01:00:00 PM"));
+    const auto* calendar = find<CMultilineList>("calendar");
+    for (const int column : {5, 7})
+        EXPECT_EQ(calendar->cellBands(column, 12).size(), 1u) << column;
+    find<QToolButton>("nextWeekButton")->click();
+    EXPECT_EQ(calendar->cellBands(7, 12).size(), 1u) << "Saturday March 2nd";
+    find<QToolButton>("nextWeekButton")->click();
+    EXPECT_TRUE(calendar->cellBands(3, 12).empty()) << "nothing after until";
+
+    // A repeating entry is edited, not copied.
+    m_prompts.clear();
+    find<QPushButton>("copyButton")->click();
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("This entry repeats already: choose Edit to change its days."));
 }
 
 // A schedule longer than a reply may be is never written: it could not be read back.
@@ -367,6 +562,13 @@ TEST_F(ScheduleEditorTest, AScheduleLongerThanCanBeReadIsNotWritten)
     setDisplayClock(m_clock.now(), false);
     open();
     ASSERT_EQ(m_dialog->schedule().size(), 2000u);
+    // Two million pairs are looked at off the GUI thread; every row is marked once they are.
+    ASSERT_TRUE(WaitUntil([&] { return m_dialog->overlapsKnown(); }, 60000));
+    EXPECT_TRUE(
+        find<QTreeWidget>("scheduleList")
+            ->topLevelItem(1999)
+            ->toolTip(0)
+            .startsWith(QStringLiteral("overlaps 'Spring Sale' on Tuesday 10:30–12:15, and 1998 more entries.")));
     onDialog = [&](QDialog& shown) {
         auto* add = qobject_cast<CAddScheduleItemDlg*>(&shown);
         EXPECT_TRUE(add && WaitUntil([&] { return add->programsRead(); }));
@@ -433,40 +635,38 @@ TEST_F(ScheduleEditorTest, Screenshot)
 {
     if (DialogPictureFolder().isEmpty())
         GTEST_SKIP() << "set LUMASLAB_SCREENSHOT_DIR to take the pictures";
-    // A week of a shop window: mornings, a lunch offer, an evening promotion across midnight.
-    const QDate sunday = WeekStartOf(m_clock.now().date()).date();
+    // A shop's week: breakfast and lunch on workdays, weekend offers, and a one-off sale over Tuesday's lunch.
+    const QDate monday = WeekStartOf(m_clock.now().date()).date().addDays(1);
     const auto at = [&](int day, int hour, int minute = 0) {
-        return AutomationDate::fromDateTime(QDateTime(sunday.addDays(day), QTime(hour, minute)));
+        return AutomationDate::fromDateTime(QDateTime(monday.addDays(day), QTime(hour, minute)));
     };
-    std::vector<ScheduleItem> week;
-    const auto add
-        = [&](int day, int fromHour, int fromMinute, int toDay, int toHour, int toMinute, const char* program) {
+    const auto entry
+        = [&](int day, int fromHour, int fromMinute, int toHour, int toMinute, const char* program, int weekdays = 0) {
               ScheduleItem item;
               item.start = at(day, fromHour, fromMinute);
-              item.end = at(toDay, toHour, toMinute);
+              item.end = at(day, toHour, toMinute);
               item.program = program;
-              item.until = AutomationDate::fromParts(1899, 12, 30);
-              week.push_back(item);
+              item.repeat = weekdays != 0 ? 1 : 0;
+              item.weekdays = static_cast<std::uint8_t>(weekdays);
+              item.until = weekdays != 0 ? at(day + 60, toHour, toMinute) : AutomationDate::fromParts(1899, 12, 30);
+              return item;
           };
-    add(1, 8, 0, 1, 11, 30, "Spring Sale");
-    add(2, 10, 30, 2, 12, 15, "Lunch Menu");
-    add(3, 9, 0, 3, 10, 0, "Opening Hours");
-    add(4, 11, 0, 4, 14, 0, "Lunch Menu");
-    add(5, 20, 0, 6, 1, 30, "Late Night");
+    constexpr int kWorkdays = Monday | Tuesday | Wednesday | Thursday | Friday;
+    const std::vector<ScheduleItem> week
+        = {entry(0, 7, 0, 10, 30, "Breakfast", kWorkdays), entry(0, 11, 0, 14, 30, "Lunch Menu", kWorkdays),
+            entry(5, 9, 0, 18, 0, "Weekend Offers", Saturday | Sunday), entry(1, 12, 0, 13, 0, "Spring Sale")};
     ASSERT_TRUE(m_device.SetSchedule(week));
     setDisplayClock(m_clock.now(), false);
     open();
-    m_dialog->resize(780, 760);
-    find<CMultilineList>("calendar")->EnsureRowVisible(8);
+    m_dialog->resize(820, 760);
+    find<CMultilineList>("calendar")->EnsureRowVisible(7);
     SaveDialogPicture(*m_dialog, "schedule-editor");
 
-    CAddScheduleItemDlg addDialog(nullptr, m_prompts, m_clock, [&] {
-        ScheduleTarget target;
-        target.display = m_queue.get();
-        return target;
-    }());
+    ScheduleTarget target;
+    target.display = m_queue.get();
+    CAddScheduleItemDlg addDialog(nullptr, m_prompts, m_clock, target, &week[0]);
     ASSERT_TRUE(WaitUntil([&] { return addDialog.programsRead(); }));
-    SaveDialogPicture(addDialog, "add-schedule");
+    SaveDialogPicture(addDialog, "schedule-entry");
 }
 
 } // namespace

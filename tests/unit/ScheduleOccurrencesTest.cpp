@@ -5,6 +5,8 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace {
 
 QDateTime Local(int year, int month, int day, int hour = 0, int minute = 0)
@@ -171,6 +173,19 @@ TEST(ScheduleOccurrencesTest, PairsThatPlayAtTheSameTimeWithTheirFirstClash)
         for (const ScheduleOverlap& overlap : found)
             pairs.emplace_back(overlap.first, overlap.second);
         EXPECT_EQ(pairs, c.pairs) << c.name;
+        // The editor's summary counts the same pairs, each entry's first one in list order.
+        const OverlapSummary summary = SummarizeScheduleOverlaps(c.items);
+        EXPECT_EQ(summary.pairs, pairs.size()) << c.name;
+        for (std::size_t k = 0; k < c.items.size(); ++k) {
+            const auto first
+                = std::find_if(pairs.begin(), pairs.end(), [k](auto p) { return p.first == k || p.second == k; });
+            const auto count
+                = std::count_if(pairs.begin(), pairs.end(), [k](auto p) { return p.first == k || p.second == k; });
+            EXPECT_EQ(summary.entries[k].count, static_cast<std::size_t>(count)) << c.name << " entry " << k;
+            if (first != pairs.end()) {
+                EXPECT_EQ(summary.entries[k].other, first->first == k ? first->second : first->first) << c.name;
+            }
+        }
         if (!found.empty()) {
             EXPECT_EQ(found.front().from, c.firstFrom) << c.name;
             EXPECT_EQ(found.front().to, c.firstTo) << c.name;

@@ -1,6 +1,7 @@
 #include "CEditScheduleDlg.h"
 
 #include "CAddScheduleItemDlg.h"
+#include "CCopyScheduleDaysDlg.h"
 #include "CMultilineList.h"
 #include "comm/CTerminalInterfaceEx.h"
 #include "comm/DeviceQueue.h"
@@ -11,6 +12,7 @@
 #include "schedules/ScheduleBody.h"
 #include "schedules/ScheduleCalendar.h"
 #include "schedules/ScheduleFile.h"
+#include "shell/BackgroundWorker.h"
 #include "shell/CProgressBarDlg.h"
 #include "shell/Clock.h"
 #include "shell/DisplayStatus.h"
@@ -22,7 +24,9 @@
 #include "ui_CEditScheduleDlg.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,6 +39,8 @@ constexpr int kClockIntervalMs = 1000;
 constexpr int kRowHeight = 40;
 constexpr int kTimeColumnWidth = 60;
 constexpr int kDayColumnWidth = 82;
+// 4,950 pairs at most: a few milliseconds.
+constexpr std::size_t kOverlapsAtOnce = 100;
 
 QColor RowColor(std::size_t index)
 {
@@ -103,8 +109,7 @@ CEditScheduleDlg::CEditScheduleDlg(
     m_ui->groupHeadingLabel->hide();
     m_ui->listStack->setCurrentWidget(m_ui->listPage);
     // Nothing to add to, delete from or write before the schedule is known.
-    for (QWidget* control : {static_cast<QWidget*>(m_ui->addButton), static_cast<QWidget*>(m_ui->deleteButton),
-             static_cast<QWidget*>(m_ui->setScheduleButton)})
+    for (QWidget* control : editControls())
         control->setEnabled(false);
     m_ui->clockLabel->setText(QStringLiteral("Unknown"));
 
@@ -113,7 +118,16 @@ CEditScheduleDlg::CEditScheduleDlg(
         m_status->bind(m_target.display);
 
     connect(m_ui->addButton, &QPushButton::clicked, this, &CEditScheduleDlg::addEntry);
+    connect(m_ui->editButton, &QPushButton::clicked, this, &CEditScheduleDlg::editEntry);
+    connect(m_ui->copyButton, &QPushButton::clicked, this, &CEditScheduleDlg::copyToDays);
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &CEditScheduleDlg::deleteEntries);
+    connect(m_ui->scheduleList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* row) {
+        if (!m_ui->editButton->isEnabled())
+            return;
+        m_ui->scheduleList->clearSelection();
+        row->setSelected(true);
+        editEntry();
+    });
     connect(m_ui->todayButton, &QPushButton::clicked, this, [this] { showWeek(WeekStartOf(m_clock.now().date())); });
     connect(m_ui->previousWeekButton, &QToolButton::clicked, this, [this] { showWeek(m_weekStart.addDays(-7)); });
     connect(m_ui->nextWeekButton, &QToolButton::clicked, this, [this] { showWeek(m_weekStart.addDays(7)); });
@@ -131,7 +145,16 @@ CEditScheduleDlg::CEditScheduleDlg(
     readClock();
 }
 
-CEditScheduleDlg::~CEditScheduleDlg() = default;
+CEditScheduleDlg::~CEditScheduleDlg()
+{
+    // A search still under way is for nobody now.
+    m_latestOverlapRound->store(-1);
+}
+
+std::vector<QWidget*> CEditScheduleDlg::editControls() const
+{
+    return {m_ui->addButton, m_ui->editButton, m_ui->copyButton, m_ui->deleteButton, m_ui->setScheduleButton};
+}
 
 void CEditScheduleDlg::load()
 {
@@ -177,11 +200,9 @@ void CEditScheduleDlg::showLoaded(std::vector<ScheduleItem> items, bool inconsis
     m_loaded = true;
     m_firstFill = true;
     // Nothing is built on a schedule that could not be read: it would replace the one the display has.
-    for (QWidget* control : {static_cast<QWidget*>(m_ui->addButton), static_cast<QWidget*>(m_ui->deleteButton),
-             static_cast<QWidget*>(m_ui->setScheduleButton)})
+    for (QWidget* control : editControls())
         control->setEnabled(known);
-    fillList();
-    fillCalendar();
+    scheduleChanged();
 }
 
 void CEditScheduleDlg::fillList()
@@ -213,6 +234,7 @@ void CEditScheduleDlg::fillList()
         // The program column stretches, so its hint only sets the height.
         row->setSizeHint(2, QSize(1, kRowHeight));
     }
+    showOverlaps();
 }
 
 void CEditScheduleDlg::showWeek(const QDateTime& weekStart)
@@ -249,8 +271,111 @@ void CEditScheduleDlg::addEntry()
     if (RunDialog(m_runDialog, dialog) != QDialog::Accepted)
         return;
     m_schedule.push_back(dialog.item());
+    scheduleChanged(m_schedule.size() - 1);
+}
+
+std::optional<std::size_t> CEditScheduleDlg::selectedEntry()
+{
+    const QList<QTreeWidgetItem*> selected = m_ui->scheduleList->selectedItems();
+    const int row = selected.size() == 1 ? m_ui->scheduleList->indexOfTopLevelItem(selected.front()) : -1;
+    if (row < 0 || row >= static_cast<int>(m_schedule.size())) {
+        m_prompts.message(this, QStringLiteral("Lumaslab"),
+            selected.empty() ? QStringLiteral("No item is selected.") : QStringLiteral("Select one entry."),
+            UserPrompts::Buttons::Ok, UserPrompts::Icon::Warning);
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(row);
+}
+
+void CEditScheduleDlg::editEntry()
+{
+    const std::optional<std::size_t> index = selectedEntry();
+    if (!index)
+        return;
+    CAddScheduleItemDlg dialog(this, m_prompts, m_clock, m_target, &m_schedule[*index]);
+    if (RunDialog(m_runDialog, dialog) != QDialog::Accepted || dialog.item() == m_schedule[*index])
+        return;
+    m_schedule[*index] = dialog.item();
+    scheduleChanged(*index);
+}
+
+void CEditScheduleDlg::copyToDays()
+{
+    const std::optional<std::size_t> index = selectedEntry();
+    if (!index)
+        return;
+    if (m_schedule[*index].repeat != 0) {
+        m_prompts.message(this, QStringLiteral("Lumaslab"),
+            QStringLiteral("This entry repeats already: choose Edit to change its days."), UserPrompts::Buttons::Ok,
+            UserPrompts::Icon::Information);
+        return;
+    }
+    CCopyScheduleDaysDlg dialog(this, m_prompts, m_schedule[*index]);
+    if (RunDialog(m_runDialog, dialog) != QDialog::Accepted)
+        return;
+    m_schedule[*index] = dialog.item();
+    scheduleChanged(*index);
+}
+
+void CEditScheduleDlg::scheduleChanged(std::optional<std::size_t> changed)
+{
+    findOverlaps();
     fillList();
     fillCalendar();
+    // The entry just made or changed stays chosen, to be changed again.
+    if (QTreeWidgetItem* row = changed ? m_ui->scheduleList->topLevelItem(static_cast<int>(*changed)) : nullptr) {
+        m_ui->scheduleList->setCurrentItem(row);
+        row->setSelected(true);
+    }
+}
+
+void CEditScheduleDlg::findOverlaps()
+{
+    const int round = ++m_overlapRound;
+    m_latestOverlapRound->store(round);
+    // A short schedule's pairs are few: looked for at once, so that the marks never come late.
+    if (m_schedule.size() <= kOverlapsAtOnce) {
+        m_overlaps = SummarizeScheduleOverlaps(m_schedule);
+        m_overlapsKnown = true;
+        return;
+    }
+    m_overlapsKnown = false;
+    m_overlaps = {};
+    if (!m_overlapWorker)
+        m_overlapWorker = std::make_unique<BackgroundWorker>();
+    QPointer<CEditScheduleDlg> self(this);
+    m_overlapWorker->run([self, round, latest = m_latestOverlapRound, items = m_schedule] {
+        OverlapSummary found = SummarizeScheduleOverlaps(items, [&] { return latest->load() != round; });
+        if (!found.complete)
+            return;
+        PostToGuiThread([self, round, found = std::move(found)]() mutable {
+            if (!self || round != self->m_overlapRound)
+                return;
+            self->m_overlaps = std::move(found);
+            self->m_overlapsKnown = true;
+            self->showOverlaps();
+            if (self->m_setWhenOverlapsKnown) {
+                self->m_setWhenOverlapsKnown = false;
+                self->m_ui->setScheduleButton->setEnabled(true);
+                self->setSchedule();
+            }
+        });
+    });
+}
+
+// Rows whose entry plays at the same time as another's carry a mark and say which, and when.
+void CEditScheduleDlg::showOverlaps()
+{
+    QTreeWidget* list = m_ui->scheduleList;
+    const QIcon mark = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    for (int k = 0; k < list->topLevelItemCount() && k < static_cast<int>(m_schedule.size()); ++k) {
+        QTreeWidgetItem* row = list->topLevelItem(k);
+        const QString tip
+            = m_overlapsKnown ? OverlapToolTip(m_schedule, m_overlaps, static_cast<std::size_t>(k)) : QString();
+        row->setIcon(2, tip.isEmpty() ? QIcon() : mark);
+        for (int column = 0; column < 4; ++column)
+            row->setToolTip(column, tip);
+    }
 }
 
 void CEditScheduleDlg::deleteEntries()
@@ -271,8 +396,7 @@ void CEditScheduleDlg::deleteEntries()
         if (row >= 0 && row < static_cast<int>(m_schedule.size()))
             m_schedule.erase(m_schedule.begin() + row);
     }
-    fillList();
-    fillCalendar();
+    scheduleChanged();
 }
 
 void CEditScheduleDlg::readClock()
@@ -298,6 +422,17 @@ void CEditScheduleDlg::setSchedule()
             this, QStringLiteral("Lumaslab"), problem, UserPrompts::Buttons::Ok, UserPrompts::Icon::Warning);
         return;
     }
+    // Asked once, before the clock; a long schedule's overlaps may still be looked for.
+    if (!m_overlapsKnown) {
+        m_setWhenOverlapsKnown = true;
+        m_ui->setScheduleButton->setEnabled(false);
+        return;
+    }
+    if (const QString question = OverlapQuestion(m_schedule, m_overlaps); !question.isEmpty()
+        && m_prompts.message(
+               this, QStringLiteral("Warning"), question, UserPrompts::Buttons::YesNo, UserPrompts::Icon::Warning)
+            != UserPrompts::Answer::Yes)
+        return;
     if (m_target.group) {
         CProgressBarDlg progress(this, *this, nullptr);
         RunDialog(m_runDialog, progress);
