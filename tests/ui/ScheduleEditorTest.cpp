@@ -592,6 +592,25 @@ TEST_F(ScheduleEditorTest, AScheduleLongerThanCanBeReadIsNotWritten)
     EXPECT_TRUE(scheduleWrites().empty());
 }
 
+// "Set Schedule" on a long schedule whose overlaps are still being looked for waits for them, then asks.
+TEST_F(ScheduleEditorTest, SetScheduleWaitsForTheOverlapsOfALongSchedule)
+{
+    ASSERT_TRUE(m_device.SetSchedule(std::vector<ScheduleItem>(1500, TuesdayEntry())));
+    setDisplayClock(m_clock.now(), false);
+    open();
+    m_prompts.clear();
+    m_prompts.answerNext(UserPrompts::Answer::No);
+    find<QPushButton>("setScheduleButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !m_prompts.shown().empty(); }, 60000));
+    EXPECT_TRUE(m_prompts.lastText().startsWith(QStringLiteral(
+        "Some entries play at the same time: 'Spring Sale' overlaps 'Spring Sale' on Tuesday 10:30\u201312:15, and "
+        "1124249 more pairs.")))
+        << m_prompts.lastText().toStdString();
+    EXPECT_EQ(m_prompts.shown().size(), 1u);
+    EXPECT_TRUE(find<QPushButton>("setScheduleButton")->isEnabled());
+    EXPECT_TRUE(scheduleWrites().empty());
+}
+
 // Simulated displays keep their schedule in the window's records: a group write reaches those records.
 TEST(ScheduleEditorGroupTest, SimulatedMembersKeepTheWrittenSchedule)
 {
