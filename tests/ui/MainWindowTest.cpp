@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -194,6 +195,29 @@ TEST_F(MainWindowTest, LosingTheSelectedDisplayShowsTheStartScreen)
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_refreshed.size() == 2; }, 2000));
 }
 
+// The model column holds the widest model listed, as measured by the list's own delegate, and gives the room
+// back when that display goes.
+TEST_F(MainWindowTest, ModelColumnFitsTheModelsListed)
+{
+    const auto needed = [&](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(m_list);
+        option.font = m_list->font();
+        option.fontMetrics = m_list->fontMetrics();
+        return m_list->itemDelegate()->sizeHint(option, m_list->model()->index(row, 1)).width();
+    };
+    NotifyMainWindow(Display("LX1", "Lobby"));
+    const int narrow = m_list->columnWidth(1);
+    EXPECT_LE(needed(0), narrow);
+    NotifyMainWindow(Display("LX2", "Window", "LX-A1 Outdoor Portrait 1080 x 1920"));
+    EXPECT_LE(needed(1), m_list->columnWidth(1));
+    EXPECT_GT(m_list->columnWidth(1), narrow);
+    DeviceInfo lost = Display("LX2", "Window", "LX-A1 Outdoor Portrait 1080 x 1920");
+    lost.action = ActionLost;
+    NotifyMainWindow(lost);
+    EXPECT_EQ(m_list->columnWidth(1), narrow);
+}
+
 // First refreshes go in turn over the displays' addresses, one at a time per address: rows a single host
 // claims (sorted ahead of everything) cannot hold back the refresh of the displays listed after them.
 TEST_F(MainWindowTest, FirstRefreshesTakeTurnsOverAddresses)
@@ -359,8 +383,8 @@ TEST(MainWindowScaleTest, OpensWithinScaledScreens)
         qputenv("QT_SCALE_FACTOR", test.scale);
         qputenv("LUMASLAB_TEST_SCREEN", test.logical);
         ChildProcess child;
-        const bool started = child.start(
-            QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MainWindowTest.OpensWithinItsScreen")});
+        const bool started = child.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=MainWindowTest.OpensWithinItsScreen")});
         if (platform.isNull())
             qunsetenv("QT_QPA_PLATFORM");
         else

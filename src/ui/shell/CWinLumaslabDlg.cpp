@@ -27,15 +27,18 @@
 
 #include "ui_CWinLumaslabDlg.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -137,7 +140,10 @@ void CWinLumaslabDlg::setUpList()
     // Names get whatever room the window gives the list; models are short and shown whole.
     list->header()->setStretchLastSection(false);
     list->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
-    list->header()->setSectionResizeMode(kModelColumn, QHeaderView::ResizeToContents);
+    // Wide enough for every model listed, kept so by the rows as they change: resizing to contents measures
+    // every row on every change, which a fleet of a thousand displays turns into most of the window's time.
+    list->header()->setSectionResizeMode(kModelColumn, QHeaderView::Fixed);
+    m_modelColumnBase = list->columnWidth(kModelColumn);
     list->viewport()->installEventFilter(this);
     connect(list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { activateRow(item); });
     connect(list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { activateRow(item); });
@@ -351,12 +357,36 @@ int CWinLumaslabDlg::findRow(const QString& key) const
 }
 
 // The chosen row goes with it: its panel closes, as nothing is left to act on.
+void CWinLumaslabDlg::countModel(const QString& model, int change)
+{
+    if (model.isEmpty())
+        return;
+    int& count = m_modelCounts[model];
+    const bool wasListed = count > 0;
+    count += change;
+    const bool listed = count > 0;
+    if (!listed)
+        m_modelCounts.erase(model);
+    // Only a model coming or going changes the width.
+    if (listed == wasListed)
+        return;
+    QTreeWidget* list = m_ui->deviceList;
+    // As the item delegate measures a text: its width and a focus frame's margin each side.
+    const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    int width = std::max(m_modelColumnBase, list->header()->sectionSizeHint(kModelColumn));
+    const QFontMetricsF metrics(list->font());
+    for (const auto& [text, rows] : m_modelCounts)
+        width = std::max(width, static_cast<int>(std::ceil(metrics.horizontalAdvance(text))) + margin);
+    list->setColumnWidth(kModelColumn, width);
+}
+
 void CWinLumaslabDlg::removeRow(int row)
 {
     QTreeWidgetItem* item = m_ui->deviceList->topLevelItem(row);
     if (!item)
         return;
     const bool chosen = !m_selectedSn.isEmpty() && item->text(kSnColumn) == m_selectedSn;
+    countModel(item->text(kModelColumn), -1);
     delete m_ui->deviceList->takeTopLevelItem(row);
     if (chosen) {
         m_selectedSn.clear();
@@ -421,7 +451,11 @@ void CWinLumaslabDlg::handleDeviceNotice(const std::string& text)
         QTreeWidgetItem* item
             = m_ui->deviceList->topLevelItem(existing < 0 ? m_ui->deviceList->topLevelItemCount() - 1 : existing);
         item->setText(kNameColumn, ToWide(record.name));
-        item->setText(kModelColumn, ToWide(record.model));
+        if (const QString model = ToWide(record.model); model != item->text(kModelColumn)) {
+            countModel(item->text(kModelColumn), -1);
+            item->setText(kModelColumn, model);
+            countModel(model, 1);
+        }
         item->setText(kSnColumn, key);
         if (existing < 0 && record.type == RecordDisplay && m_services.queueFirstRefresh) {
             m_firstRefreshes.add(record.ip, sn);

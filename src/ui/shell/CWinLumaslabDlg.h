@@ -94,6 +94,8 @@ private:
     void rebuildGroupMembership();
     int findRow(const QString& key) const;
     void removeRow(int row);
+    // A row's model text came (+1) or went (-1): the model column follows the widest listed.
+    void countModel(const QString& model, int change);
     void showSelection();
     void addRow(int index, const QString& key, int recordType);
     // Starts the first refreshes whose turn it is.
@@ -117,6 +119,8 @@ private:
     std::map<std::string, std::string> m_groupMembership; // member sn → group sn
     // Kept by serial number: rows that come and go never change what is chosen or shown.
     QString m_selectedSn;
+    std::map<QString, int> m_modelCounts; // rows per model text listed
+    int m_modelColumnBase = 0;
     WindowHandle m_messageTarget;
     // Every display's request queue; the records above outlive them, and they outlive the panel.
     DeviceQueues m_queues;
