@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
+thread_local CapturedOutput* t_capture = nullptr;
+
 void Write(std::FILE* stream, const QByteArray& bytes)
 {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
@@ -20,21 +22,42 @@ void Write(std::FILE* stream, const QByteArray& bytes)
 
 void PrintRecord(const Json::Value& record)
 {
-    PrintText(JsonToText(record));
+    if (t_capture)
+        t_capture->records.push_back(record);
+    else
+        PrintText(JsonToText(record));
 }
 
 void PrintText(const std::string& text)
 {
-    Write(stdout, QByteArray::fromStdString(text));
+    if (t_capture)
+        t_capture->text += text;
+    else
+        Write(stdout, QByteArray::fromStdString(text));
 }
 
 void Say(const QString& message)
 {
-    if (!message.isEmpty())
+    if (message.isEmpty())
+        return;
+    if (t_capture)
+        t_capture->messages << message;
+    else
         Write(stderr, message.toUtf8() + '\n');
 }
 
-ProgressBar::ProgressBar() : m_enabled(::isatty(STDERR_FILENO) == 1) { }
+OutputCapture::OutputCapture(CapturedOutput& into) : m_previous(t_capture)
+{
+    t_capture = &into;
+}
+
+OutputCapture::~OutputCapture()
+{
+    t_capture = m_previous;
+}
+
+// Several bars drawn at once would overwrite one another's line.
+ProgressBar::ProgressBar() : m_enabled(!t_capture && ::isatty(STDERR_FILENO) == 1) { }
 
 ProgressBar::~ProgressBar()
 {

@@ -2,12 +2,15 @@
 
 #include "CliOutput.h"
 #include "DisplayCommands.h"
+#include "FleetCommands.h"
 #include "GroupCommands.h"
 #include "StoreCommands.h"
 #include "shell/AppVersion.h"
 #include "shell/Startup.h"
 
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,6 +23,8 @@ const std::vector<Command>& Commands()
         for (const Command& command : StoreCommandTable())
             all.push_back(command);
         for (const Command& command : GroupCommandTable())
+            all.push_back(command);
+        for (const Command& command : FleetCommandTable())
             all.push_back(command);
         return all;
     }();
@@ -174,7 +179,13 @@ int RunCommandLine(const QStringList& arguments)
     if (WantsHelp(words.mid(nameWords)))
         return Help(CommandHelp(*command));
     try {
-        command->run(rest);
+        // The ADDRESS is the first word that is not an option.
+        const QStringList after = words.mid(nameWords);
+        const auto target = std::find_if(after.begin(), after.end(), [](const QString& w) { return !w.startsWith(u'-'); });
+        if (command->takesTag && target != after.end() && IsTagTarget(*target))
+            RunOnTaggedDisplays(*command, after);
+        else
+            command->run(rest);
     } catch (const CliError& failure) {
         if (failure.code == ExitUsage)
             return Usage(failure.message, CommandUsage(*command));

@@ -809,13 +809,13 @@ std::vector<Command> DisplayCommandTable()
             "default_canvas_width and default_canvas_height, max_width and max_height of the content;\n"
             "controller and port_count; connectionType 1 USB, 2 hotspot, 3 network (0 unknown); type 0 (a\n"
             "display; groups and cascades are 1 and 2 in the groups file).",
-            "info 192.168.77.10", Info},
+            "info 192.168.77.10", Info, true},
         {"get",
             "get ADDRESS name|rtc|brightness|colortemp|inputmode|offset|programs|interfaces|active-interface|schedule",
             "read one setting or list from the display (JSON lines)",
             "Lists (programs, interfaces, schedule) give one line per entry. \"offset\" first reads the device\n"
             "information, whose canvas bounds the offset. Exit code 1 when the display gave no answer.",
-            "get 192.168.77.10 programs", Get},
+            "get 192.168.77.10 programs", Get, true},
         {"set",
             "set ADDRESS name TEXT\nset ADDRESS brightness PERCENT\nset ADDRESS colortemp KELVIN\n"
             "set ADDRESS offset X Y\nset ADDRESS rtc \"YYYY-MM-DD HH:MM:SS\" [--auto]\nset ADDRESS input hdmi|dvi|usb",
@@ -824,31 +824,31 @@ std::vector<Command> DisplayCommandTable()
             "settings (canvas less panel size, read from the display first). \"rtc --auto\" lets the display\n"
             "follow the computer's clock. \"input hdmi\" gives HDMI input priority, \"dvi\" shows the display's\n"
             "own content, \"usb\" plays the USB drive plugged into the display.",
-            "set 192.168.77.10 brightness 40", Set},
+            "set 192.168.77.10 brightness 40", Set, true},
         {"play", "play ADDRESS PROGRAM", "play a program stored on the display",
             "Reads the display's program list first. A program the display does not hold, or holds only on a\n"
             "USB drive, is not played: exit code 1 and nothing is sent (\"set ADDRESS input usb\" plays the\n"
             "drive). Reserved programs, the display's own, are played.",
-            "play 192.168.77.10 \"Spring Sale\"", Play},
+            "play 192.168.77.10 \"Spring Sale\"", Play, true},
         {"delete", "delete ADDRESS PROGRAM", "delete a program stored on the display", "",
-            "delete 192.168.77.10 \"Spring Sale\"", Delete},
+            "delete 192.168.77.10 \"Spring Sale\"", Delete, true},
         {"test-pattern", "test-pattern ADDRESS white|red|green|blue|rotate", "show a test pattern",
-            "\"play ADDRESS PROGRAM\" ends test mode.", "test-pattern 192.168.77.10 red", ShowPattern},
+            "\"play ADDRESS PROGRAM\" ends test mode.", "test-pattern 192.168.77.10 red", ShowPattern, true},
         {"identify", "identify ADDRESS", "show the display's name and serial number on it",
             "Reads the device information and name, then shows them on a grey page, as \"Show Identity\" does.",
-            "identify 192.168.77.10", Identify},
-        {"reboot", "reboot ADDRESS", "restart the display", "", "reboot 192.168.77.10", Reboot},
+            "identify 192.168.77.10", Identify, true},
+        {"reboot", "reboot ADDRESS", "restart the display", "", "reboot 192.168.77.10", Reboot, true},
         {"reset", "reset ADDRESS [--keep-network] [--custom-wallpaper]", "restore the display's factory settings",
             "Sets the display's clock, clears its schedule and resets it. --custom-wallpaper first uploads the\n"
             "custom wallpaper when it is switched on.",
-            "reset 192.168.77.10 --keep-network", Reset},
+            "reset 192.168.77.10 --keep-network", Reset, true},
         {"network",
             "network ADDRESS hotspot SSID PASSWORD [CHANNEL]\nnetwork ADDRESS wifi SSID PASSWORD\n"
             "network ADDRESS lan-dhcp\nnetwork ADDRESS lan-static IP MASK GATEWAY",
             "switch the display's network",
             "Passwords have at least 8 characters; CHANNEL 1 to 11 (default 1). The display may drop the\n"
             "connection when it switches.",
-            "network 192.168.77.11 wifi Office \"correct horse\"", Network},
+            "network 192.168.77.11 wifi Office \"correct horse\"", Network, true},
         {"schedule",
             "schedule ADDRESS get\nschedule ADDRESS set FILE.json\nschedule ADDRESS clear\n"
             "schedule ADDRESS add --program P --from HH:MM --to HH:MM [--days DAYS] [--start DATE] [--until DATE]\n"
@@ -867,9 +867,9 @@ std::vector<Command> DisplayCommandTable()
             "new entry are told as warnings. \"overlaps\" prints one JSON line per pair of entries that play at the\n"
             "same time, with the first time they do.",
             "schedule 192.168.77.10 add --program Breakfast --from 07:00 --to 10:30 --days Mon-Fri --until 2024-06-28",
-            Schedule},
+            Schedule, true},
         {"upload", "upload ADDRESS PROGRAM", "send a stored program to the display: its assets, then its program file",
             "A progress bar shows on standard error when it is a terminal.", "upload 192.168.77.10 \"Spring Sale\"",
-            Upload},
+            Upload, true},
     };
 }

@@ -128,14 +128,31 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
-QString MoveAside(const QString& path)
+namespace {
+
+// "<path>.corrupt-<yyyyMMdd-HHmmss>", with "-2", "-3", ... when that is taken.
+QString AsidePath(const QString& path)
 {
     const QString base
         = path + QStringLiteral(".corrupt-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = base;
     for (int attempt = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++attempt)
         target = base + u'-' + QString::number(attempt);
+    return target;
+}
+
+} // namespace
+
+QString MoveAside(const QString& path)
+{
+    const QString target = AsidePath(path);
     return QDir().rename(path, target) ? target : QString();
+}
+
+QString CopyAside(const QString& path, const QByteArray& bytes)
+{
+    const QString target = AsidePath(path);
+    return WriteFileAtomically(target, bytes) ? target : QString();
 }
 
 bool WithStoreLock(const QString& storePath, const std::function<bool()>& change)

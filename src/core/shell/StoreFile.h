@@ -36,6 +36,9 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
 // Renames a damaged store (file or folder) to "<path>.corrupt-<yyyyMMdd-HHmmss>" (with "-2", "-3", ...
 // when that is taken) so that nothing the user made is lost. The new path, or empty when the rename failed.
 QString MoveAside(const QString& path);
+// The same name for a copy of bytes the store held, where the store itself stays (one damaged record in a
+// file whose others are kept). The copy's path, or empty when it could not be written.
+QString CopyAside(const QString& path, const QByteArray& bytes);
 
 // The window, the command line and the watch service change the same stores. Each change of a store (a
 // file, or a folder moved aside as a whole) reads, changes and writes it while holding the store's lock

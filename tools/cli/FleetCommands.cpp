@@ -1,0 +1,284 @@
+#include "FleetCommands.h"
+
+#include "CliOutput.h"
+#include "DisplayCommands.h"
+#include "comm/CHttpClient.h"
+#include "comm/UdpSocket.h"
+#include "devices/DisplayAddressBook.h"
+#include "devices/DisplayLabels.h"
+#include "devices/DisplayProbe.h"
+#include "devices/FleetExport.h"
+#include "devices/FleetStatus.h"
+#include "devices/StoredDisplay.h"
+#include "devices/VirtualDevice.h"
+#include "groups/GroupStore.h"
+#include "shell/Clock.h"
+#include "shell/SideBySide.h"
+#include "shell/TextUtil.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// Displays read or worked on at once: enough for a shop's fleet within a few time-outs, never a burst.
+constexpr std::size_t kMostDisplaysAtOnce = 16;
+
+constexpr char kTagPrefix[] = "tag:";
+
+// --- status -----------------------------------------------------------------------------------------
+
+void Status(Arguments& arguments)
+{
+    const bool discover = arguments.flag("--discover");
+    const std::optional<QString> tag = arguments.option("--tag");
+    const std::optional<QString> format = arguments.option("--format");
+    arguments.finish();
+    const bool csv = format
+        && Arguments::OneOf(*format, "the format", {QStringLiteral("jsonl"), QStringLiteral("csv")}) == u"csv";
+    if (tag && !TagProblem(*tag).isEmpty())
+        UsageError(TagProblem(*tag));
+
+    const Clock& clock = SystemClock();
+    FleetRoster roster;
+    if (discover)
+        RunDiscovery(1, [&](const DeviceInfo& notice) { roster.notice(notice, clock.now()); });
+    for (const auto& [sn, group] : LoadGroups()) {
+        for (const DeviceItem& member : group.members)
+            roster.addStored(member);
+    }
+    for (const std::string& address : LoadDisplayAddresses())
+        roster.addAddress(address);
+    roster.setLabels(LoadDisplayLabels());
+
+    std::vector<FleetRow> rows = tag ? RowsWithTag(roster.rows(), *tag) : roster.rows();
+    const std::vector<char> asked = RunSideBySide(rows.size(), kMostDisplaysAtOnce, [&](std::size_t i) {
+        if (rows[i].address.empty())
+            return false;
+        ReadFleetRow(rows[i], FetchAddressPage, clock);
+        return true;
+    });
+    if (csv)
+        PrintText(FleetCsv(rows).toStdString());
+    else
+        for (const FleetRow& row : rows)
+            PrintRecord(FleetRowJson(row));
+
+    QStringList silent;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (asked[i] && rows[i].state != FleetState::Online)
+            silent << (rows[i].sn.empty() ? ToWide(rows[i].address)
+                                          : ToWide(rows[i].sn) + QStringLiteral(" (") + ToWide(rows[i].address) + u')');
+    }
+    if (rows.empty())
+        Say(tag ? QStringLiteral("No display carries the tag \"%1\".").arg(tag->trimmed())
+                : QStringLiteral("No display is known here: \"status --discover\" looks for them."));
+    if (!silent.isEmpty())
+        DisplayError(QStringLiteral("%1 of %2 displays did not answer: ").arg(silent.size()).arg(rows.size())
+            + silent.join(QStringLiteral(", ")));
+}
+
+// --- tag --------------------------------------------------------------------------------------------
+
+// The serial number SN|ADDRESS names: an address is asked for the display's own.
+std::string SerialArgument(const QString& word)
+{
+    std::uint32_t parsed = 0;
+    if (!ParseDottedAddress(ToUtf8(word), parsed))
+        return ToUtf8(word);
+    DeviceItem record;
+    if (!ReadDisplayInfo(DisplayAddress(word), record) || record.sn.empty())
+        DisplayError(QStringLiteral("The display at ") + word + QStringLiteral(" did not answer or refused")
+            + QLatin1String(kNetworkAdvice));
+    return record.sn;
+}
+
+void Tag(Arguments& arguments)
+{
+    const QString target = arguments.next("SN|ADDRESS");
+    const QString action = Arguments::OneOf(arguments.next("add|remove|location"), "the tag action",
+        {QStringLiteral("add"), QStringLiteral("remove"), QStringLiteral("location")});
+    DisplayLabelsChange change;
+    if (action == u"location") {
+        change.location = arguments.next("TEXT");
+        arguments.finish();
+    } else {
+        const QStringList tags = arguments.rest();
+        if (tags.isEmpty())
+            UsageError(QStringLiteral("missing TAG"));
+        for (const QString& tag : tags) {
+            if (action == u"add" && !TagProblem(tag).isEmpty())
+                UsageError(TagProblem(tag));
+        }
+        (action == u"add" ? change.add : change.remove) = tags;
+    }
+    const std::string sn = SerialArgument(target);
+    DisplayLabels labels;
+    if (const QString problem = ChangeDisplayLabels(sn, change, &labels); !problem.isEmpty())
+        LocalError(problem);
+    Json::Value line(Json::objectValue);
+    line["sn"] = sn;
+    line["location"] = ToUtf8(labels.location);
+    Json::Value& tags = line["tags"] = Json::Value(Json::arrayValue);
+    for (const QString& tag : labels.tags)
+        tags.append(ToUtf8(tag));
+    PrintRecord(line);
+}
+
+// --- tag:NAME ---------------------------------------------------------------------------------------
+
+struct TaggedDisplay {
+    DeviceItem display; // sn and the address found for it
+    QString unreachable; // empty once its own serial number answered there
+    CapturedOutput output;
+    std::optional<CliError> failure;
+};
+
+// Each tagged display at the address discovery found for it, else at a stored group's, and whether its own
+// serial number answers there.
+std::vector<TaggedDisplay> FindTagged(const QStringList& serials)
+{
+    std::map<std::string, std::string> found;
+    RunDiscovery(1, [&found](const DeviceInfo& notice) {
+        if (notice.action != ActionLost && !notice.ip.empty())
+            found[notice.sn] = notice.ip;
+    });
+    for (const auto& [sn, group] : LoadGroups()) {
+        for (const DeviceItem& member : group.members)
+            found.emplace(member.sn, member.ip);
+    }
+    std::vector<TaggedDisplay> tagged(static_cast<std::size_t>(serials.size()));
+    std::vector<DeviceItem> asked;
+    for (std::size_t i = 0; i < tagged.size(); ++i) {
+        DeviceItem& display = tagged[i].display;
+        display.sn = ToUtf8(serials[static_cast<qsizetype>(i)]);
+        if (const auto at = found.find(display.sn); at != found.end() && !IsSimulatedAddress(at->second)) {
+            display.ip = at->second;
+            asked.push_back(display);
+        } else {
+            tagged[i].unreachable = QStringLiteral("not found");
+        }
+    }
+    const std::vector<StoredDisplayCheck> checks = ConfirmStoredDisplays(FetchAddressPage, asked);
+    std::size_t next = 0;
+    for (TaggedDisplay& display : tagged) {
+        if (display.unreachable.isEmpty())
+            display.unreachable = NotReachedText(checks[next++], display.display.ip);
+    }
+    return tagged;
+}
+
+Json::Value OutcomeLine(const TaggedDisplay& tagged, const QString& tag)
+{
+    Json::Value line(Json::objectValue);
+    line["sn"] = tagged.display.sn;
+    line["address"] = tagged.display.ip;
+    line["tag"] = ToUtf8(tag);
+    line["outcome"] = ToUtf8(!tagged.unreachable.isEmpty() ? tagged.unreachable
+            : tagged.failure                                ? QStringLiteral("failed")
+                                                            : QStringLiteral("ok"));
+    if (tagged.failure)
+        line["message"] = ToUtf8(tagged.failure->message);
+    Json::Value& records = line["records"] = Json::Value(Json::arrayValue);
+    for (const Json::Value& record : tagged.output.records)
+        records.append(record);
+    return line;
+}
+
+} // namespace
+
+bool IsTagTarget(const QString& word)
+{
+    return word.startsWith(QLatin1String(kTagPrefix));
+}
+
+void RunOnTaggedDisplays(const Command& command, const QStringList& words)
+{
+    const auto at = std::find_if(words.begin(), words.end(), IsTagTarget);
+    const QString tag = at->mid(static_cast<qsizetype>(std::char_traits<char>::length(kTagPrefix))).trimmed();
+    if (!TagProblem(tag).isEmpty())
+        UsageError(TagProblem(tag));
+    if (QString::fromUtf8(command.name) == u"network" && words.contains(QStringLiteral("lan-static")))
+        UsageError(QStringLiteral("A static address belongs to one display: give its ADDRESS, not a tag."));
+    QStringList serials;
+    for (const auto& [sn, labels] : LoadDisplayLabels()) {
+        if (labels.hasTag(tag))
+            serials << ToWide(sn);
+    }
+    if (serials.isEmpty())
+        UsageError(QStringLiteral("No display carries the tag \"") + tag
+            + QStringLiteral("\" (\"lumaslab-cli tag SN add ") + tag + QStringLiteral("\" gives it one)."));
+
+    std::vector<TaggedDisplay> tagged = FindTagged(serials);
+    const qsizetype position = at - words.begin();
+    RunSideBySide(tagged.size(), kMostDisplaysAtOnce, [&](std::size_t i) {
+        TaggedDisplay& target = tagged[i];
+        if (!target.unreachable.isEmpty())
+            return false;
+        QStringList own = words;
+        own[position] = ToWide(target.display.ip);
+        Arguments arguments(own);
+        const OutputCapture capture(target.output);
+        try {
+            command.run(arguments);
+        } catch (const CliError& failure) {
+            target.failure = failure;
+        }
+        return !target.failure;
+    });
+
+    QStringList failed;
+    std::optional<CliError> usage;
+    std::optional<CliError> local;
+    for (const TaggedDisplay& target : tagged) {
+        const QString who = ToWide(target.display.sn)
+            + (target.display.ip.empty() ? QString() : QStringLiteral(" (") + ToWide(target.display.ip) + u')');
+        for (const QString& message : target.output.messages)
+            Say(who + QStringLiteral(": ") + message);
+        PrintRecord(OutcomeLine(target, tag));
+        if (target.failure && target.failure->code == ExitUsage)
+            usage = target.failure;
+        else if (target.failure && target.failure->code == ExitLocal)
+            local = target.failure;
+        if (!target.unreachable.isEmpty() || target.failure)
+            failed << who + QStringLiteral(": ")
+                    + (target.failure ? target.failure->message.section(u'\n', 0, 0) : target.unreachable);
+    }
+    if (usage)
+        throw *usage;
+    if (local)
+        throw *local;
+    if (!failed.isEmpty())
+        DisplayError(QStringLiteral("%1 of %2 displays tagged \"%3\" did not succeed:\n  ")
+                         .arg(failed.size())
+                         .arg(tagged.size())
+                         .arg(tag)
+            + failed.join(QStringLiteral("\n  ")));
+}
+
+std::vector<Command> FleetCommandTable()
+{
+    return {
+        {"status", "status [--discover] [--tag TAG] [--format jsonl|csv]",
+            "every display known here, what it does now: one JSON line (or CSV row) each",
+            "The displays are the members of stored groups, the remembered addresses, the displays with tags or\n"
+            "a location and, with --discover, those a discovery round finds. Each display with an address is\n"
+            "asked who it is, then its brightness, colour temperature, input, program list and clock, 16 at\n"
+            "once. Fields: name, location, tags, model, sn, address, status (\"online\", \"busy\", \"not\n"
+            "answering\", \"lost\"), lastSeen, brightness, colorTemperature, input (\"internal\", \"usb\",\n"
+            "\"hdmi\"), playing, clockOffsetSeconds (the display's clock minus this computer's), readAt (when\n"
+            "these were read); times are ISO 8601, what is not known is null (an empty CSV cell). A display\n"
+            "that did not answer is listed without values. --tag lists only the displays with that tag. CSV\n"
+            "follows RFC 4180 (UTF-8, CR LF), a display's tags one per line in their cell. Exit code 1 when a\n"
+            "display that was asked did not answer.",
+            "status --discover --tag window --format csv", Status},
+        {"tag", "tag SN|ADDRESS add TAG...\ntag SN|ADDRESS remove TAG...\ntag SN|ADDRESS location TEXT",
+            "give a display tags or a location, kept here by serial number (Devices/displays.json)",
+            "An ADDRESS is asked for its display's serial number first. Tags are trimmed and compared without\n"
+            "regard to case (the first spelling stays); at most 256 a display, 64 characters each, no line\n"
+            "breaks. An empty TEXT removes the location (at most 256 characters). Prints the display's\n"
+            "location and tags as they are now. \"tag:NAME\" in place of a command's ADDRESS runs it on every\n"
+            "display with that tag.",
+            "tag LX10A1B2C3D4 add window \"ground floor\"", Tag},
+    };
+}
