@@ -127,7 +127,7 @@ TEST_F(DisplayLabelsTest, ADamagedFileIsMovedAsideAndADamagedRecordAloneIsSkippe
 
         // Another display's change keeps the damaged record as it was.
         ASSERT_EQ(ChangeDisplayLabels("LX3", Adding({QStringLiteral("b")})), QString());
-        EXPECT_TRUE(ReadFile(DisplayLabelsPath()).contains("\"LX1\":" + record)) << record.left(40).toStdString();
+        EXPECT_TRUE(ReadFile(DisplayLabelsPath()).contains(QByteArray("\"LX1\":").append(record))) << record.left(40).toStdString();
         EXPECT_TRUE(aside().isEmpty());
 
         // Its own change replaces it, once the whole file is kept aside.
@@ -135,7 +135,7 @@ TEST_F(DisplayLabelsTest, ADamagedFileIsMovedAsideAndADamagedRecordAloneIsSkippe
         ASSERT_EQ(ChangeDisplayLabels("LX1", Adding({QStringLiteral("c")}), &now), QString());
         EXPECT_EQ(now.tags, QStringList{QStringLiteral("c")});
         ASSERT_EQ(aside().size(), 1);
-        EXPECT_TRUE(ReadFile(devices() + u'/' + aside()[0]).contains("\"LX1\":" + record));
+        EXPECT_TRUE(ReadFile(devices() + u'/' + aside()[0]).contains(QByteArray("\"LX1\":").append(record)));
         QFile::remove(devices() + u'/' + aside()[0]);
     }
     EXPECT_TRUE(logText().contains("Display labels of \"LX1\" damaged, read as none"));

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 
 namespace {
 
@@ -114,7 +115,7 @@ protected:
         online.address = "192.168.77.10";
         online.labels = {QStringLiteral("Floor 2\nleft"), {QStringLiteral("window, front"), QStringLiteral("a\"b")}};
         online.state = FleetState::Online;
-        online.lastSeen = QDateTime(QDate(2024, 2, 20), QTime(10, 0, 5), QTimeZone::fromSecondsAheadOfUtc(3600));
+        online.lastSeen = QDateTime(QDate(2024, 2, 20), QTime(10, 0, 5), QTimeZone(3600));
         online.readAt = online.lastSeen;
         online.brightness = 40;
         online.colorTemperature = 6500;
@@ -159,7 +160,7 @@ TEST_F(FleetExportTest, AnExportThatCannotBeWrittenLeavesNothing)
 {
     const QString folder = path(QStringLiteral("exports"));
     put(QStringLiteral("exports/not-a-folder"), "x");
-    for (const QString& target : {folder + QStringLiteral("/not-a-folder/fleet.csv"), folder + QStringLiteral("/gone/fleet.csv")}) {
+    for (const QString& target : QStringList{folder + QStringLiteral("/not-a-folder/fleet.csv"), folder + QStringLiteral("/gone/fleet.csv")}) {
         EXPECT_EQ(WriteFleetExport(target, FleetCsv(Rows())),
             QStringLiteral("The fleet status could not be written to ") + target
                 + QStringLiteral("; nothing was written there."));
