@@ -119,6 +119,14 @@ TEST_F(CliFleetTest, TagChangesTheLabelsFile)
     for (const CliRun& each : RunClisAtOnce(atOnce))
         EXPECT_EQ(each.code, 0) << each.err.toStdString();
     EXPECT_EQ(LoadDisplayLabels().at("LX10FFFF0002").tags.size(), 6);
+
+    // "tag:NAME" changes every display with the tag, and none when no display has it.
+    tag({"tag", "LX10FFFF0001", "add", "t3"});
+    tag({"tag", "tag:T3", "add", "floor 2"});
+    for (const char* sn : {"LX10FFFF0001", "LX10FFFF0002"})
+        EXPECT_TRUE(LoadDisplayLabels().at(sn).hasTag(QStringLiteral("floor 2"))) << sn;
+    tag({"tag", "tag:t9", "add", "x"}, 2);
+    EXPECT_TRUE(received().empty());
 }
 
 // Three displays, two tagged "window", one of those refusing: each tagged display is sent the brightness once,

@@ -80,6 +80,23 @@ void Status(Arguments& arguments)
 
 // --- tag --------------------------------------------------------------------------------------------
 
+// The serial numbers of the displays with the tag of "tag:NAME"; a usage error when there are none.
+std::vector<std::string> SerialsWithTag(const QString& word)
+{
+    const QString tag = word.mid(static_cast<qsizetype>(std::char_traits<char>::length(kTagPrefix))).trimmed();
+    if (!TagProblem(tag).isEmpty())
+        UsageError(TagProblem(tag));
+    std::vector<std::string> serials;
+    for (const auto& [sn, labels] : LoadDisplayLabels()) {
+        if (labels.hasTag(tag))
+            serials.push_back(sn);
+    }
+    if (serials.empty())
+        UsageError(QStringLiteral("No display carries the tag \"") + tag
+            + QStringLiteral("\" (\"lumaslab-cli tag SN add ") + tag + QStringLiteral("\" gives it one)."));
+    return serials;
+}
+
 // The serial number SN|ADDRESS names: an address is asked for the display's own.
 std::string SerialArgument(const QString& word)
 {
@@ -112,17 +129,24 @@ void Tag(Arguments& arguments)
         }
         (action == u"add" ? change.add : change.remove) = tags;
     }
-    const std::string sn = SerialArgument(target);
-    DisplayLabels labels;
-    if (const QString problem = ChangeDisplayLabels(sn, change, &labels); !problem.isEmpty())
-        LocalError(problem);
-    Json::Value line(Json::objectValue);
-    line["sn"] = sn;
-    line["location"] = ToUtf8(labels.location);
-    Json::Value& tags = line["tags"] = Json::Value(Json::arrayValue);
-    for (const QString& tag : labels.tags)
-        tags.append(ToUtf8(tag));
-    PrintRecord(line);
+    // "tag:NAME" changes the labels of every display with that tag; no display is asked.
+    std::vector<std::string> serials;
+    if (IsTagTarget(target))
+        serials = SerialsWithTag(target);
+    else
+        serials.push_back(SerialArgument(target));
+    for (const std::string& sn : serials) {
+        DisplayLabels labels;
+        if (const QString problem = ChangeDisplayLabels(sn, change, &labels); !problem.isEmpty())
+            LocalError(problem);
+        Json::Value line(Json::objectValue);
+        line["sn"] = sn;
+        line["location"] = ToUtf8(labels.location);
+        Json::Value& tags = line["tags"] = Json::Value(Json::arrayValue);
+        for (const QString& tag : labels.tags)
+            tags.append(ToUtf8(tag));
+        PrintRecord(line);
+    }
 }
 
 // --- tag:NAME ---------------------------------------------------------------------------------------
@@ -136,7 +160,7 @@ struct TaggedDisplay {
 
 // Each tagged display at the address discovery found for it, else at a stored group's, and whether its own
 // serial number answers there.
-std::vector<TaggedDisplay> FindTagged(const QStringList& serials)
+std::vector<TaggedDisplay> FindTagged(const std::vector<std::string>& serials)
 {
     std::map<std::string, std::string> found;
     RunDiscovery(1, [&found](const DeviceInfo& notice) {
@@ -151,7 +175,7 @@ std::vector<TaggedDisplay> FindTagged(const QStringList& serials)
     std::vector<DeviceItem> asked;
     for (std::size_t i = 0; i < tagged.size(); ++i) {
         DeviceItem& display = tagged[i].display;
-        display.sn = ToUtf8(serials[static_cast<qsizetype>(i)]);
+        display.sn = serials[i];
         if (const auto at = found.find(display.sn); at != found.end() && !IsSimulatedAddress(at->second)) {
             display.ip = at->second;
             asked.push_back(display);
@@ -196,20 +220,9 @@ void RunOnTaggedDisplays(const Command& command, const QStringList& words)
 {
     const auto at = std::find_if(words.begin(), words.end(), IsTagTarget);
     const QString tag = at->mid(static_cast<qsizetype>(std::char_traits<char>::length(kTagPrefix))).trimmed();
-    if (!TagProblem(tag).isEmpty())
-        UsageError(TagProblem(tag));
     if (QString::fromUtf8(command.name) == u"network" && words.contains(QStringLiteral("lan-static")))
         UsageError(QStringLiteral("A static address belongs to one display: give its ADDRESS, not a tag."));
-    QStringList serials;
-    for (const auto& [sn, labels] : LoadDisplayLabels()) {
-        if (labels.hasTag(tag))
-            serials << ToWide(sn);
-    }
-    if (serials.isEmpty())
-        UsageError(QStringLiteral("No display carries the tag \"") + tag
-            + QStringLiteral("\" (\"lumaslab-cli tag SN add ") + tag + QStringLiteral("\" gives it one)."));
-
-    std::vector<TaggedDisplay> tagged = FindTagged(serials);
+    std::vector<TaggedDisplay> tagged = FindTagged(SerialsWithTag(*at));
     const qsizetype position = at - words.begin();
     RunSideBySide(tagged.size(), kMostDisplaysAtOnce, [&](std::size_t i) {
         TaggedDisplay& target = tagged[i];
@@ -272,13 +285,15 @@ std::vector<Command> FleetCommandTable()
             "follows RFC 4180 (UTF-8, CR LF), a display's tags one per line in their cell. Exit code 1 when a\n"
             "display that was asked did not answer.",
             "status --discover --tag window --format csv", Status},
-        {"tag", "tag SN|ADDRESS add TAG...\ntag SN|ADDRESS remove TAG...\ntag SN|ADDRESS location TEXT",
+        {"tag",
+            "tag SN|ADDRESS|tag:NAME add TAG...\ntag SN|ADDRESS|tag:NAME remove TAG...\n"
+            "tag SN|ADDRESS|tag:NAME location TEXT",
             "give a display tags or a location, kept here by serial number (Devices/displays.json)",
             "An ADDRESS is asked for its display's serial number first. Tags are trimmed and compared without\n"
             "regard to case (the first spelling stays); at most 256 a display, 64 characters each, no line\n"
-            "breaks. An empty TEXT removes the location (at most 256 characters). Prints the display's\n"
-            "location and tags as they are now. \"tag:NAME\" in place of a command's ADDRESS runs it on every\n"
-            "display with that tag.",
+            "breaks. An empty TEXT removes the location (at most 256 characters). tag:NAME changes every display\n"
+            "with that tag. Prints each display's location and tags as they are now.\n"
+            "\"tag:NAME\" in place of another command's ADDRESS runs it on every display with that tag.",
             "tag LX10A1B2C3D4 add window \"ground floor\"", Tag},
     };
 }
