@@ -7,6 +7,8 @@
 #include "TestEnv.h"
 #include "devices/DisplayAddressBook.h"
 #include "devices/DisplayLabels.h"
+#include "groups/GroupCommands.h"
+#include "groups/GroupStore.h"
 #include "shell/FileUtil.h"
 
 #include <QFile>
@@ -130,12 +132,19 @@ TEST_F(CliFleetTest, TagChangesTheLabelsFile)
 }
 
 // Three displays, two tagged "window", one of those refusing: each tagged display is sent the brightness once,
-// the untagged one nothing, and the refusal and a tagged display found nowhere are named.
+// the untagged one nothing, and the refusal is named. Of two more tagged serial numbers, one is found nowhere
+// and one is stored in a group at the untagged display's address: neither is sent anything.
 TEST_F(CliFleetTest, TagAddressingRunsOnEachTaggedDisplay)
 {
     tag({"tag", "LX10FFFF0001", "add", "window"});
     tag({"tag", "LX10FFFF0002", "add", "Window"});
+    tag({"tag", "LX10FFFF0008", "add", "window"});
     tag({"tag", "LX10FFFF0009", "add", "window"});
+    DeviceItem moved;
+    moved.sn = "LX10FFFF0009";
+    moved.ip = kDesk.toStdString();
+    moved.model = "LX-A1";
+    ASSERT_TRUE(SaveGroup(NewGroup("Old", {moved}, LoadGroups(), QDateTime(QDate(2024, 2, 18), QTime(7, 30)))));
     ASSERT_TRUE(m_sim->setFaults(kHall, R"({"status":500,"methods":["POST"]})"));
     received();
 
@@ -148,14 +157,16 @@ TEST_F(CliFleetTest, TagAddressingRunsOnEachTaggedDisplay)
     EXPECT_EQ(writes.count(kDesk), 0u);
 
     const QList<QJsonObject> lines = JsonLines(run.out);
-    ASSERT_EQ(lines.size(), 3) << Shown(set, run);
+    ASSERT_EQ(lines.size(), 4) << Shown(set, run);
     std::map<QString, QString> outcomes;
     for (const QJsonObject& line : lines)
         outcomes[line.value(u"sn").toString()] = line.value(u"outcome").toString();
     EXPECT_EQ(outcomes, (std::map<QString, QString>{{QStringLiteral("LX10FFFF0001"), QStringLiteral("ok")},
                             {QStringLiteral("LX10FFFF0002"), QStringLiteral("failed")},
-                            {QStringLiteral("LX10FFFF0009"), QStringLiteral("not found")}}));
-    EXPECT_TRUE(run.err.contains("2 of 3 displays tagged \"WINDOW\" did not succeed")) << Shown(set, run);
+                            {QStringLiteral("LX10FFFF0008"), QStringLiteral("not found")},
+                            {QStringLiteral("LX10FFFF0009"),
+                                QStringLiteral("not reached: another display answers at 192.168.77.12")}}));
+    EXPECT_TRUE(run.err.contains("3 of 4 displays tagged \"WINDOW\" did not succeed")) << Shown(set, run);
     EXPECT_TRUE(run.err.contains("LX10FFFF0002 (192.168.77.11): The display at 192.168.77.11 did not answer or refused"))
         << Shown(set, run);
 
@@ -163,10 +174,11 @@ TEST_F(CliFleetTest, TagAddressingRunsOnEachTaggedDisplay)
     ASSERT_TRUE(m_sim->setFaults(kHall, "{}"));
     const Argv get = {"get", "tag:window", "brightness"};
     const CliRun read = RunCli(get);
-    EXPECT_EQ(read.code, 1) << Shown(get, read); // LX10FFFF0009 is found nowhere
+    EXPECT_EQ(read.code, 1) << Shown(get, read); // LX10FFFF0008 is found nowhere
     for (const QJsonObject& line : JsonLines(read.out)) {
-        if (line.value(u"sn") == u"LX10FFFF0001")
-            EXPECT_EQ(line.value(u"records").toArray(), QJsonArray{QJsonObject{{QStringLiteral("brightness"), 30}}});
+        if (line.value(u"sn").toString() == u"LX10FFFF0001") {
+            EXPECT_EQ(line.value(u"records").toArray(), (QJsonArray{QJsonObject{{QStringLiteral("brightness"), 30}}}));
+        }
     }
 }
 

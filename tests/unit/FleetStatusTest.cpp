@@ -80,6 +80,28 @@ TEST(FleetStatusTest, TheRosterHoldsEachDisplayOnce)
     ASSERT_EQ(tagged.size(), 2u);
     EXPECT_EQ(tagged[0].sn, "LX2");
     EXPECT_EQ(tagged[1].sn, "LX9");
+
+    // The filter box looks at name, serial number, address, location and tags.
+    const struct {
+        const char* text;
+        std::vector<std::string> serials;
+    } filters[] = {
+        {"", {"LX3", "LX1", "LX2", "LX9"}},
+        {"name of lx1", {"LX1"}},
+        {"lx3", {"LX3"}},
+        {"5.20", {"LX3"}},
+        {" hall", {"LX2"}},
+        {"WIND", {"LX2", "LX9"}},
+        {"nowhere", {}},
+    };
+    for (const auto& f : filters) {
+        std::vector<std::string> matched;
+        for (const FleetRow& row : rows) {
+            if (FleetRowMatches(row, QString::fromUtf8(f.text)))
+                matched.push_back(row.sn);
+        }
+        EXPECT_EQ(matched, f.serials) << f.text;
+    }
 }
 
 // A read that did not answer never passes the last values off as fresh: the state says so, the values keep

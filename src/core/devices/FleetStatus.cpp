@@ -8,6 +8,7 @@
 #include "config/DisplayClock.h"
 #include "shell/Clock.h"
 #include "shell/Log.h"
+#include "shell/TextUtil.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -168,6 +169,14 @@ void FleetRoster::setLabels(const std::map<std::string, DisplayLabels>& labels)
             row.labels = held;
         }
     }
+}
+
+bool FleetRowMatches(const FleetRow& row, const QString& text)
+{
+    const QString wanted = text.trimmed();
+    const auto has = [&](const QString& field) { return field.contains(wanted, Qt::CaseInsensitive); };
+    return has(ToWide(row.name)) || has(ToWide(row.sn)) || has(ToWide(row.address)) || has(row.labels.location)
+        || std::any_of(row.labels.tags.begin(), row.labels.tags.end(), has);
 }
 
 std::vector<FleetRow> RowsWithTag(const std::vector<FleetRow>& rows, const QString& tag)

@@ -98,6 +98,10 @@ private:
     std::vector<FleetRow> m_rows;
 };
 
+// The fleet view's filter box: whether the text (trimmed, in any case) is part of the row's name, serial
+// number, address, location or one of its tags. An empty text matches every row.
+bool FleetRowMatches(const FleetRow& row, const QString& text);
+
 // The rows that carry the tag, in any case.
 std::vector<FleetRow> RowsWithTag(const std::vector<FleetRow>& rows, const QString& tag);
 
