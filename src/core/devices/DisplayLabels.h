@@ -18,7 +18,8 @@
 // A tag is kept trimmed and is never empty; it holds no control characters (a tag is typed on one line).
 // Tags compare without regard to case: adding "Window" to a display tagged "window" changes nothing, the
 // spelling first given stays, and removing "WINDOW" removes it. A display keeps its tags in the order
-// they were added. A display with neither location nor tags has no record.
+// they were added. A location is kept trimmed and may run over several lines, but holds no other control
+// characters. A display with neither location nor tags has no record.
 //
 // Bounds: kMostTagsPerDisplay tags of at most kMostTagCharacters characters each, a location of at most
 // kMostLocationCharacters characters, a file of at most kMostDisplayLabelsFileBytes. A change beyond them
