@@ -13,6 +13,7 @@
 #include "devices/CAddDisplayDlg.h"
 #include "devices/DeviceNotice.h"
 #include "devices/VirtualDevice.h"
+#include "fleet/CFleetDlg.h"
 #include "groups/CCascadeWizardDlg.h"
 #include "groups/CGroupConfigDlg.h"
 #include "groups/CascadeTileRow.h"
@@ -42,6 +43,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -378,6 +380,13 @@ protected:
             {"CVirtualDeviceDlg",
                 [this] { return std::make_unique<CVirtualDeviceDlg>(m_window.get(), m_prompts, m_counter); }, "OK"},
             {"CAddDisplayDlg", [this] { return std::make_unique<CAddDisplayDlg>(m_window.get(), m_prompts); }, "Add"},
+            {"CFleetDlg",
+                [this] {
+                    m_fleetRecords[QStringLiteral("LX1")] = m_record;
+                    return std::make_unique<CFleetDlg>(m_window.get(), m_prompts, SystemClock(),
+                        FleetSources{m_fleetRecords, m_fleetQueues, {}, {}, {}});
+                },
+                "", false},
             {"CNetworkResetDrive", [this] { return std::make_unique<CNetworkResetDrive>(m_window.get(), m_prompts); },
                 "Create"},
             {"COptionsDlg", [this] { return std::make_unique<COptionsDlg>(m_window.get(), m_prompts); }, "OK"},
@@ -440,6 +449,8 @@ protected:
     ScheduleTarget m_group;
     ProgramEditInputs m_newProgram;
     IdleWork m_idleWork;
+    DeviceTable m_fleetRecords;
+    DeviceQueues m_fleetQueues;
     std::unique_ptr<QWidget> m_dialog;
 };
 
@@ -537,7 +548,11 @@ TEST_F(AccessibilityTest, EnterPressesTheDefaultButtonAndEscapeCloses)
     for (const DialogRow& row : dialogs()) {
         if (!row.make)
             continue;
-        auto* dialog = qobject_cast<QDialog*>(open(row));
+        QWidget* window = open(row);
+        auto* dialog = qobject_cast<QDialog*>(window);
+        // A window of its own (the fleet view) has no default button and stays on Escape.
+        if (!dialog && qobject_cast<QMainWindow*>(window) && !*row.enter && !row.escapeCloses)
+            continue;
         ASSERT_NE(dialog, nullptr) << row.dialog;
         QString enter;
         for (QPushButton* button : dialog->findChildren<QPushButton*>()) {

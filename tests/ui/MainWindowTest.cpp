@@ -2,6 +2,8 @@
 #include "config/CDeviceConfigDlg.h"
 #include "devices/DeviceNotice.h"
 #include "devices/VirtualDevice.h"
+#include "fleet/CFleetDlg.h"
+#include "fleet/FleetTableModel.h"
 #include "groups/CCascadeWizardDlg.h"
 #include "groups/GroupItem.h"
 #include "groups/GroupStore.h"
@@ -16,6 +18,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QScreen>
 #include <QStyleOptionViewItem>
@@ -194,6 +197,28 @@ TEST_F(MainWindowTest, LosingTheSelectedDisplayShowsTheStartScreen)
     EXPECT_EQ(rows().size(), 1) << "listed again by a later notice";
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_refreshed.size() == 2; }, 2000));
 }
+
+// "View > Fleet Overview" lists the displays the window knows and follows its news of them.
+TEST_F(MainWindowTest, FleetOverviewFollowsTheWindowsNews)
+{
+    NotifyMainWindow(Display("LX1", "Lobby"));
+    auto* open = m_window->findChild<QAction*>(QStringLiteral("fleetOverviewAction"));
+    EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    open->trigger();
+    ASSERT_NE(m_window->fleetView(), nullptr);
+    const FleetTableModel& fleet = m_window->fleetView()->model();
+    ASSERT_EQ(fleet.rowOf("LX1"), 0);
+    NotifyMainWindow(Display("LX2", "Window"));
+    NotifyMainWindow(Display("LX1", "Lobby east"));
+    ASSERT_EQ(fleet.rows().size(), 2u);
+    EXPECT_EQ(fleet.row(0).name, "Lobby east");
+    DeviceInfo lost = Display("LX2", "Window");
+    lost.action = ActionLost;
+    NotifyMainWindow(lost);
+    EXPECT_EQ(fleet.row(1).state, FleetState::Lost);
+    EXPECT_TRUE(fleet.index(1, FleetTableModel::Status).data().toString().startsWith(QStringLiteral("Lost since ")));
+    open->trigger();
+    EXPECT_EQ(m_window->fleetView()->model().rows().size(), 2u) << "one view, raised again";
 
 // The model column holds the widest model listed, as measured by the list's own delegate, and gives the room
 // back when that display goes.

@@ -10,6 +10,9 @@
 #include "config/CNetworkResetDrive.h"
 #include "devices/CAddDisplayDlg.h"
 #include "devices/DeviceNotice.h"
+#include "devices/DisplayAddressBook.h"
+#include "devices/DisplayLabels.h"
+#include "fleet/CFleetDlg.h"
 #include "groups/CCascadeWizardDlg.h"
 #include "groups/CGroupConfigDlg.h"
 #include "groups/GroupCommands.h"
@@ -149,9 +152,31 @@ void CWinLumaslabDlg::setUpList()
     connect(list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { activateRow(item); });
 }
 
+void CWinLumaslabDlg::openFleetView()
+{
+    if (!m_fleetView) {
+        FleetSources sources{
+            m_devices, m_queues, {}, [] { return LoadDisplayAddresses(); }, [] { return LoadDisplayLabels(); }};
+        if (m_services.loadGroups) {
+            sources.storedDisplays = [load = m_services.loadGroups] {
+                std::vector<DeviceInfo> members;
+                for (const auto& [sn, group] : load())
+                    members.insert(members.end(), group.members.begin(), group.members.end());
+                return members;
+            };
+        }
+        m_fleetView = std::make_unique<CFleetDlg>(this, m_services.prompts, m_services.clock, std::move(sources));
+        connect(this, &CWinLumaslabDlg::deviceNoticed, m_fleetView.get(), &CFleetDlg::displayNoticed);
+    }
+    m_fleetView->show();
+    m_fleetView->raise();
+    m_fleetView->activateWindow();
+}
+
 void CWinLumaslabDlg::setUpCommands()
 {
     connect(m_ui->groupAction, &QAction::triggered, this, &CWinLumaslabDlg::makeGroup);
+    connect(m_ui->fleetOverviewAction, &QAction::triggered, this, &CWinLumaslabDlg::openFleetView);
     connect(m_ui->cascadeAction, &QAction::triggered, this, &CWinLumaslabDlg::makeCascade);
     connect(m_ui->schedulesAction, &QAction::triggered, this, [this] {
         switch (visiblePanel()) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CDeviceConfigDlg;
+class CFleetDlg;
 class Clock;
 class CGroupConfigDlg;
 class DesktopActions;
@@ -78,6 +79,8 @@ public:
     Panel visiblePanel() const;
     // The serial number of the display, group or cascade chosen in the list; empty when none is.
     const QString& selectedSn() const { return m_selectedSn; }
+    // The fleet view, once opened.
+    CFleetDlg* fleetView() const { return m_fleetView.get(); }
 
 Q_SIGNALS:
     // The device panel is to show this record (a pointer into the device table).
@@ -110,6 +113,7 @@ private:
     // The displays chosen in the list, in list order; groups and cascades among them are left out.
     std::vector<DeviceItem> selectedDisplays() const;
     void makeGroup();
+    void openFleetView();
     void makeCascade();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -127,4 +131,6 @@ private:
     RefreshRotation m_firstRefreshes;
     std::unique_ptr<CDeviceConfigDlg> m_devicePanel;
     std::unique_ptr<CGroupConfigDlg> m_groupPanel;
+    // Made when first asked for; goes before the queues and records it reads through.
+    std::unique_ptr<CFleetDlg> m_fleetView;
 };
