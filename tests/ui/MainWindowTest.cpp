@@ -219,6 +219,7 @@ TEST_F(MainWindowTest, FleetOverviewFollowsTheWindowsNews)
     EXPECT_TRUE(fleet.index(1, FleetTableModel::Status).data().toString().startsWith(QStringLiteral("Lost since ")));
     open->trigger();
     EXPECT_EQ(m_window->fleetView()->model().rows().size(), 2u) << "one view, raised again";
+}
 
 // The model column holds the widest model listed, as measured by the list's own delegate, and gives the room
 // back when that display goes.
