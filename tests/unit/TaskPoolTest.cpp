@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -81,6 +83,41 @@ TEST(TaskPoolTest, OneWorkerRunsTasksInSubmissionOrder)
     }
     ASSERT_EQ(order.size(), 20u);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+// Work that comes one piece at a time needs one thread, and a delayed piece holds none while it waits.
+TEST(TaskPoolTest, StartsWorkersOnlyWhenAllAreBusyAndDelayedTasksHoldNone)
+{
+    std::mutex mutex;
+    std::vector<std::pair<int, std::chrono::steady_clock::time_point>> ran;
+    const auto note = [&](int id) {
+        std::lock_guard lock(mutex);
+        ran.emplace_back(id, std::chrono::steady_clock::now());
+    };
+    const auto count = [&] {
+        std::lock_guard lock(mutex);
+        return ran.size();
+    };
+    TaskPool pool(4);
+    EXPECT_EQ(pool.workers(), 0);
+    for (int id = 0; id < 5; ++id) {
+        pool.submit([&, id] { note(id); });
+        for (int wait = 0; wait < 500 && count() <= static_cast<size_t>(id); ++wait)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(20ms); // its worker is waiting again
+    }
+    EXPECT_EQ(pool.workers(), 1);
+
+    TaskPool single(1);
+    const auto asked = std::chrono::steady_clock::now();
+    single.submitAfter(300ms, [&] { note(10); });
+    single.submit([&] { note(11); });
+    for (int wait = 0; wait < 500 && count() < 7; ++wait)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(count(), 7u);
+    EXPECT_EQ(ran[5].first, 11) << "the one worker is free while the delayed task waits";
+    EXPECT_EQ(ran[6].first, 10);
+    EXPECT_GE(ran[6].second - asked, 300ms);
 }
 
 TEST(TaskPoolTest, ProcessPoolRunsSubmittedTasks)
