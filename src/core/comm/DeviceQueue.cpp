@@ -4,6 +4,7 @@
 #include "devices/DeviceItem.h"
 #include "devices/VirtualDevice.h"
 #include "shell/BackgroundWorker.h"
+#include "shell/TaskPool.h"
 
 #include <QTimer>
 
@@ -14,7 +15,7 @@ DeviceQueue::DeviceQueue(DeviceItem& record, const Clock& clock, QObject* parent
 {
 }
 
-// The worker's thread may be waiting on a display; it ends after that exchange.
+// A pool thread may be waiting on a display; it goes on after that exchange.
 DeviceQueue::~DeviceQueue() = default;
 
 void DeviceQueue::add(Job job)
@@ -76,13 +77,14 @@ void DeviceQueue::next()
         finished(job.finish, job.owner, device.unansweredExchanges() == 0, false);
         return;
     }
-    if (!m_worker)
-        m_worker = std::make_unique<BackgroundWorker>();
-    // The worker gets the record as it is now and its own access object; the answer finds this queue only if
+    // The pool gets the record as it is now and its own access object; the answer finds this queue only if
     // it still exists.
     auto copy = std::make_shared<DeviceItem>(m_record);
-    m_worker->run([self = QPointer<DeviceQueue>(this), run = std::move(job.run), finish = std::move(job.finish),
-                      owner = job.owner, copy, clock = &m_clock]() mutable {
+    DisplayTaskPool().submit([self = QPointer<DeviceQueue>(this), alive = std::weak_ptr<const bool>(m_alive),
+                                 run = std::move(job.run), finish = std::move(job.finish), owner = job.owner, copy,
+                                 clock = &m_clock]() mutable {
+        if (alive.expired())
+            return;
         CTerminalInterfaceEx device(copy.get(), *clock);
         run(device);
         run = nullptr;

@@ -14,7 +14,6 @@
 #include <type_traits>
 #include <utility>
 
-class BackgroundWorker;
 class CTerminalInterfaceEx;
 class DeviceItem;
 
@@ -42,6 +41,9 @@ struct DeviceRequestOptions {
 // A read whose owner is gone before its turn is dropped: nobody is left to show it. A write still goes,
 // as the user asked for it. Nothing ever waits for the queue: destroying it drops what has not started,
 // and a request under way finishes on its own.
+//
+// Every display's queue runs its requests on the displays' shared pool (DisplayTaskPool), one request of
+// a queue at a time, so a fleet of any size costs a bounded number of threads; a pause holds none.
 class DeviceQueue final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DeviceQueue)
@@ -98,7 +100,8 @@ private:
     std::string m_runningKey;
     bool m_busy = false;
     bool m_silent = false;
-    std::unique_ptr<BackgroundWorker> m_worker; // made for the first request that talks to the display
+    // Held only by the queue: a request handed to the pool runs only while it is there when its thread comes.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 // The queues of every display a window talks to, one per serial number, made on first use. The records
