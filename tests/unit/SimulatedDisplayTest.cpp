@@ -12,7 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -232,6 +237,56 @@ TEST_F(SimulatedRefreshTest, APanelRefreshReportsProgramsAndChangesNothing)
     EXPECT_EQ(Playing(m_record), (std::vector<std::pair<std::string, bool>>{{"Promo", true}}));
     EXPECT_EQ(m_record.brightness, 12);
     EXPECT_TRUE(m_record.interfaces.empty());
+}
+
+// However many displays are listed at once, kMostRefreshesAtOnce of them are refreshed side by side and
+// the rest wait for a place. A refresh keeps its place until its `finished` has run, so holding those
+// shows the bound.
+TEST(SimulatedFleetRefreshTest, RefreshesOfAFleetRunSideBySideUpToTheBound)
+{
+    constexpr int kDisplays = kMostRefreshesAtOnce + 8;
+    QObject owner;
+    const WindowHandle window = MessageTarget::create(&owner, [](unsigned, std::uintptr_t, std::intptr_t) {
+        return std::intptr_t{0};
+    });
+    std::vector<std::unique_ptr<DeviceItem>> records;
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int inside = 0;
+        int done = 0;
+        bool open = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    for (int i = 0; i < kDisplays; ++i) {
+        records.push_back(std::make_unique<DeviceItem>(SimulatedRecord()));
+        records.back()->sn = "LX1" + std::to_string(1000000 + i);
+        QueueRefreshDevice(records.back().get(), RefreshEverything, window, 0, [shared] {
+            std::unique_lock lock(shared->mutex);
+            ++shared->inside;
+            shared->changed.wait_for(lock, std::chrono::seconds(20), [&] { return shared->open; });
+            --shared->inside;
+            ++shared->done;
+        });
+    }
+    const auto inside = [shared] {
+        std::lock_guard lock(shared->mutex);
+        return shared->inside;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return inside() == kMostRefreshesAtOnce; }));
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(inside(), kMostRefreshesAtOnce) << "no more than the bound at once";
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->open = true;
+        shared->changed.notify_all();
+    }
+    EXPECT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(shared->mutex);
+        return shared->done == kDisplays;
+    }));
+    for (const auto& record : records)
+        EXPECT_EQ(record->brightness, 50) << record->sn;
 }
 
 } // namespace

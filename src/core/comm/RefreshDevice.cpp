@@ -22,10 +22,14 @@ namespace {
 constexpr auto kPace = std::chrono::milliseconds(100);
 
 // One display's refreshes take turns; other displays never wait for them. A refresh asked for while its
-// display's turn is taken waits here rather than on a pool worker, so a display that answers slowly holds
-// at most one worker, and only as long as its exchanges' deadlines allow. A waiting refresh for the same
+// display's turn is taken waits here rather than on a thread, so a display that answers slowly holds at
+// most one thread, and only as long as its exchanges' deadlines allow. A waiting refresh for the same
 // record and window takes in a newer one (flags joined), so a display that is asked again and again while
 // stuck keeps one refresh waiting, not a growing line.
+//
+// Fleet-wide, at most kMostRefreshesAtOnce talk to their displays at once, on the displays' pool; the
+// others wait in line, in the order their turn came, holding no thread. A refresh's delay is waited out
+// before it joins that line, also holding no thread.
 class RefreshTurns final {
 public:
     struct Request {
@@ -42,7 +46,7 @@ public:
         std::lock_guard lock(m_mutex);
         const auto [turn, idle] = m_waiting.try_emplace(request.device);
         if (idle)
-            return start(std::move(request));
+            return begin(std::move(request));
         for (Request& waiting : turn->second) {
             if (waiting.window != request.window)
                 continue;
@@ -55,22 +59,51 @@ public:
     }
 
 private:
+    // The display's turn has come. With the lock held.
+    void begin(Request request)
+    {
+        if (request.delayMs <= 0)
+            return line(std::move(request));
+        const auto delay = std::chrono::milliseconds(request.delayMs);
+        request.delayMs = 0;
+        DisplayTaskPool().submitAfter(delay, [this, request = std::move(request)]() mutable {
+            std::lock_guard lock(m_mutex);
+            line(std::move(request));
+        });
+    }
+
+    // With the lock held.
+    void line(Request request)
+    {
+        if (m_running < kMostRefreshesAtOnce) {
+            ++m_running;
+            return start(std::move(request));
+        }
+        m_line.push_back(std::move(request));
+    }
+
     void start(Request request)
     {
-        SubmitTask([this, request = std::move(request)] {
-            RefreshDevice(request.device, request.flags, request.window, request.delayMs, *request.clock);
+        DisplayTaskPool().submit([this, request = std::move(request)] {
+            RefreshDevice(request.device, request.flags, request.window, 0, *request.clock);
             for (const std::function<void()>& finished : request.finished) {
                 if (finished)
                     finished();
             }
-            next(request.device);
+            ended(request.device);
         });
     }
 
-    // The next refresh of that display goes to the back of the pool's line, behind other displays'.
-    void next(DeviceItem* device)
+    // The next refresh of that display goes to the back of the line, behind other displays'.
+    void ended(DeviceItem* device)
     {
         std::lock_guard lock(m_mutex);
+        --m_running;
+        if (!m_line.empty()) {
+            ++m_running;
+            start(std::move(m_line.front()));
+            m_line.pop_front();
+        }
         const auto turn = m_waiting.find(device);
         if (turn->second.empty()) {
             m_waiting.erase(turn);
@@ -78,12 +111,15 @@ private:
         }
         Request request = std::move(turn->second.front());
         turn->second.pop_front();
-        start(std::move(request));
+        begin(std::move(request));
     }
 
     std::mutex m_mutex;
-    // A record with an entry has a refresh under way; the entry holds the ones waiting for it.
+    // A record with an entry has a refresh under way (or waiting out its delay, or in line); the entry holds
+    // the ones waiting for it.
     std::map<DeviceItem*, std::deque<Request>> m_waiting;
+    std::deque<Request> m_line; // turns come, waiting for one of the fleet-wide places
+    int m_running = 0;
 };
 
 // Never destroyed, like the pool whose workers run its refreshes.
@@ -235,6 +271,9 @@ void RefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle windo
 void QueueRefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs,
     std::function<void()> finished, const Clock& clock)
 {
+    // A simulated display is read from its record, with no pause; the record is the caller's, on this thread.
+    if (device && IsSimulatedAddress(device->ip))
+        delayMs = 0;
     RefreshTurns::Request request{device, requestFlags, std::move(window), delayMs, {}, &clock};
     request.finished.push_back(std::move(finished));
     Turns().submit(std::move(request));

@@ -30,9 +30,13 @@ enum ChangeFlags : unsigned {
 void RefreshDevice(
     DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs, const Clock& clock = SystemClock());
 
-// Submits RefreshDevice to the process task pool. One record's refreshes take turns, while other displays
-// are refreshed meanwhile; one asked for while another of the same record and window waits joins that
-// one (its flags added). `finished`, when given, runs on the worker after the refresh that served it. The
-// clock outlives the refresh.
+// Refreshes talking to their displays at once, fleet-wide.
+constexpr int kMostRefreshesAtOnce = 32;
+
+// Runs RefreshDevice on the displays' pool, at most kMostRefreshesAtOnce at once over every display. One
+// record's refreshes take turns, while other displays are refreshed meanwhile; one asked for while another
+// of the same record and window waits joins that one (its flags added). The delay is waited out, and a
+// refresh waits for its place, without holding a thread. Called on the record's window thread. `finished`,
+// when given, runs on the worker after the refresh that served it. The clock outlives the refresh.
 void QueueRefreshDevice(DeviceItem* device, unsigned requestFlags, WindowHandle window, int delayMs,
     std::function<void()> finished = {}, const Clock& clock = SystemClock());

@@ -5,6 +5,7 @@
 #include "DesktopActions.h"
 #include "ListColumns.h"
 #include "UserPrompts.h"
+#include "comm/RefreshDevice.h"
 #include "config/CDeviceConfigDlg.h"
 #include "config/CDeviceRenameDlg.h"
 #include "config/CNetworkResetDrive.h"
@@ -52,8 +53,8 @@ constexpr int kHeartbeatIntervalMs = 30000;
 constexpr int kMissedChecksBeforeRemoval = 3;
 constexpr int kFrameShare = 20; // of the screen's width
 constexpr int kTitleBarShare = 10; // of its height
-// First refreshes handed to the task pool at once: its three workers and one ready to follow.
-constexpr std::size_t kMostFirstRefreshesAtOnce = 4;
+// First refreshes handed out at once: as many as may talk to their displays at once.
+constexpr std::size_t kMostFirstRefreshesAtOnce = kMostRefreshesAtOnce;
 
 QIcon RowIcon(int recordType)
 {
