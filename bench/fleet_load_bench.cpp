@@ -7,9 +7,13 @@
 // Two modes, chosen by LUMASLAB_BENCH_MODE:
 //   idle  the same application on the same network with no display on it: the reference for memory and
 //         for the lateness of a 50 ms timer on the window's thread;
-//   load  the fleet: listing, later rounds, memory, timer lateness while the first refreshes run, then
-//         displays that stop answering.
+//   load  the fleet: listing, the first refreshes, one read of every display through its request queue (as
+//         a status view reads them), later rounds, memory, threads, timer lateness while the first
+//         refreshes run, then displays that stop answering.
 #include "WatchedApp.h"
+#include "comm/CTerminalInterfaceEx.h"
+#include "comm/DeviceQueue.h"
+#include "devices/DeviceItem.h"
 #include "devices/DeviceNotice.h"
 #include "shell/CWinLumaslabDlg.h"
 #include "shell/JsonUtil.h"
@@ -33,6 +37,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -75,6 +80,19 @@ long PeakResidentKib()
     for (const QByteArray& line : status.readAll().split('\n')) {
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Threads of this process now.
+int ThreadCount()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
     }
     return -1;
 }
@@ -409,7 +427,7 @@ public:
     }
 
 private:
-    enum class Phase { Listing, Settling, Losing };
+    enum class Phase { Listing, Reading, Settling, Losing };
     struct Tick {
         SteadyClock::time_point at;
         double lateMs;
@@ -453,6 +471,7 @@ private:
 
     void step()
     {
+        m_peakThreads = std::max(m_peakThreads, ThreadCount());
         if (m_idle)
             return stepIdle();
         const double elapsed = Seconds(SteadyClock::now() - m_started);
@@ -463,6 +482,8 @@ private:
         switch (m_phase) {
         case Phase::Listing:
             return stepListing();
+        case Phase::Reading:
+            return stepReading();
         case Phase::Settling:
             return stepSettling();
         case Phase::Losing:
@@ -480,12 +501,18 @@ private:
         const auto from = m_started + std::chrono::milliseconds(static_cast<int>(kSettleSeconds * 1000));
         const Spread late = SpreadOf(latenessBetween(from, SteadyClock::now()));
         const long peak = PeakResidentKib();
-        std::printf("idle_peak_rss_mib %.1f\n", peak / 1024.0);
+        std::printf("idle_peak_rss_mib %.1f idle_peak_threads %d\n", peak / 1024.0, m_peakThreads);
         std::printf("idle_lateness_ms p50 %.2f p99 %.2f max %.2f (%zu ticks over %.0f s)\n", late.p50, late.p99,
             late.max, late.count, seconds);
         QFile result(Setting("LUMASLAB_BENCH_IDLE_RESULT"));
         if (result.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            result.write(QStringLiteral("%1 %2 %3 %4\n").arg(peak).arg(late.p50).arg(late.p99).arg(late.max).toUtf8());
+            result.write(QStringLiteral("%1 %2 %3 %4 %5\n")
+                             .arg(peak)
+                             .arg(late.p50)
+                             .arg(late.p99)
+                             .arg(late.max)
+                             .arg(m_peakThreads)
+                             .toUtf8());
         }
         finish(true);
     }
@@ -505,6 +532,7 @@ private:
             return;
         m_refreshesDone = SteadyClock::now();
         m_peakAfterRefreshKib = PeakResidentKib();
+        m_refreshRequestsAtDone = m_log->refreshRequests();
         m_broadcastsAtRefreshDone = broadcasts.size();
         progress("first refreshes done");
         // The reference: what the first round cannot be faster than, with every display's page fetched.
@@ -513,6 +541,48 @@ private:
             arguments << QStringLiteral("http://%1/lumaslab_api/api/get-device-info").arg(ToWide(record.ip))
                       << QStringLiteral("-o") << QStringLiteral("/dev/null");
         m_curl.run(QStringLiteral("curl"), arguments);
+        startReading();
+        m_phase = Phase::Reading;
+    }
+
+    // One brightness read of every listed display through a request queue of its own, all posted at once,
+    // as a status view of the whole fleet reads it; the queues stay until the end, as a window keeps them.
+    void startReading()
+    {
+        m_readsStarted = SteadyClock::now();
+        for (const auto& [sn, record] : m_window.devices())
+            m_records.push_back(std::make_unique<DeviceItem>(record));
+        for (const std::unique_ptr<DeviceItem>& record : m_records) {
+            m_queues.of(*record).post(
+                this,
+                [](CTerminalInterfaceEx& device) {
+                    int percent = -1;
+                    return device.GetBrightness(percent);
+                },
+                [this](bool, bool answered) {
+                    ++m_readsDone;
+                    m_readsAnswered += answered ? 1 : 0;
+                },
+                DeviceQueue::Read());
+        }
+        progress("queue reads posted");
+    }
+
+    void stepReading()
+    {
+        if (m_readsDone < m_records.size())
+            return;
+        m_readsSeconds = Seconds(SteadyClock::now() - m_readsStarted);
+        progress("queue reads done");
+        // The reference for the first refreshes: the same reads of every display, one after the other.
+        QStringList arguments{QStringLiteral("-s")};
+        for (const auto& [sn, record] : m_window.devices()) {
+            for (const char* path : {"/lumaslab_api/api/get-offset", "/lumaslab_api/api/get-program-list",
+                     "/lumaslab_api/api/get-brightness", "/api/inputmode.json", "/api/rtc.json"})
+                arguments << QStringLiteral("http://%1%2").arg(ToWide(record.ip), QString::fromLatin1(path))
+                          << QStringLiteral("-o") << QStringLiteral("/dev/null");
+        }
+        m_refreshCurl.run(QStringLiteral("curl"), arguments);
         m_phase = Phase::Settling;
     }
 
@@ -520,7 +590,7 @@ private:
     {
         // Two more broadcasts: at least one whole round after the refreshes, with nothing new to find.
         const std::vector<SimulatorLog::Broadcast> broadcasts = m_log->broadcasts();
-        if (!m_curl.done() || broadcasts.size() < m_broadcastsAtRefreshDone + 2)
+        if (!m_curl.done() || !m_refreshCurl.done() || broadcasts.size() < m_broadcastsAtRefreshDone + 2)
             return;
         m_laterRounds = static_cast<int>(broadcasts.size()) - 3;
         m_laterRequests = m_log->discoveryRequestsAfter(m_round2EndSeq).size();
@@ -594,21 +664,31 @@ private:
                 Seconds(m_lastAdded.at - m_firstAdded->at), m_lastAdded.cpuSeconds - m_firstAdded->cpuSeconds);
         const auto [firstRefreshMs, lastRefreshMs] = m_log->refreshSpanMs();
         std::printf("first_refreshes %zu displays, %llu requests, %.1f s from the first to the last\n",
-            m_log->refreshedDisplays(), m_log->refreshRequests(),
+            m_log->refreshedDisplays(), m_refreshRequestsAtDone,
             static_cast<double>(lastRefreshMs - firstRefreshMs) / 1000.0);
+        const double refreshSeconds
+            = broadcasts.empty() ? -1 : static_cast<double>(lastRefreshMs - broadcasts[0].wallMs) / 1000.0;
+        std::printf("first_broadcast_to_all_refreshed_s %.3f (goal < 20)\n", refreshSeconds);
+        std::printf("reference_refresh_reads_curl_s %.3f (the same five reads of every display one after the other)\n",
+            m_refreshCurl.seconds());
+        std::printf("refresh_ratio %.3f\n", Ratio(refreshSeconds, m_refreshCurl.seconds()));
+        std::printf("queue_reads %zu displays, %zu answered, %.3f s from posting to the last answer\n",
+            m_records.size(), m_readsAnswered, m_readsSeconds);
 
         // The reference run's figures, measured before this one in the same run.
-        double idle[4] = {0, 0, 0, 0};
+        double idle[5] = {0, 0, 0, 0, 0};
         QFile idleResult(Setting("LUMASLAB_BENCH_IDLE_RESULT"));
         if (idleResult.open(QIODevice::ReadOnly)) {
             const QList<QByteArray> values = idleResult.readAll().simplified().split(' ');
-            for (int i = 0; i < 4 && i < values.size(); ++i)
+            for (int i = 0; i < 5 && i < values.size(); ++i)
                 idle[i] = values[i].toDouble();
         }
         const long peak = PeakResidentKib();
         std::printf("peak_rss_mib %.1f (%.1f when the first refreshes were done; goal < 150)\n", peak / 1024.0,
             m_peakAfterRefreshKib / 1024.0);
         std::printf("idle_peak_rss_mib %.1f peak_ratio %.2f\n", idle[0] / 1024.0, Ratio(peak, idle[0]));
+        std::printf("peak_threads %d (goal at most 64)\n", m_peakThreads);
+        std::printf("idle_peak_threads %.0f threads_ratio %.2f\n", idle[4], Ratio(m_peakThreads, idle[4]));
         const Spread late = SpreadOf(latenessBetween(m_firstListed.value_or(m_started), m_refreshesDone));
         std::printf("lateness_ms p50 %.2f p99 %.2f max %.2f (%zu ticks over %.1f s; goal p99 < 100)\n", late.p50,
             late.p99, late.max, late.count, Seconds(m_refreshesDone - m_firstListed.value_or(m_started)));
@@ -699,8 +779,17 @@ private:
     unsigned long long m_round2EndSeq = 0;
     SteadyClock::time_point m_refreshesDone;
     long m_peakAfterRefreshKib = 0;
+    unsigned long long m_refreshRequestsAtDone = 0;
     size_t m_broadcastsAtRefreshDone = 0;
     Background m_curl;
+    Background m_refreshCurl;
+    std::vector<std::unique_ptr<DeviceItem>> m_records; // the queues' records, as a window keeps its own
+    DeviceQueues m_queues;
+    SteadyClock::time_point m_readsStarted;
+    size_t m_readsDone = 0;
+    size_t m_readsAnswered = 0;
+    double m_readsSeconds = 0;
+    int m_peakThreads = 0;
     int m_laterRounds = 0;
     size_t m_laterRequests = 0;
 
