@@ -37,9 +37,9 @@ struct Fleet {
     {
         return WaitUntil(
             [&] {
-                peakThreads = std::max(peakThreads, static_cast<int>(QDir(QStringLiteral("/proc/self/task"))
-                                                             .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                                                             .size()));
+                peakThreads = std::max(peakThreads,
+                    static_cast<int>(
+                        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()));
                 return std::none_of(queues.begin(), queues.end(), [](const auto& queue) { return queue->busy(); });
             },
             timeoutMs);
@@ -105,29 +105,31 @@ TEST(DeviceQueuePoolTest, ManyDisplaysShareABoundedPoolOneRequestEachAtATime)
         for (int n = 0; n < 3; ++n) {
             if (n == 2)
                 fleet.queues[d]->pause(kPauseMs);
-            fleet.queues[d]->post(&fleet.owner, [visits, inFlight, mostInFlight, pauseKept, d, n](CTerminalInterfaceEx&) {
-                Visits& display = (*visits)[d];
-                if (display.inside++ != 0)
-                    display.overlapped = true;
-                const int now = ++*inFlight;
-                int most = *mostInFlight;
-                while (now > most && !mostInFlight->compare_exchange_weak(most, now)) { }
-                {
-                    std::lock_guard lock(display.mutex);
-                    const auto start = SteadyClock::now();
-                    if (n == 2)
-                        (*pauseKept)[d]
-                            = std::chrono::duration_cast<std::chrono::milliseconds>(start - display.lastEnd).count();
-                    display.started.emplace_back(n, start);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(15));
-                {
-                    std::lock_guard lock(display.mutex);
-                    display.lastEnd = SteadyClock::now();
-                }
-                --*inFlight;
-                --display.inside;
-            });
+            fleet.queues[d]->post(
+                &fleet.owner, [visits, inFlight, mostInFlight, pauseKept, d, n](CTerminalInterfaceEx&) {
+                    Visits& display = (*visits)[d];
+                    if (display.inside++ != 0)
+                        display.overlapped = true;
+                    const int now = ++*inFlight;
+                    int most = *mostInFlight;
+                    while (now > most && !mostInFlight->compare_exchange_weak(most, now)) { }
+                    {
+                        std::lock_guard lock(display.mutex);
+                        const auto start = SteadyClock::now();
+                        if (n == 2)
+                            (*pauseKept)[d]
+                                = std::chrono::duration_cast<std::chrono::milliseconds>(start - display.lastEnd)
+                                      .count();
+                        display.started.emplace_back(n, start);
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+                    {
+                        std::lock_guard lock(display.mutex);
+                        display.lastEnd = SteadyClock::now();
+                    }
+                    --*inFlight;
+                    --display.inside;
+                });
         }
     }
     ASSERT_TRUE(fleet.idle());
@@ -162,7 +164,8 @@ TEST(DeviceQueuePoolTest, StuckDisplaysHoldUpNoOtherBelowThePoolBound)
     ASSERT_TRUE(WaitUntil([&] { return gate->waiting() == kStuck; }));
     int answered = 0;
     for (int d = kStuck; d < kStuck + kOthers; ++d)
-        fleet.queues[d]->post(&fleet.owner, [](CTerminalInterfaceEx&) { }, [&answered](bool) { ++answered; });
+        fleet.queues[d]->post(
+            &fleet.owner, [](CTerminalInterfaceEx&) {}, [&answered](bool) { ++answered; });
     EXPECT_TRUE(WaitUntil([&] { return answered == kOthers; }));
     EXPECT_EQ(*secondRequests, 0);
     gate->open();

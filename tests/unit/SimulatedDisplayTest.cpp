@@ -246,9 +246,8 @@ TEST(SimulatedFleetRefreshTest, RefreshesOfAFleetRunSideBySideUpToTheBound)
 {
     constexpr int kDisplays = kMostRefreshesAtOnce + 8;
     QObject owner;
-    const WindowHandle window = MessageTarget::create(&owner, [](unsigned, std::uintptr_t, std::intptr_t) {
-        return std::intptr_t{0};
-    });
+    const WindowHandle window
+        = MessageTarget::create(&owner, [](unsigned, std::uintptr_t, std::intptr_t) { return std::intptr_t{0}; });
     std::vector<std::unique_ptr<DeviceItem>> records;
     struct Shared {
         std::mutex mutex;

@@ -80,20 +80,20 @@ void DeviceQueue::next()
     // The pool gets the record as it is now and its own access object; the answer finds this queue only if
     // it still exists.
     auto copy = std::make_shared<DeviceItem>(m_record);
-    DisplayTaskPool().submit([self = QPointer<DeviceQueue>(this), alive = std::weak_ptr<const bool>(m_alive),
-                                 run = std::move(job.run), finish = std::move(job.finish), owner = job.owner, copy,
-                                 clock = &m_clock]() mutable {
-        if (alive.expired())
-            return;
-        CTerminalInterfaceEx device(copy.get(), *clock);
-        run(device);
-        run = nullptr;
-        const bool answered = device.unansweredExchanges() == 0;
-        PostToGuiThread([self, finish = std::move(finish), owner, answered] {
-            if (self)
-                self->finished(finish, owner, answered, true);
+    DisplayTaskPool().submit(
+        [self = QPointer<DeviceQueue>(this), alive = std::weak_ptr<const bool>(m_alive), run = std::move(job.run),
+            finish = std::move(job.finish), owner = job.owner, copy, clock = &m_clock]() mutable {
+            if (alive.expired())
+                return;
+            CTerminalInterfaceEx device(copy.get(), *clock);
+            run(device);
+            run = nullptr;
+            const bool answered = device.unansweredExchanges() == 0;
+            PostToGuiThread([self, finish = std::move(finish), owner, answered] {
+                if (self)
+                    self->finished(finish, owner, answered, true);
+            });
         });
-    });
 }
 
 void DeviceQueue::finished(

@@ -15,9 +15,9 @@ namespace {
 // Shared with the helpers, which may come after the caller has returned: they then find it closed and leave
 // the caller's work alone.
 struct Shared {
-    explicit Shared(std::size_t count, const std::function<bool(std::size_t)>& work) : results(count, 0), work(&work)
-    {
-    }
+    explicit Shared(std::size_t count, const std::function<bool(std::size_t)>& work)
+        : results(count, 0),
+          work(&work) { }
 
     void take()
     {
