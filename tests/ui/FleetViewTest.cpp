@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -143,6 +144,23 @@ TEST_F(FleetViewTest, ExportWritesTheRowsShownAndNothingWhereItCannot)
     m_view->findChild<QAction*>(QStringLiteral("exportAction"))->trigger();
     EXPECT_FALSE(m_prompts.lastText().isEmpty());
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("missing"))));
+}
+
+// The columns shown, their order, widths and sort come back the next time the view opens.
+TEST_F(FleetViewTest, ColumnsAreRememberedForTheNextView)
+{
+    auto* header = m_view->findChild<QTableView*>(QStringLiteral("fleetTable"))->horizontalHeader();
+    header->setSectionHidden(FleetTableModel::Model, true);
+    header->resizeSection(FleetTableModel::Name, 211);
+    header->moveSection(header->visualIndex(FleetTableModel::Address), 0);
+    header->setSortIndicator(FleetTableModel::Address, Qt::DescendingOrder);
+    m_view.reset();
+    m_view = std::make_unique<CFleetDlg>(nullptr, m_prompts, m_clock, FleetSources{m_records, m_queues, {}, {}, {}});
+    header = m_view->findChild<QTableView*>(QStringLiteral("fleetTable"))->horizontalHeader();
+    EXPECT_TRUE(header->isSectionHidden(FleetTableModel::Model));
+    EXPECT_EQ(header->sectionSize(FleetTableModel::Name), 211);
+    EXPECT_EQ(header->logicalIndex(0), FleetTableModel::Address);
+    EXPECT_EQ(column(FleetTableModel::Address), Texts({"192.168.77.12", "192.168.77.11", "192.168.77.10"}));
 }
 
 } // namespace

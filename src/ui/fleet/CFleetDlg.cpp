@@ -5,12 +5,16 @@
 #include "comm/DeviceQueue.h"
 #include "devices/FleetExport.h"
 #include "shell/Clock.h"
+#include "shell/DataFolders.h"
+#include "shell/StoreFile.h"
 #include "shell/UserPrompts.h"
 
 #include "ui_CFleetDlg.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,6 +24,14 @@ namespace {
 
 // Brightness, colour temperature, input, program list, clock.
 constexpr int kRequestsPerRead = 5;
+// A header's state is a few hundred bytes; anything much larger is not ours.
+constexpr qint64 kMostColumnStateBytes = 64 * 1024;
+
+// Which columns the user shows, in which order and how wide, kept beside the stores.
+QString ColumnStatePath()
+{
+    return QFileInfo(DataFolderPath(DataFolderKind::Devices)).dir().filePath(QStringLiteral("fleet-columns.dat"));
+}
 
 } // namespace
 
@@ -51,9 +63,30 @@ CFleetDlg::CFleetDlg(
     connect(m_ui->exportAction, &QAction::triggered, this, &CFleetDlg::exportRows);
     connect(m_ui->closeAction, &QAction::triggered, this, &QWidget::close);
 
+    QHeaderView* header = table->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& at) {
+        QMenu menu(this);
+        for (int column = 0; column < m_model->columnCount(); ++column) {
+            QAction* shown = menu.addAction(m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+            shown->setCheckable(true);
+            shown->setChecked(!header->isSectionHidden(column));
+            // The last column shown stays.
+            shown->setEnabled(header->isSectionHidden(column) || header->count() - header->hiddenSectionCount() > 1);
+            connect(
+                shown, &QAction::toggled, header, [header, column](bool on) { header->setSectionHidden(column, !on); });
+        }
+        menu.exec(header->mapToGlobal(at));
+    });
+
     load();
-    // Sized once from what the first rows hold; the user's widths are theirs after that.
-    table->resizeColumnsToContents();
+    QByteArray state;
+    if (ReadFileWithin(ColumnStatePath(), kMostColumnStateBytes, state) != FileRead::Read
+        || !header->restoreState(state) || header->count() != FleetTableModel::ColumnCount) {
+        // Sized once from what the first rows hold; the user's widths are theirs after that.
+        table->resizeColumnsToContents();
+    }
+    table->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
 
     m_readTimer = new QTimer(this);
     m_readTimer->setInterval(
@@ -63,7 +96,13 @@ CFleetDlg::CFleetDlg(
     readNext();
 }
 
-CFleetDlg::~CFleetDlg() = default;
+CFleetDlg::~CFleetDlg()
+{
+    // Kept for the next time the view opens, in this run or the next.
+    const QString path = ColumnStatePath();
+    QDir().mkpath(QFileInfo(path).path());
+    WriteFileAtomically(path, m_ui->fleetTable->horizontalHeader()->saveState());
+}
 
 void CFleetDlg::load()
 {
