@@ -9,6 +9,7 @@
 #include "config/DeviceSettings.h"
 #include "devices/DeviceItem.h"
 #include "devices/DeviceNotice.h"
+#include "devices/DisplayLabels.h"
 #include "programs/CustomWallpaper.h"
 #include "shell/CProgressBarDlg.h"
 #include "shell/Clock.h"
@@ -436,6 +437,31 @@ TEST_F(DevicePanelTest, ClosingAdvancedSettingsRereadsThePrograms)
     // The settings dialog reads the display too while it is open; only the program list matters here.
     const std::vector<std::string> requests = sent();
     EXPECT_NE(std::find(requests.begin(), requests.end(), "GET /lumaslab_api/api/get-program-list "), requests.end());
+}
+
+// The location is kept on this computer with the display's tags (the fleet view and the command line read
+// it there) and nothing reaches the display; one beyond the store's bounds is refused and not kept.
+TEST_F(DevicePanelTest, LocationIsKeptHereAndTheDisplayIsNotTold)
+{
+    ASSERT_TRUE(ChangeDisplayLabels(kSerial, {{QStringLiteral("lobby")}, {}, QStringLiteral("Hall")}).isEmpty());
+    load();
+    auto* location = child<QLineEdit>("locationEdit");
+    EXPECT_EQ(location->text(), QStringLiteral("Hall"));
+    location->setText(QStringLiteral("  Lobby, left of the door "));
+    location->setModified(true);
+    Q_EMIT location->editingFinished();
+    EXPECT_EQ(location->text(), QStringLiteral("Lobby, left of the door"));
+    EXPECT_EQ(LoadDisplayLabels().at(kSerial),
+        (DisplayLabels{QStringLiteral("Lobby, left of the door"), {QStringLiteral("lobby")}}));
+
+    location->setText(QString(300, u'x'));
+    location->setModified(true);
+    Q_EMIT location->editingFinished();
+    EXPECT_TRUE(m_prompts.lastText().contains(QStringLiteral("256"))) << m_prompts.lastText().toStdString();
+    EXPECT_EQ(location->text(), QStringLiteral("Lobby, left of the door")) << "what is kept, shown again";
+    EXPECT_EQ(LoadDisplayLabels().at(kSerial).location, QStringLiteral("Lobby, left of the door"));
+    settle();
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(DevicePanelTest, RenameSendsTheEditedNameOrNothing)

@@ -13,6 +13,7 @@
 #include "config/DeviceSettings.h"
 #include "devices/DeviceItem.h"
 #include "devices/DeviceNotice.h"
+#include "devices/DisplayLabels.h"
 #include "devices/VirtualDevice.h"
 #include "programs/CProgramListDlg.h"
 #include "schedules/CEditScheduleDlg.h"
@@ -23,6 +24,7 @@
 #include "shell/SliderSettle.h"
 #include "shell/TaskPool.h"
 #include "shell/TextUtil.h"
+#include "shell/UserPrompts.h"
 
 #include "ui_CDeviceConfigDlg.h"
 
@@ -96,6 +98,7 @@ CDeviceConfigDlg::CDeviceConfigDlg(
     connect(m_ui->brightnessSlider, &QSlider::valueChanged, this, &CDeviceConfigDlg::showBrightness);
     connect(m_ui->brightnessSlider, &QSlider::actionTriggered, this, [this] { m_brightnessTouched = true; });
     connect(m_ui->programCombo, &QComboBox::activated, this, &CDeviceConfigDlg::playProgram);
+    connect(m_ui->locationEdit, &QLineEdit::editingFinished, this, &CDeviceConfigDlg::saveLocation);
     connect(m_ui->internalMediaRadio, &QRadioButton::clicked, this, &CDeviceConfigDlg::chooseInternalMedia);
     connect(m_ui->usbDriveRadio, &QRadioButton::clicked, this, &CDeviceConfigDlg::chooseUsbDrive);
     connect(m_ui->hdmiPriorityCheck, &QCheckBox::clicked, this, &CDeviceConfigDlg::setHdmiPriority);
@@ -136,8 +139,9 @@ void CDeviceConfigDlg::showDevice(DeviceItem* record)
 {
     if (!record)
         return;
-    // A value still settling belongs to the display shown so far.
+    // A value still settling belongs to the display shown so far, as does a location being typed.
     m_brightnessSettle->flush();
+    saveLocation();
     m_record = record;
     m_queue = &m_queues.of(*record);
     m_status->bind(m_queue);
@@ -153,6 +157,7 @@ void CDeviceConfigDlg::showDevice(DeviceItem* record)
     m_ui->serialNumberLabel->setText(ToWide(record->sn));
     m_ui->modelLabel->setText(ToWide(record->model));
     m_ui->resolutionLabel->setText(QStringLiteral("%1 x %2").arg(record->width).arg(record->height));
+    showLocation();
     showConnection();
     // What the display last said, until it says more; never another display's values.
     {
@@ -165,9 +170,37 @@ void CDeviceConfigDlg::showDevice(DeviceItem* record)
     readDisplay();
 }
 
+void CDeviceConfigDlg::showLocation()
+{
+    const std::map<std::string, DisplayLabels> labels = LoadDisplayLabels();
+    const auto found = m_record ? labels.find(m_record->sn) : labels.end();
+    m_ui->locationEdit->setText(found == labels.end() ? QString() : found->second.location);
+    m_ui->locationEdit->setModified(false);
+}
+
+// Kept on this computer with the display's tags; the display itself is not told.
+void CDeviceConfigDlg::saveLocation()
+{
+    if (!m_record || !m_ui->locationEdit->isModified())
+        return;
+    m_ui->locationEdit->setModified(false);
+    DisplayLabelsChange change;
+    change.location = m_ui->locationEdit->text();
+    DisplayLabels now;
+    const QString problem = ChangeDisplayLabels(m_record->sn, change, &now);
+    if (!problem.isEmpty()) {
+        m_prompts.message(
+            this, QStringLiteral("Lumaslab"), problem, UserPrompts::Buttons::Ok, UserPrompts::Icon::Warning);
+        showLocation();
+        return;
+    }
+    m_ui->locationEdit->setText(now.location);
+}
+
 void CDeviceConfigDlg::clear()
 {
     m_brightnessSettle->flush();
+    saveLocation();
     disconnect(m_answers);
     m_record = nullptr;
     m_queue = nullptr;

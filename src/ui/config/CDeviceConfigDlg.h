@@ -76,6 +76,8 @@ private:
     void showBrightness(int percent);
     void showPrograms();
     void showConnection();
+    void showLocation();
+    void saveLocation();
     void sendBrightness(int percent);
     void playProgram(int index);
     void chooseInternalMedia();
