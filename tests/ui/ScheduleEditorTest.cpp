@@ -609,6 +609,24 @@ TEST_F(ScheduleEditorTest, SetScheduleWaitsForTheOverlapsOfALongSchedule)
     EXPECT_EQ(m_prompts.shown().size(), 1u);
     EXPECT_TRUE(find<QPushButton>("setScheduleButton")->isEnabled());
     EXPECT_TRUE(scheduleWrites().empty());
+
+    // Changed while Set Schedule waits: that press was for a schedule no longer there, and the button is
+    // free again for the one that is.
+    auto* list = find<QTreeWidget>("scheduleList");
+    m_prompts.clear();
+    list->clearSelection();
+    list->topLevelItem(0)->setSelected(true);
+    m_prompts.answerNext(UserPrompts::Answer::Yes);
+    find<QPushButton>("deleteButton")->click();
+    find<QPushButton>("setScheduleButton")->click();
+    EXPECT_FALSE(find<QPushButton>("setScheduleButton")->isEnabled()) << "waiting for the overlaps";
+    list->selectAll();
+    m_prompts.answerNext(UserPrompts::Answer::Yes);
+    find<QPushButton>("deleteButton")->click();
+    EXPECT_TRUE(m_dialog->schedule().empty());
+    EXPECT_TRUE(find<QPushButton>("setScheduleButton")->isEnabled());
+    QTest::qWait(2000);
+    EXPECT_EQ(m_prompts.shown().size(), 2u) << "only the two delete questions";
 }
 
 // Simulated displays keep their schedule in the window's records: a group write reaches those records.

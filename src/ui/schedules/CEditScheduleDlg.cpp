@@ -148,7 +148,7 @@ CEditScheduleDlg::CEditScheduleDlg(
 CEditScheduleDlg::~CEditScheduleDlg()
 {
     // A search still under way is for nobody now.
-    m_latestOverlapRound->store(-1);
+    m_overlapRound->store(-1);
 }
 
 std::vector<QWidget*> CEditScheduleDlg::editControls() const
@@ -331,8 +331,13 @@ void CEditScheduleDlg::scheduleChanged(std::optional<std::size_t> changed)
 
 void CEditScheduleDlg::findOverlaps()
 {
-    const int round = ++m_overlapRound;
-    m_latestOverlapRound->store(round);
+    const int round = m_overlapRound->load() + 1;
+    m_overlapRound->store(round);
+    // A Set Schedule still waiting was pressed for the schedule as it was: it is pressed again for this one.
+    if (m_setWhenOverlapsKnown) {
+        m_setWhenOverlapsKnown = false;
+        m_ui->setScheduleButton->setEnabled(true);
+    }
     // A short schedule's pairs are few: looked for at once, so that the marks never come late.
     if (m_schedule.size() <= kOverlapsAtOnce) {
         m_overlaps = SummarizeScheduleOverlaps(m_schedule);
@@ -344,12 +349,12 @@ void CEditScheduleDlg::findOverlaps()
     if (!m_overlapWorker)
         m_overlapWorker = std::make_unique<BackgroundWorker>();
     QPointer<CEditScheduleDlg> self(this);
-    m_overlapWorker->run([self, round, latest = m_latestOverlapRound, items = m_schedule] {
+    m_overlapWorker->run([self, round, latest = m_overlapRound, items = m_schedule] {
         OverlapSummary found = SummarizeScheduleOverlaps(items, [&] { return latest->load() != round; });
         if (!found.complete)
             return;
         PostToGuiThread([self, round, found = std::move(found)]() mutable {
-            if (!self || round != self->m_overlapRound)
+            if (!self || round != self->m_overlapRound->load())
                 return;
             self->m_overlaps = std::move(found);
             self->m_overlapsKnown = true;

@@ -88,11 +88,11 @@ private:
     std::vector<bool> m_memberUnread; // group mode: the members whose schedule the last read did not get
     // Overlaps are looked for off the GUI thread: a long schedule has many pairs.
     std::unique_ptr<BackgroundWorker> m_overlapWorker;
-    int m_overlapRound = 0;
     bool m_overlapsKnown = false;
     bool m_setWhenOverlapsKnown = false;
     OverlapSummary m_overlaps;
-    std::shared_ptr<std::atomic<int>> m_latestOverlapRound = std::make_shared<std::atomic<int>>(0);
+    // The latest search; the worker's search stops once it is not.
+    std::shared_ptr<std::atomic<int>> m_overlapRound = std::make_shared<std::atomic<int>>(0);
     QTimer* m_clockTimer = nullptr;
     DisplayStatus* m_status = nullptr;
     WindowHandle m_progressWindow;
