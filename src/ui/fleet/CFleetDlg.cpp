@@ -44,8 +44,6 @@ CFleetDlg::CFleetDlg(
       m_sources(std::move(sources))
 {
     m_ui->setupUi(this);
-    setWindowFlag(Qt::Window);
-    setAttribute(Qt::WA_DeleteOnClose, false);
     m_model = new FleetTableModel(m_clock, this);
     m_filter = new FleetFilterModel(this);
     m_filter->setSourceModel(m_model);

@@ -60,9 +60,9 @@ QVariant FleetTableModel::data(const QModelIndex& index, int role) const
     const bool stale = row.state != FleetState::Online && row.state != FleetState::Busy;
     switch (role) {
     case Qt::DisplayRole:
-        return text(row, index.column());
+        return text(index.row(), index.column());
     case SortRole:
-        return sortKey(row, index.column());
+        return sortKey(index.row(), index.column());
     case Qt::ToolTipRole:
         if (ValueColumn(index.column()) && row.readAt.isValid())
             return QStringLiteral("Read at %1%2")
@@ -82,8 +82,9 @@ QVariant FleetTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant FleetTableModel::text(const FleetRow& row, int column) const
+QVariant FleetTableModel::text(int at, int column) const
 {
+    const FleetRow& row = m_rows[static_cast<std::size_t>(at)];
     const QDateTime now = m_clock.now();
     switch (column) {
     case Name:
@@ -114,17 +115,16 @@ QVariant FleetTableModel::text(const FleetRow& row, int column) const
         return row.readAt.isValid() ? ClockOffsetText(row.clockOffsetSeconds) : QString();
     case ReadAt:
         return Time(row.readAt, now);
-    case Result: {
-        const auto at = static_cast<std::size_t>(&row - m_rows.data());
-        return at < m_results.size() ? m_results[at] : QString();
-    }
+    case Result:
+        return m_results[static_cast<std::size_t>(at)];
     default:
         return {};
     }
 }
 
-QVariant FleetTableModel::sortKey(const FleetRow& row, int column) const
+QVariant FleetTableModel::sortKey(int at, int column) const
 {
+    const FleetRow& row = m_rows[static_cast<std::size_t>(at)];
     switch (column) {
     case Status:
         return static_cast<int>(row.state);
@@ -148,7 +148,7 @@ QVariant FleetTableModel::sortKey(const FleetRow& row, int column) const
         return parts.join(u'.');
     }
     default:
-        return text(row, column).toString().toLower();
+        return text(at, column).toString().toLower();
     }
 }
 

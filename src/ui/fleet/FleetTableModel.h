@@ -58,8 +58,8 @@ public:
     void setResult(int row, const QString& text);
 
 private:
-    QVariant text(const FleetRow& row, int column) const;
-    QVariant sortKey(const FleetRow& row, int column) const;
+    QVariant text(int row, int column) const;
+    QVariant sortKey(int row, int column) const;
 
     const Clock& m_clock;
     std::vector<FleetRow> m_rows;
