@@ -384,7 +384,7 @@ protected:
                 [this] {
                     m_fleetRecords[QStringLiteral("LX1")] = m_record;
                     return std::make_unique<CFleetDlg>(m_window.get(), m_prompts, SystemClock(),
-                        FleetSources{m_fleetRecords, m_fleetQueues, {}, {}, {}});
+                        FleetSources(m_fleetRecords, m_fleetQueues));
                 },
                 "", false},
             {"CNetworkResetDrive", [this] { return std::make_unique<CNetworkResetDrive>(m_window.get(), m_prompts); },

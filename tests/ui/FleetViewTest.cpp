@@ -6,15 +6,20 @@
 #include "TestEnv.h"
 #include "comm/DeviceQueue.h"
 #include "devices/DeviceTables.h"
+#include "devices/DisplayLabels.h"
 #include "fleet/CFleetDlg.h"
 #include "fleet/FleetTableModel.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -43,6 +48,8 @@ protected:
     void SetUp() override
     {
         LUMASLAB_REQUIRE_NETNS();
+        ASSERT_TRUE(m_data.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
         m_network = std::make_unique<DisplayNetwork>(
             QStringList{QStringLiteral("192.168.77.10/24"), QStringLiteral("192.168.77.11/24"),
                 QStringLiteral("192.168.77.12/24")},
@@ -59,11 +66,46 @@ protected:
         m_labels["LXF1"]
             = {QStringLiteral("Front, street side"), {QStringLiteral("window"), QStringLiteral("ground, \"new\"")}};
         m_labels["LXF2"] = {QStringLiteral("Lobby"), {QStringLiteral("Window")}};
+        makeView();
+    }
+
+    void makeView()
+    {
+        FleetSources sources(m_records, m_queues);
+        sources.rememberedAddresses = [] { return std::vector<std::string>{"192.168.77.50"}; };
+        sources.labels = [this] { return m_labels; };
+        sources.runDialog = [this](QDialog& dialog) { return m_dialogs ? m_dialogs(dialog) : int(QDialog::Rejected); };
+        sources.open = [this](const std::string& sn) { m_opened.push_back(sn); };
         // Fast, so that the test need not wait; the spread is the same.
-        m_view = std::make_unique<CFleetDlg>(nullptr, m_prompts, m_clock,
-            FleetSources{m_records, m_queues, {}, [] { return std::vector<std::string>{"192.168.77.50"}; },
-                [this] { return m_labels; }},
-            500);
+        m_view.reset();
+        m_view = std::make_unique<CFleetDlg>(nullptr, m_prompts, m_clock, std::move(sources), 500);
+    }
+    QTableView& table() const { return *m_view->findChild<QTableView*>(QStringLiteral("fleetTable")); }
+    void trigger(const char* action) const { m_view->findChild<QAction*>(QString::fromLatin1(action))->trigger(); }
+    // Chooses the rows of these displays, as Ctrl+click would.
+    void choose(std::initializer_list<const char*> sns) const
+    {
+        table().clearSelection();
+        for (const char* sn : sns) {
+            const QModelIndex source = m_view->model().index(m_view->model().rowOf(sn), 0);
+            table().selectionModel()->select(
+                m_view->filter().mapFromSource(source), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    QString result(const char* sn) const
+    {
+        return m_view->model().index(m_view->model().rowOf(sn), FleetTableModel::Result).data().toString();
+    }
+    QString progress() const { return m_view->findChild<QLabel*>(QStringLiteral("progressLabel"))->text(); }
+    // The requests each display got, "METHOD path body", for the methods that change something.
+    std::map<QString, std::vector<std::string>> writesByDisplay()
+    {
+        std::map<QString, std::vector<std::string>> writes;
+        for (const SimRequest& request : m_network->sim().takeHttpRequests()) {
+            if (request.method != u"GET")
+                writes[request.display].push_back(RequestLine(request));
+        }
+        return writes;
     }
 
     // The texts of a column in the order shown.
@@ -84,12 +126,15 @@ protected:
                });
     }
 
+    QTemporaryDir m_data;
     std::unique_ptr<DisplayNetwork> m_network;
     ScriptedPrompts m_prompts;
     TestClock m_clock{OrdinaryMorning(), TestClock::Flow::Runs};
     DeviceTable m_records;
     DeviceQueues m_queues;
     std::map<std::string, DisplayLabels> m_labels;
+    std::function<int(QDialog&)> m_dialogs;
+    std::vector<std::string> m_opened;
     std::unique_ptr<CFleetDlg> m_view;
 };
 
@@ -155,12 +200,136 @@ TEST_F(FleetViewTest, ColumnsAreRememberedForTheNextView)
     header->moveSection(header->visualIndex(FleetTableModel::Address), 0);
     header->setSortIndicator(FleetTableModel::Address, Qt::DescendingOrder);
     m_view.reset();
-    m_view = std::make_unique<CFleetDlg>(nullptr, m_prompts, m_clock, FleetSources{m_records, m_queues, {}, {}, {}});
+    m_view = std::make_unique<CFleetDlg>(nullptr, m_prompts, m_clock, FleetSources(m_records, m_queues));
     header = m_view->findChild<QTableView*>(QStringLiteral("fleetTable"))->horizontalHeader();
     EXPECT_TRUE(header->isSectionHidden(FleetTableModel::Model));
     EXPECT_EQ(header->sectionSize(FleetTableModel::Name), 211);
     EXPECT_EQ(header->logicalIndex(0), FleetTableModel::Address);
     EXPECT_EQ(column(FleetTableModel::Address), Texts({"192.168.77.12", "192.168.77.11", "192.168.77.10"}));
+}
+
+// Ctrl+A chooses every row; a brightness goes to each display side by side, and each row says what its
+// display made of it: the one that refuses is named, the one known only by its labels is sent nothing.
+TEST_F(FleetViewTest, BrightnessToTheSelectionSaysWhatEachDisplayMadeOfIt)
+{
+    m_labels["LXF9"] = {QStringLiteral("Store room"), {}};
+    makeView();
+    ASSERT_TRUE(WaitUntil([&] { return allRead(); }, 20000));
+    ASSERT_TRUE(m_network->sim().clearRequests());
+    table().setFocus();
+    QTest::keyClick(&table(), Qt::Key_A, Qt::ControlModifier);
+    m_dialogs = [&](QDialog& dialog) {
+        dynamic_cast<QInputDialog&>(dialog).setIntValue(40);
+        return int(QDialog::Accepted);
+    };
+    trigger("brightnessAction");
+    ASSERT_TRUE(WaitUntil([&] { return progress().endsWith(u'.'); }, 20000)) << progress().toStdString();
+    EXPECT_EQ(progress(), QStringLiteral("Set Brightness: 2 of 4 done, 2 failed."));
+    EXPECT_EQ(result("LXF1"), QStringLiteral("Done"));
+    EXPECT_EQ(result("LXF2"), QStringLiteral("Done"));
+    EXPECT_EQ(result("LXF3"), QStringLiteral("Refused"));
+    EXPECT_EQ(result("LXF9"), QStringLiteral("Not online"));
+    const auto writes = writesByDisplay();
+    for (const char* address : {"192.168.77.10", "192.168.77.11", "192.168.77.12"}) {
+        const auto got = writes.find(QString::fromLatin1(address));
+        ASSERT_NE(got, writes.end()) << address;
+        ASSERT_EQ(got->second.size(), 1u) << address;
+        EXPECT_NE(got->second.front().find("set-brightness"), std::string::npos) << got->second.front();
+        EXPECT_NE(got->second.front().find("40"), std::string::npos) << got->second.front();
+    }
+    EXPECT_EQ(writes.size(), 3u) << "nothing to the remembered address nobody answers at";
+}
+
+// Play offers only what every chosen display holds, and plays it on each.
+TEST_F(FleetViewTest, PlayOffersOnlyTheProgramsEveryChosenDisplayHolds)
+{
+    ASSERT_TRUE(m_network->sim().setState(
+        QStringLiteral("192.168.77.10"), R"({"programs":[{"name":"Spring Sale"},{"name":"Menu"}],"playing":"Menu"})"));
+    ASSERT_TRUE(m_network->sim().setState(
+        QStringLiteral("192.168.77.11"), R"({"programs":[{"name":"Lunch"},{"name":"Spring Sale"}]})"));
+    ASSERT_TRUE(WaitUntil([&] { return allRead(); }, 20000));
+    ASSERT_TRUE(m_network->sim().clearRequests());
+    choose({"LXF1", "LXF2"});
+    QStringList offered;
+    m_dialogs = [&](QDialog& dialog) {
+        auto& input = dynamic_cast<QInputDialog&>(dialog);
+        offered = input.comboBoxItems();
+        return int(QDialog::Accepted);
+    };
+    trigger("playAction");
+    ASSERT_TRUE(WaitUntil([&] { return progress().endsWith(u'.'); }, 20000)) << progress().toStdString();
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Spring Sale")});
+    EXPECT_EQ(progress(), QStringLiteral("Play Program: all 2 done."));
+    const auto writes = writesByDisplay();
+    ASSERT_EQ(writes.size(), 2u);
+    for (const auto& [address, lines] : writes) {
+        ASSERT_EQ(lines.size(), 1u) << address.toStdString();
+        EXPECT_NE(lines.front().find("Spring Sale"), std::string::npos) << lines.front();
+    }
+
+    // Nothing in common among those that answered: said, and nothing is played.
+    ASSERT_TRUE(m_network->sim().setState(QStringLiteral("192.168.77.11"), R"({"programs":[{"name":"Lunch"}]})"));
+    ASSERT_TRUE(m_network->sim().clearRequests());
+    choose({"LXF1", "LXF2", "LXF3"});
+    m_dialogs = {};
+    trigger("playAction");
+    ASSERT_TRUE(WaitUntil([&] { return progress().endsWith(u'.'); }, 20000)) << progress().toStdString();
+    EXPECT_EQ(result("LXF3"), QStringLiteral("Refused")) << "it refuses to give its program list";
+    EXPECT_TRUE(m_prompts.lastText().contains(QStringLiteral("nothing was played")))
+        << m_prompts.lastText().toStdString();
+    EXPECT_TRUE(writesByDisplay().empty());
+}
+
+// Tags of several displays at once: the ones all carry are edited, the others kept; the store and the tag
+// filter follow.
+TEST_F(FleetViewTest, EditTagsChangesWhatAllCarryAndKeepsTheRest)
+{
+    ASSERT_TRUE(
+        ChangeDisplayLabels("LXF1", {{QStringLiteral("window"), QStringLiteral("ground")}, {}, QStringLiteral("Front")})
+            .isEmpty());
+    ASSERT_TRUE(ChangeDisplayLabels("LXF2", {{QStringLiteral("Window")}, {}, QStringLiteral("Lobby")}).isEmpty());
+    m_labels = LoadDisplayLabels();
+    makeView();
+    choose({"LXF1", "LXF2"});
+    QString shown;
+    m_dialogs = [&](QDialog& dialog) {
+        shown = dialog.findChild<QPlainTextEdit*>(QStringLiteral("tagsEdit"))->toPlainText();
+        dialog.findChild<QPlainTextEdit*>(QStringLiteral("tagsEdit"))->setPlainText(QStringLiteral(" sale \n\n"));
+        QMetaObject::invokeMethod(&dialog, "accept");
+        return dialog.result();
+    };
+    trigger("editTagsAction");
+    EXPECT_EQ(shown, QStringLiteral("Window")) << "as the first chosen (Lobby, by name) spells it";
+    const auto labels = LoadDisplayLabels();
+    EXPECT_EQ(labels.at("LXF1"),
+        (DisplayLabels{QStringLiteral("Front"), {QStringLiteral("ground"), QStringLiteral("sale")}}));
+    EXPECT_EQ(labels.at("LXF2"), (DisplayLabels{QStringLiteral("Lobby"), {QStringLiteral("sale")}}))
+        << "the locations differed and none was typed";
+    EXPECT_EQ(progress(), QStringLiteral("Edit Tags: all 2 done."));
+    auto* tags = m_view->findChild<QComboBox*>(QStringLiteral("tagCombo"));
+    EXPECT_EQ(tags->findText(QStringLiteral("window")), -1);
+    EXPECT_GT(tags->findText(QStringLiteral("sale")), 0);
+
+    // A tag the store would not take: said, the dialog stays, nothing written.
+    choose({"LXF2"});
+    m_dialogs = [&](QDialog& dialog) {
+        dialog.findChild<QPlainTextEdit*>(QStringLiteral("tagsEdit"))->setPlainText(QString(65, u'x'));
+        QMetaObject::invokeMethod(&dialog, "accept");
+        return dialog.result();
+    };
+    trigger("editTagsAction");
+    EXPECT_TRUE(m_prompts.lastText().startsWith(QStringLiteral("Line 1: "))) << m_prompts.lastText().toStdString();
+    EXPECT_EQ(LoadDisplayLabels().at("LXF2").tags, QStringList{QStringLiteral("sale")});
+}
+
+// Enter on a row opens its display in the main window.
+TEST_F(FleetViewTest, EnterOpensTheDisplay)
+{
+    choose({"LXF2"});
+    table().setCurrentIndex(m_view->filter().mapFromSource(m_view->model().index(m_view->model().rowOf("LXF2"), 0)));
+    table().setFocus();
+    QTest::keyClick(&table(), Qt::Key_Return);
+    EXPECT_EQ(m_opened, std::vector<std::string>{"LXF2"});
 }
 
 } // namespace

@@ -9,9 +9,6 @@
 
 #include <QStringList>
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 constexpr int kResetStartedPercent = 40;
@@ -77,13 +74,17 @@ QString NameTooLongMessage()
     return QStringLiteral("The name is too long.");
 }
 
+DeviceSteps IdentitySteps(const std::string& name, const std::string& sn)
+{
+    return {RequestStep([](CTerminalInterface& device) { device.SetDviInput(); }), PauseStep(kInputSettleMs),
+        RequestStep([](CTerminalInterface& device) { device.SetOffset(0, 0); }), PauseStep(kInputSettleMs),
+        RequestStep([program = IdentityProgram(name, sn)](
+                        CTerminalInterface& device) { device.UploadProgramFile(kIdentityProgramName, program); })};
+}
+
 void ShowIdentity(CTerminalInterface& terminal, const DeviceInfo& record)
 {
-    terminal.SetDviInput();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kInputSettleMs));
-    terminal.SetOffset(0, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kInputSettleMs));
-    terminal.UploadProgramFile(kIdentityProgramName, IdentityProgram(record.name, record.sn));
+    RunDeviceSteps(terminal, IdentitySteps(record.name, record.sn));
 }
 
 std::string IdentityProgram(const std::string& name, const std::string& sn)

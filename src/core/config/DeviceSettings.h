@@ -2,6 +2,7 @@
 
 #include "comm/CTerminalInterface.h"
 #include "comm/DeviceProgram.h"
+#include "comm/DeviceSteps.h"
 #include "shell/WindowMessage.h"
 
 #include <QString>
@@ -35,11 +36,12 @@ bool DeviceNameFits(const QString& name);
 QString NameTooLongMessage();
 
 // The identity page: a text program with the name over the serial number, played under this name.
-// ShowIdentity shows it the blocking way: the display's own content, a zero offset, then the page, 200 ms
-// apart (the identity dialog does the same on timers).
+// IdentitySteps show it: the display's own content, a zero offset, then the page, 200 ms apart. ShowIdentity
+// runs them the blocking way; the identity dialog and the fleet view queue them.
 inline constexpr char kIdentityProgramName[] = "$SYS$";
 // The text is cut at a UTF-8 character boundary when it would not fit the text program.
 std::string IdentityProgram(const std::string& name, const std::string& sn);
+DeviceSteps IdentitySteps(const std::string& name, const std::string& sn);
 void ShowIdentity(CTerminalInterface& terminal, const DeviceInfo& record);
 
 // The two choices of the reset options.

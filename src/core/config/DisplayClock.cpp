@@ -1,5 +1,6 @@
 #include "DisplayClock.h"
 
+#include "comm/CTerminalInterface.h"
 #include "schedules/AutomationDate.h"
 #include "shell/Clock.h"
 #include "shell/JsonMembers.h"
@@ -55,4 +56,12 @@ std::string PickedClockText(const QDate& date, const QTime& time)
 {
     const QString text = date.toString(QStringLiteral("yyyy-MM-dd")) + time.toString(QStringLiteral(" HH:mm:ss"));
     return text.toStdString();
+}
+
+DeviceSteps SyncClockSteps()
+{
+    return {RequestStep([](CTerminalInterface& device) {
+        const QDateTime now = device.clock().now();
+        device.SetRtc(PickedClockText(now.date(), now.time()), 0, 0, 0);
+    })};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "comm/DeviceSteps.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -30,3 +32,7 @@ int PcTimezoneHours(const Clock& clock);
 
 // A picked date and time as a display's clock takes them: "2024-03-01 08:05:09".
 std::string PickedClockText(const QDate& date, const QTime& time);
+
+// The display's clock set to the computer's time as the date dialog sets a picked one; the time is read
+// when the request's turn comes, not when it is queued.
+DeviceSteps SyncClockSteps();

@@ -4,27 +4,15 @@
 #include "config/DeviceSettings.h"
 
 #include <algorithm>
-#include <chrono>
 #include <numeric>
 #include <set>
-#include <thread>
 
 namespace {
 
-DeviceStep Request(std::function<void(CTerminalInterface&)> request)
-{
-    return {std::move(request), 0};
-}
-
-DeviceStep Pause(int ms)
-{
-    return {{}, ms};
-}
-
 DeviceStep UploadStep(std::string program)
 {
-    return Request([program = std::move(program)](
-                       CTerminalInterface& device) { device.UploadProgramFile(kCascadeProgramName, program); });
+    return RequestStep([program = std::move(program)](
+                           CTerminalInterface& device) { device.UploadProgramFile(kCascadeProgramName, program); });
 }
 
 // A test picture: one grey text item across the canvas.
@@ -49,18 +37,6 @@ std::vector<DeviceItem> BySn(std::vector<DeviceItem> displays)
 }
 
 } // namespace
-
-bool RunDeviceSteps(CTerminalInterface& device, const DeviceSteps& steps)
-{
-    const int before = device.unansweredExchanges();
-    for (const DeviceStep& step : steps) {
-        if (step.request)
-            step.request(device);
-        else if (step.pauseMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMs));
-    }
-    return device.unansweredExchanges() == before;
-}
 
 std::optional<SelectionRefusal> CheckGroupSelection(const std::vector<DeviceItem>& displays)
 {
@@ -212,22 +188,22 @@ GroupProgramChoice CommonPrograms(const std::vector<std::vector<DeviceProgram>>&
 
 DeviceSteps BrightnessSteps(int percent)
 {
-    return {Request([percent](CTerminalInterface& device) { device.SetBrightness(percent); })};
+    return {RequestStep([percent](CTerminalInterface& device) { device.SetBrightness(percent); })};
 }
 
 DeviceSteps ColorTemperatureSteps(int kelvin)
 {
-    return {Request([kelvin](CTerminalInterface& device) { device.SetColorTemperature(kelvin); })};
+    return {RequestStep([kelvin](CTerminalInterface& device) { device.SetColorTemperature(kelvin); })};
 }
 
 DeviceSteps PlaySteps(const std::string& program)
 {
-    return {Request([program](CTerminalInterface& device) { device.SetProgram(program); })};
+    return {RequestStep([program](CTerminalInterface& device) { device.SetProgram(program); })};
 }
 
 DeviceSteps HdmiPrioritySteps(bool on)
 {
-    return {Request([on](CTerminalInterface& device) {
+    return {RequestStep([on](CTerminalInterface& device) {
         if (on)
             device.SetHdmiInput();
         else
@@ -237,7 +213,7 @@ DeviceSteps HdmiPrioritySteps(bool on)
 
 DeviceSteps OffsetResetSteps()
 {
-    return {Request([](CTerminalInterface& device) { device.SetOffset(0, 0); })};
+    return {RequestStep([](CTerminalInterface& device) { device.SetOffset(0, 0); })};
 }
 
 std::string CascadeIdentificationProgram(const std::string& name, const std::string& sn)
@@ -284,24 +260,27 @@ std::vector<std::size_t> OrderByLeftEdge(const std::vector<int>& leftEdges, cons
 
 DeviceSteps CascadePrepareSteps(const DeviceItem& display)
 {
-    return {Pause(kCascadePauseMs), Request([](CTerminalInterface& device) { device.SetDviInput(); }),
-        Pause(kCascadePauseMs), Request([](CTerminalInterface& device) { device.SetOffset(0, 0); }),
-        Pause(kCascadePauseMs), UploadStep(CascadeIdentificationProgram(display.name, display.sn)),
-        Pause(kCascadePauseMs), Request([](CTerminalInterface& device) { device.SetBrightness(kCascadeBrightness); })};
+    return {PauseStep(kCascadePauseMs), RequestStep([](CTerminalInterface& device) { device.SetDviInput(); }),
+        PauseStep(kCascadePauseMs), RequestStep([](CTerminalInterface& device) { device.SetOffset(0, 0); }),
+        PauseStep(kCascadePauseMs), UploadStep(CascadeIdentificationProgram(display.name, display.sn)),
+        PauseStep(kCascadePauseMs),
+        RequestStep([](CTerminalInterface& device) { device.SetBrightness(kCascadeBrightness); })};
 }
 
 DeviceSteps CascadeArrangeSteps(const DeviceItem& display, int rank, int shift)
 {
     const int x = CascadeOffsetX(rank, shift, display.width);
-    DeviceSteps steps{Request([x](CTerminalInterface& device) { device.SetOffset(x, 0); }), Pause(kCascadePauseMs)};
+    DeviceSteps steps{
+        RequestStep([x](CTerminalInterface& device) { device.SetOffset(x, 0); }), PauseStep(kCascadePauseMs)};
     if (rank == 0)
         steps.push_back(UploadStep(CascadeNumbersProgram()));
     else
-        steps.push_back(Request([](CTerminalInterface& device) { device.SetHdmiInput(); }));
-    steps.push_back(Pause(kCascadePauseMs));
-    steps.push_back(Request([](CTerminalInterface& device) { device.SetBrightness(kCascadeBrightness); }));
-    steps.push_back(Pause(kCascadePauseMs));
-    steps.push_back(Request([](CTerminalInterface& device) { device.SetColorTemperature(kCascadeColorTemperature); }));
+        steps.push_back(RequestStep([](CTerminalInterface& device) { device.SetHdmiInput(); }));
+    steps.push_back(PauseStep(kCascadePauseMs));
+    steps.push_back(RequestStep([](CTerminalInterface& device) { device.SetBrightness(kCascadeBrightness); }));
+    steps.push_back(PauseStep(kCascadePauseMs));
+    steps.push_back(
+        RequestStep([](CTerminalInterface& device) { device.SetColorTemperature(kCascadeColorTemperature); }));
     return steps;
 }
 
@@ -313,7 +292,7 @@ DeviceSteps CascadeBorderSteps()
 DeviceSteps CascadeShiftSteps(const DeviceItem& display, int rank, int shift)
 {
     const int x = CascadeOffsetX(rank, shift, display.width);
-    return {Request([x](CTerminalInterface& device) { device.SetOffset(x, 0); }), Pause(kCascadePauseMs)};
+    return {RequestStep([x](CTerminalInterface& device) { device.SetOffset(x, 0); }), PauseStep(kCascadePauseMs)};
 }
 
 namespace {
@@ -321,7 +300,7 @@ namespace {
 // The wizard's test pictures all go under one name; the display keeps the last one sent.
 DeviceStep DeleteTestPicture()
 {
-    return Request([](CTerminalInterface& device) { device.DeleteProgram(kCascadeProgramName); });
+    return RequestStep([](CTerminalInterface& device) { device.DeleteProgram(kCascadeProgramName); });
 }
 
 // Whether one read got its answer.
@@ -374,32 +353,32 @@ DeviceSteps CascadeRestoreSteps(const CascadeRestorePoint& before)
     DeviceSteps steps;
     if (before.offset) {
         const auto [x, y] = *before.offset;
-        steps.push_back(Request([x, y](CTerminalInterface& device) { device.SetOffset(x, y); }));
-        steps.push_back(Pause(kCascadePauseMs));
+        steps.push_back(RequestStep([x, y](CTerminalInterface& device) { device.SetOffset(x, y); }));
+        steps.push_back(PauseStep(kCascadePauseMs));
     }
     // A program plays from the internal input; HDMI priority, when it was on, comes back after it.
     if (before.hdmiPriority) {
-        steps.push_back(Request([](CTerminalInterface& device) { device.SetDviInput(); }));
-        steps.push_back(Pause(kCascadePauseMs));
+        steps.push_back(RequestStep([](CTerminalInterface& device) { device.SetDviInput(); }));
+        steps.push_back(PauseStep(kCascadePauseMs));
     }
     if (before.playing && !before.playing->empty()) {
         steps.push_back(PlaySteps(*before.playing).front());
-        steps.push_back(Pause(kCascadePauseMs));
+        steps.push_back(PauseStep(kCascadePauseMs));
     } else if (before.usbPlaying) {
-        steps.push_back(Request([](CTerminalInterface& device) { device.ActivateUsbSource(); }));
-        steps.push_back(Pause(kCascadePauseMs));
+        steps.push_back(RequestStep([](CTerminalInterface& device) { device.ActivateUsbSource(); }));
+        steps.push_back(PauseStep(kCascadePauseMs));
     }
     steps.push_back(DeleteTestPicture());
     if (before.hdmiPriority && *before.hdmiPriority) {
-        steps.push_back(Pause(kCascadePauseMs));
-        steps.push_back(Request([](CTerminalInterface& device) { device.SetHdmiInput(); }));
+        steps.push_back(PauseStep(kCascadePauseMs));
+        steps.push_back(RequestStep([](CTerminalInterface& device) { device.SetHdmiInput(); }));
     }
     if (before.brightness) {
-        steps.push_back(Pause(kCascadePauseMs));
+        steps.push_back(PauseStep(kCascadePauseMs));
         steps.push_back(BrightnessSteps(*before.brightness).front());
     }
     if (before.colorTemperature) {
-        steps.push_back(Pause(kCascadePauseMs));
+        steps.push_back(PauseStep(kCascadePauseMs));
         steps.push_back(ColorTemperatureSteps(*before.colorTemperature).front());
     }
     return steps;
@@ -410,7 +389,7 @@ DeviceSteps CascadeFinishSteps(const std::string& played)
     DeviceSteps steps;
     if (!played.empty()) {
         steps.push_back(PlaySteps(played).front());
-        steps.push_back(Pause(kCascadePauseMs));
+        steps.push_back(PauseStep(kCascadePauseMs));
     }
     steps.push_back(DeleteTestPicture());
     return steps;

@@ -2,6 +2,7 @@
 
 #include "GroupItem.h"
 #include "comm/DeviceProgram.h"
+#include "comm/DeviceSteps.h"
 
 #include <QDateTime>
 #include <QSize>
@@ -20,17 +21,6 @@ class CTerminalInterface;
 // What groups and cascades do to their displays, shared by the group panel, the cascade wizard and the
 // command line. The panel and the wizard queue the steps on each display's queue; the command line runs
 // them in turn on its own thread.
-
-// One request to a display, or a pause before the next one.
-struct DeviceStep {
-    std::function<void(CTerminalInterface&)> request; // empty: a pause
-    int pauseMs = 0;
-};
-using DeviceSteps = std::vector<DeviceStep>;
-
-// Runs the steps in order on this thread, sleeping through the pauses. True when every exchange got a
-// usable answer.
-bool RunDeviceSteps(CTerminalInterface& device, const DeviceSteps& steps);
 
 // A selection refused: the message box's caption and text.
 struct SelectionRefusal {

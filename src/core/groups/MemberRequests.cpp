@@ -5,8 +5,15 @@
 
 #include <memory>
 
-void PostDeviceSteps(
-    DeviceQueue& queue, QObject* owner, const DeviceSteps& steps, std::function<void(bool answered)> done)
+StepsOutcome OutcomeOfExchanges(int unanswered, int silent)
+{
+    if (silent > 0)
+        return StepsOutcome::NoAnswer;
+    return unanswered > 0 ? StepsOutcome::Refused : StepsOutcome::Done;
+}
+
+void PostStepsForOutcome(
+    DeviceQueue& queue, QObject* owner, const DeviceSteps& steps, std::function<void(StepsOutcome)> done)
 {
     std::size_t last = steps.size();
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -15,23 +22,43 @@ void PostDeviceSteps(
     }
     if (last == steps.size()) {
         if (done)
-            done(true);
+            done(StepsOutcome::Done);
         return;
     }
-    auto answeredAll = std::make_shared<bool>(true);
+    struct Exchanges {
+        int unanswered = 0;
+        int silent = 0;
+    };
+    auto all = std::make_shared<Exchanges>();
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const DeviceStep& step = steps[i];
         if (!step.request) {
             queue.pause(step.pauseMs);
             continue;
         }
-        std::function<void(bool)> finish = [answeredAll](bool answered) { *answeredAll = *answeredAll && answered; };
-        if (i == last && done) {
-            finish = [answeredAll, done](bool answered) { done(*answeredAll && answered); };
-        }
         queue.post(
-            owner, [request = step.request](CTerminalInterfaceEx& device) { request(device); }, std::move(finish));
+            owner,
+            [request = step.request](CTerminalInterfaceEx& device) {
+                request(device);
+                return Exchanges{device.unansweredExchanges(), device.silentExchanges()};
+            },
+            [all, done = i == last ? done : nullptr](Exchanges these, bool) {
+                all->unanswered += these.unanswered;
+                all->silent += these.silent;
+                if (!done)
+                    return;
+                done(OutcomeOfExchanges(all->unanswered, all->silent));
+            });
     }
+}
+
+void PostDeviceSteps(
+    DeviceQueue& queue, QObject* owner, const DeviceSteps& steps, std::function<void(bool answered)> done)
+{
+    PostStepsForOutcome(queue, owner, steps, [done = std::move(done)](StepsOutcome outcome) {
+        if (done)
+            done(outcome == StepsOutcome::Done);
+    });
 }
 
 void PostMemberSteps(

@@ -19,6 +19,16 @@
 void PostDeviceSteps(
     DeviceQueue& queue, QObject* owner, const DeviceSteps& steps, std::function<void(bool answered)> done = {});
 
+// How a display took a piece of work: every exchange answered; some got no answer at all; or all were
+// answered but some with a refusal (a status other than 2xx) or a reply that cannot be read.
+enum class StepsOutcome { Done, NoAnswer, Refused };
+// From a device access object's counts (CTerminalInterface::unansweredExchanges, silentExchanges).
+StepsOutcome OutcomeOfExchanges(int unanswered, int silent);
+
+// As PostDeviceSteps, telling a display that did not answer from one that refused.
+void PostStepsForOutcome(
+    DeviceQueue& queue, QObject* owner, const DeviceSteps& steps, std::function<void(StepsOutcome)> done);
+
 // One display's share of a group command.
 struct MemberSteps {
     DeviceQueue* queue = nullptr;

@@ -5,6 +5,7 @@
 #include "config/DeviceCommands.h"
 #include "config/DeviceSettings.h"
 #include "devices/DeviceItem.h"
+#include "groups/MemberRequests.h"
 #include "shell/DisplayStatus.h"
 #include "shell/TextUtil.h"
 
@@ -32,19 +33,10 @@ void CIdentityDlg::showIdentity()
     const std::string name = record.name;
     const std::string sn = record.sn;
     m_ui->showIdentityButton->setEnabled(false);
-    m_queue.post(this, [](CTerminalInterfaceEx& device) { device.SetDviInput(); });
-    m_queue.pause(kInputSettleMs);
-    m_queue.post(this, [](CTerminalInterfaceEx& device) { device.SetOffset(0, 0); });
-    m_queue.pause(kInputSettleMs);
-    m_queue.post(
-        this,
-        [name, sn](CTerminalInterfaceEx& device) {
-            device.UploadProgramFile(kIdentityProgramName, IdentityProgram(name, sn));
-        },
-        [this, name, sn](bool answered) {
-            // Shown only when the display has them too.
-            m_ui->identityNameLabel->setText(answered ? ToWide(name) : DisplayStatus::NoAnswerText());
-            m_ui->identitySerialLabel->setText(answered ? ToWide(sn) : QString());
-            m_ui->showIdentityButton->setEnabled(true);
-        });
+    PostDeviceSteps(m_queue, this, IdentitySteps(name, sn), [this, name, sn](bool answered) {
+        // Shown only when the display has them too.
+        m_ui->identityNameLabel->setText(answered ? ToWide(name) : DisplayStatus::NoAnswerText());
+        m_ui->identitySerialLabel->setText(answered ? ToWide(sn) : QString());
+        m_ui->showIdentityButton->setEnabled(true);
+    });
 }

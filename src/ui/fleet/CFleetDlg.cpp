@@ -1,12 +1,21 @@
 #include "CFleetDlg.h"
 
+#include "CFleetLabelsDlg.h"
 #include "FleetTableModel.h"
 #include "comm/CTerminalInterfaceEx.h"
 #include "comm/DeviceQueue.h"
+#include "config/AdvancedSettings.h"
+#include "config/DeviceSettings.h"
+#include "config/DisplayClock.h"
+#include "devices/DeviceItem.h"
+#include "devices/FleetActions.h"
 #include "devices/FleetExport.h"
+#include "groups/GroupCommands.h"
+#include "programs/CProgramListDlg.h"
 #include "shell/Clock.h"
 #include "shell/DataFolders.h"
 #include "shell/StoreFile.h"
+#include "shell/TextUtil.h"
 #include "shell/UserPrompts.h"
 
 #include "ui_CFleetDlg.h"
@@ -14,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QMenu>
 #include <QTimer>
 
@@ -44,6 +54,9 @@ CFleetDlg::CFleetDlg(
       m_sources(std::move(sources))
 {
     m_ui->setupUi(this);
+    // A read skipped for another view's still queued one would never answer this view.
+    static int views = 0;
+    m_readKey = "fleet status " + std::to_string(++views);
     m_model = new FleetTableModel(m_clock, this);
     m_filter = new FleetFilterModel(this);
     m_filter->setSourceModel(m_model);
@@ -77,6 +90,7 @@ CFleetDlg::CFleetDlg(
         menu.exec(header->mapToGlobal(at));
     });
 
+    setUpActions();
     load();
     QByteArray state;
     if (ReadFileWithin(ColumnStatePath(), kMostColumnStateBytes, state) != FileRead::Read
@@ -188,7 +202,7 @@ void CFleetDlg::readNext()
                     ApplyLightStatus(changed, status);
                     m_model->putRow(changed);
                 },
-                DeviceQueue::Read("fleet status", DeviceQueue::Same::Skip));
+                DeviceQueue::Read(m_readKey, DeviceQueue::Same::Skip));
         return;
     }
 }
@@ -217,4 +231,353 @@ void CFleetDlg::exportRows()
         return;
     }
     m_ui->progressLabel->setText(QStringLiteral("%1 displays exported to %2").arg(rows.size()).arg(path));
+}
+
+void CFleetDlg::setUpActions()
+{
+    QTableView* table = m_ui->fleetTable;
+    connect(m_ui->openAction, &QAction::triggered, this, &CFleetDlg::openDisplay);
+    connect(table, &QAbstractItemView::activated, this, &CFleetDlg::openDisplay);
+    connect(m_ui->brightnessAction, &QAction::triggered, this, &CFleetDlg::setBrightness);
+    connect(m_ui->colorTemperatureAction, &QAction::triggered, this, &CFleetDlg::setColorTemperature);
+    connect(m_ui->playAction, &QAction::triggered, this, &CFleetDlg::playProgram);
+    connect(m_ui->uploadAction, &QAction::triggered, this, &CFleetDlg::uploadProgram);
+    connect(m_ui->syncClockAction, &QAction::triggered, this, [this] {
+        sendTo(QStringLiteral("Sync Clock"), reachableSelection(), [](const DeviceItem&) { return SyncClockSteps(); });
+    });
+    connect(m_ui->identifyAction, &QAction::triggered, this, [this] {
+        sendTo(QStringLiteral("Identify"), reachableSelection(),
+            [](const DeviceItem& display) { return IdentitySteps(display.name, display.sn); });
+    });
+    connect(m_ui->editTagsAction, &QAction::triggered, this, &CFleetDlg::editTags);
+    connect(m_ui->makeGroupAction, &QAction::triggered, this, &CFleetDlg::makeGroup);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CFleetDlg::updateActions);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this,
+        [this, table](const QPoint& at) { m_ui->actionsMenu->exec(table->viewport()->mapToGlobal(at)); });
+    updateActions();
+}
+
+void CFleetDlg::updateActions()
+{
+    const bool any = m_ui->fleetTable->selectionModel()->hasSelection();
+    for (QAction* action : m_ui->actionsMenu->actions())
+        action->setEnabled(any);
+    m_ui->makeGroupAction->setEnabled(any && m_sources.makeGroup);
+    m_ui->openAction->setEnabled(any && m_sources.open);
+}
+
+std::vector<std::string> CFleetDlg::selectedSns() const
+{
+    std::vector<std::string> sns;
+    const QModelIndexList rows = m_ui->fleetTable->selectionModel()->selectedRows();
+    std::vector<int> shown;
+    for (const QModelIndex& index : rows)
+        shown.push_back(index.row());
+    std::sort(shown.begin(), shown.end());
+    for (int row : shown) {
+        const std::string& sn = m_model->row(m_filter->mapToSource(m_filter->index(row, 0)).row()).sn;
+        if (!sn.empty())
+            sns.push_back(sn);
+    }
+    return sns;
+}
+
+std::vector<DeviceItem*> CFleetDlg::reachableSelection()
+{
+    std::vector<DeviceItem*> displays;
+    for (const std::string& sn : selectedSns()) {
+        const auto record = m_sources.records.find(QString::fromStdString(sn));
+        const int at = m_model->rowOf(sn);
+        if (record == m_sources.records.end() || record->second.type != RecordDisplay
+            || (at >= 0 && m_model->row(at).state == FleetState::Lost)) {
+            setResult(sn, NotOnlineText());
+            continue;
+        }
+        displays.push_back(&record->second);
+    }
+    return displays;
+}
+
+void CFleetDlg::setResult(const std::string& sn, const QString& text)
+{
+    const int at = m_model->rowOf(sn);
+    if (at >= 0)
+        m_model->setResult(at, text);
+}
+
+void CFleetDlg::showProgress(const QString& action, int batch, const FleetTally& tally)
+{
+    if (batch == m_batch)
+        m_ui->progressLabel->setText(FleetProgressText(action, tally));
+}
+
+void CFleetDlg::sendTo(const QString& action, const std::vector<DeviceItem*>& displays,
+    const std::function<DeviceSteps(const DeviceItem&)>& steps, int asked)
+{
+    const int batch = ++m_batch;
+    auto tally = std::make_shared<FleetTally>();
+    // The rows sent nothing count as failed: the user asked for every row chosen.
+    tally->total
+        = std::max(asked < 0 ? static_cast<int>(selectedSns().size()) : asked, static_cast<int>(displays.size()));
+    tally->failed = tally->total - static_cast<int>(displays.size());
+    showProgress(action, batch, *tally);
+    for (DeviceItem* display : displays) {
+        const std::string sn = display->sn;
+        setResult(sn, QStringLiteral("Sending…"));
+        PostStepsForOutcome(m_sources.queues.of(*display), this, steps(*display),
+            [this, action, batch, tally, sn](StepsOutcome outcome) {
+                ++(outcome == StepsOutcome::Done ? tally->done : tally->failed);
+                setResult(sn, FleetOutcomeText(outcome));
+                // What it shows now is read again at its next turn.
+                m_asked.erase(sn);
+                showProgress(action, batch, *tally);
+            });
+    }
+}
+
+namespace {
+
+// A number asked for with the standard dialog, run the window's way; empty when cancelled.
+std::optional<int> AskNumber(QWidget* parent, const DialogRunner& runner, const QString& title, const QString& label,
+    int low, int high, int step, int value)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(low, high);
+    dialog.setIntStep(step);
+    dialog.setIntValue(value);
+    if (RunDialog(runner, dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.intValue();
+}
+
+QString ChosenText(std::size_t count)
+{
+    return count == 1 ? QStringLiteral("the chosen display") : QStringLiteral("the %1 chosen displays").arg(count);
+}
+
+} // namespace
+
+void CFleetDlg::setBrightness()
+{
+    const std::vector<std::string> sns = selectedSns();
+    if (sns.empty())
+        return;
+    const FleetRow& first = m_model->row(m_model->rowOf(sns.front()));
+    const std::optional<int> percent = AskNumber(this, m_sources.runDialog, QStringLiteral("Set Brightness"),
+        QStringLiteral("Brightness of %1 (%):").arg(ChosenText(sns.size())), 0, 100, 1, first.brightness.value_or(50));
+    if (!percent)
+        return;
+    sendTo(QStringLiteral("Set Brightness"), reachableSelection(),
+        [steps = BrightnessSteps(*percent)](const DeviceItem&) { return steps; });
+}
+
+void CFleetDlg::setColorTemperature()
+{
+    const std::vector<std::string> sns = selectedSns();
+    if (sns.empty())
+        return;
+    const FleetRow& first = m_model->row(m_model->rowOf(sns.front()));
+    const std::optional<int> kelvin = AskNumber(this, m_sources.runDialog, QStringLiteral("Set Color Temperature"),
+        QStringLiteral("Color temperature of %1 (K):").arg(ChosenText(sns.size())), ColorTemperatureKelvin(20),
+        ColorTemperatureKelvin(100), 100, first.colorTemperature.value_or(6500));
+    if (!kelvin)
+        return;
+    // The displays take hundreds of kelvin, as the slider gives them.
+    sendTo(QStringLiteral("Set Color Temperature"), reachableSelection(),
+        [steps = ColorTemperatureSteps(ColorTemperatureKelvin(ColorTemperaturePosition(*kelvin)))](
+            const DeviceItem&) { return steps; });
+}
+
+void CFleetDlg::playProgram()
+{
+    const QString action = QStringLiteral("Play Program");
+    const int asked = static_cast<int>(selectedSns().size());
+    const std::vector<DeviceItem*> displays = reachableSelection();
+    if (displays.empty()) {
+        sendTo(action, displays, {}, asked);
+        return;
+    }
+    struct ProgramsRead {
+        std::vector<DeviceProgram> programs;
+        StepsOutcome outcome = StepsOutcome::NoAnswer;
+    };
+    std::vector<DeviceQueue*> queues;
+    std::vector<std::string> sns;
+    for (DeviceItem* display : displays) {
+        queues.push_back(&m_sources.queues.of(*display));
+        sns.push_back(display->sn);
+        setResult(display->sn, QStringLiteral("Reading…"));
+    }
+    const int batch = ++m_batch;
+    m_ui->progressLabel->setText(
+        QStringLiteral("%1: reading the programs of %2…").arg(action, ChosenText(displays.size())));
+    ReadFromEach(
+        this, queues,
+        [](CTerminalInterfaceEx& device) {
+            ProgramsRead read;
+            read.programs = device.GetProgramList();
+            read.outcome = OutcomeOfExchanges(device.unansweredExchanges(), device.silentExchanges());
+            return read;
+        },
+        [this, action, asked, batch, sns](std::vector<ProgramsRead> reads, bool) {
+            std::vector<std::vector<DeviceProgram>> lists;
+            std::vector<std::string> answering;
+            for (std::size_t i = 0; i < reads.size(); ++i) {
+                const bool answered = reads[i].outcome == StepsOutcome::Done;
+                setResult(sns[i], answered ? QString() : FleetOutcomeText(reads[i].outcome));
+                if (answered) {
+                    lists.push_back(std::move(reads[i].programs));
+                    answering.push_back(sns[i]);
+                }
+            }
+            // Another action began meanwhile: this one is not asked for any more.
+            if (batch != m_batch)
+                return;
+            const GroupProgramChoice choice = CommonPrograms(lists, static_cast<int>(lists.size()));
+            if (answering.empty() || choice.names.empty()) {
+                const QString text = answering.empty()
+                    ? QStringLiteral("None of the chosen displays answered; nothing was played.")
+                    : QStringLiteral(
+                        "The chosen displays that answered hold no program in common; nothing was played.");
+                m_ui->progressLabel->setText(QStringLiteral("%1: %2").arg(action, text));
+                m_prompts.info(this, QStringLiteral("Lumaslab"), text);
+                return;
+            }
+            QInputDialog dialog(this);
+            dialog.setWindowTitle(action);
+            dialog.setLabelText(QStringLiteral("A program every one of %1 holds:").arg(ChosenText(answering.size())));
+            QStringList names;
+            for (const std::string& name : choice.names)
+                names << ToWide(name);
+            dialog.setComboBoxItems(names);
+            dialog.setComboBoxEditable(false);
+            if (!choice.playing.empty())
+                dialog.setTextValue(ToWide(choice.playing));
+            if (RunDialog(m_sources.runDialog, dialog) != QDialog::Accepted) {
+                m_ui->progressLabel->clear();
+                return;
+            }
+            std::vector<DeviceItem*> targets;
+            for (const std::string& sn : answering) {
+                const auto record = m_sources.records.find(QString::fromStdString(sn));
+                if (record != m_sources.records.end())
+                    targets.push_back(&record->second);
+            }
+            sendTo(
+                action, targets, [steps = PlaySteps(ToUtf8(dialog.textValue()))](const DeviceItem&) { return steps; },
+                asked);
+        });
+}
+
+void CFleetDlg::uploadProgram()
+{
+    const QString action = QStringLiteral("Upload Program");
+    const int asked = static_cast<int>(selectedSns().size());
+    const std::vector<DeviceItem*> displays = reachableSelection();
+    if (displays.empty()) {
+        sendTo(action, displays, {}, asked);
+        return;
+    }
+    std::vector<DeviceItem> members;
+    for (const DeviceItem* display : displays)
+        members.push_back(*display);
+    QString chosen;
+    std::vector<std::pair<std::string, bool>> answers;
+    {
+        CProgramListDlg dialog(this, m_prompts, ProgramListMode::Group, nullptr, members, m_sources.runDialog);
+        if (RunDialog(m_sources.runDialog, dialog) == QDialog::Accepted)
+            chosen = dialog.chosenProgram();
+        answers = dialog.memberAnswers();
+    }
+    std::vector<DeviceItem*> arrived;
+    for (const auto& [sn, answered] : answers) {
+        const auto record = m_sources.records.find(QString::fromStdString(sn));
+        if (answered && record != m_sources.records.end())
+            arrived.push_back(&record->second);
+        else
+            setResult(sn, FleetOutcomeText(StepsOutcome::NoAnswer));
+    }
+    if (!chosen.isEmpty()) {
+        // As the group panel does: played where it arrived.
+        sendTo(
+            action, arrived, [steps = PlaySteps(ToUtf8(chosen))](const DeviceItem&) { return steps; }, asked);
+        return;
+    }
+    if (answers.empty())
+        return;
+    // The upload ended without playing: what arrived is only uploaded.
+    ++m_batch;
+    for (const DeviceItem* display : arrived)
+        setResult(display->sn, QStringLiteral("Uploaded, not played"));
+    FleetTally tally;
+    tally.total = asked;
+    tally.failed = asked - static_cast<int>(arrived.size());
+    m_ui->progressLabel->setText(FleetProgressText(action, tally));
+}
+
+void CFleetDlg::editTags()
+{
+    const std::vector<std::string> sns = selectedSns();
+    if (sns.empty())
+        return;
+    QStringList names;
+    std::vector<DisplayLabels> labels;
+    for (const std::string& sn : sns) {
+        const FleetRow& row = m_model->row(m_model->rowOf(sn));
+        names << (row.name.empty() ? ToWide(sn) : ToWide(row.name));
+        labels.push_back(row.labels);
+    }
+    CFleetLabelsDlg dialog(this, m_prompts, names, labels);
+    if (RunDialog(m_sources.runDialog, dialog) != QDialog::Accepted)
+        return;
+    ++m_batch;
+    FleetTally tally;
+    tally.total = static_cast<int>(sns.size());
+    QString problem;
+    for (const std::string& sn : sns) {
+        DisplayLabels now;
+        const QString refused = ChangeDisplayLabels(sn, dialog.change(), &now);
+        if (!refused.isEmpty()) {
+            problem = refused;
+            ++tally.failed;
+            setResult(sn, refused);
+            continue;
+        }
+        ++tally.done;
+        setResult(sn, FleetOutcomeText(StepsOutcome::Done));
+        FleetRow changed = m_model->row(m_model->rowOf(sn));
+        changed.labels = now;
+        m_model->putRow(changed);
+    }
+    fillTags();
+    m_ui->progressLabel->setText(FleetProgressText(QStringLiteral("Edit Tags"), tally));
+    if (!problem.isEmpty())
+        m_prompts.error(this, QStringLiteral("Lumaslab"), problem);
+}
+
+void CFleetDlg::makeGroup()
+{
+    if (!m_sources.makeGroup)
+        return;
+    std::vector<DeviceItem> displays;
+    for (const std::string& sn : selectedSns()) {
+        const auto record = m_sources.records.find(QString::fromStdString(sn));
+        if (record != m_sources.records.end() && record->second.type == RecordDisplay)
+            displays.push_back(record->second);
+    }
+    m_sources.makeGroup(std::move(displays), this);
+}
+
+void CFleetDlg::openDisplay()
+{
+    const QModelIndex current = m_ui->fleetTable->currentIndex();
+    if (!current.isValid() || !m_sources.open)
+        return;
+    const std::string& sn = m_model->row(m_filter->mapToSource(current).row()).sn;
+    if (!sn.empty())
+        m_sources.open(sn);
 }

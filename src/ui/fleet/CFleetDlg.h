@@ -1,7 +1,10 @@
 #pragma once
 
+#include "comm/DeviceSteps.h"
 #include "devices/DeviceTables.h"
 #include "devices/FleetStatus.h"
+#include "groups/MemberRequests.h"
+#include "shell/DialogRunner.h"
 
 #include <QMainWindow>
 
@@ -13,6 +16,7 @@
 #include <vector>
 
 class Clock;
+struct FleetTally;
 class DeviceQueues;
 class FleetFilterModel;
 class FleetTableModel;
@@ -26,11 +30,18 @@ class CFleetDlg;
 // Where the fleet view finds the displays the application knows. The records and queues are the main
 // window's, which outlives the view.
 struct FleetSources {
+    FleetSources(DeviceTable& records, DeviceQueues& queues) : records(records), queues(queues) { }
+
     DeviceTable& records;
     DeviceQueues& queues;
     std::function<std::vector<DeviceInfo>()> storedDisplays; // members of stored groups and cascades
     std::function<std::vector<std::string>()> rememberedAddresses;
     std::function<std::map<std::string, DisplayLabels>()> labels;
+    DialogRunner runDialog; // how modal dialogs run; empty: exec()
+    // The main window shows the display's panel.
+    std::function<void(const std::string& sn)> open;
+    // The main window makes a group of the displays, asking for its name over `parent`.
+    std::function<void(std::vector<DeviceItem> displays, QWidget* parent)> makeGroup;
 };
 
 // "Fleet Overview": every display the application knows, one row each, live. Rows follow the main window's
@@ -38,6 +49,11 @@ struct FleetSources {
 // costs at most the given number of requests per second, and again once its values are a minute old.
 // Sorting, the filter box and the tag filter work on what is shown; "Export Fleet Status" writes the rows
 // shown, in their order.
+//
+// The Actions menu (also the table's context menu) works on the selected rows: each display's requests go
+// through its queue, the displays side by side; the progress line counts what is done and what failed, and
+// each row's Result says what its display made of it. A display that is lost, or known only from a store or
+// an address, is sent nothing ("Not online").
 class CFleetDlg final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CFleetDlg)
@@ -58,8 +74,28 @@ public:
     // The rows shown, in the order shown.
     std::vector<FleetRow> shownRows() const;
 
+    // The serial numbers of the selected rows, in the order shown.
+    std::vector<std::string> selectedSns() const;
+
 private:
     void load();
+    void setUpActions();
+    void updateActions();
+    // The selected displays the window can talk to now; the other selected rows get "Not online".
+    std::vector<DeviceItem*> reachableSelection();
+    // The steps on each display's queue, side by side, with the progress line and the Result column. `asked`
+    // rows were chosen for it (the selection's when -1); those not among the displays have failed already.
+    void sendTo(const QString& action, const std::vector<DeviceItem*>& displays,
+        const std::function<DeviceSteps(const DeviceItem&)>& steps, int asked = -1);
+    void setResult(const std::string& sn, const QString& text);
+    void showProgress(const QString& action, int batch, const FleetTally& tally);
+    void setBrightness();
+    void setColorTemperature();
+    void playProgram();
+    void uploadProgram();
+    void editTags();
+    void makeGroup();
+    void openDisplay();
     void fillTags();
     void readNext();
     void exportRows();
@@ -74,4 +110,6 @@ private:
     std::size_t m_nextRead = 0; // round-robin over the rows
     std::set<std::string> m_reading; // serial numbers whose read is under way
     std::map<std::string, QDateTime> m_asked; // when each display was last asked
+    std::string m_readKey; // this view's light status reads, one queued or under way per display
+    int m_batch = 0; // the latest action on a selection: only it writes the progress line
 };

@@ -156,8 +156,9 @@ void CWinLumaslabDlg::setUpList()
 void CWinLumaslabDlg::openFleetView()
 {
     if (!m_fleetView) {
-        FleetSources sources{
-            m_devices, m_queues, {}, [] { return LoadDisplayAddresses(); }, [] { return LoadDisplayLabels(); }};
+        FleetSources sources(m_devices, m_queues);
+        sources.rememberedAddresses = [] { return LoadDisplayAddresses(); };
+        sources.labels = [] { return LoadDisplayLabels(); };
         if (m_services.loadGroups) {
             sources.storedDisplays = [load = m_services.loadGroups] {
                 std::vector<DeviceInfo> members;
@@ -166,6 +167,10 @@ void CWinLumaslabDlg::openFleetView()
                 return members;
             };
         }
+        sources.runDialog = m_services.runDialog;
+        sources.open = [this](const std::string& sn) { openDisplay(sn); };
+        sources.makeGroup
+            = [this](std::vector<DeviceItem> displays, QWidget* parent) { makeGroupOf(displays, parent); };
         m_fleetView = std::make_unique<CFleetDlg>(this, m_services.prompts, m_services.clock, std::move(sources));
         connect(this, &CWinLumaslabDlg::deviceNoticed, m_fleetView.get(), &CFleetDlg::displayNoticed);
     }
@@ -283,17 +288,33 @@ std::vector<DeviceItem> CWinLumaslabDlg::selectedDisplays() const
 
 void CWinLumaslabDlg::makeGroup()
 {
-    const std::vector<DeviceItem> displays = selectedDisplays();
+    makeGroupOf(selectedDisplays(), this);
+}
+
+void CWinLumaslabDlg::makeGroupOf(const std::vector<DeviceItem>& displays, QWidget* parent)
+{
     if (const auto refusal = CheckGroupSelection(displays)) {
-        m_services.prompts.error(this, refusal->caption, refusal->text);
+        m_services.prompts.error(parent, refusal->caption, refusal->text);
         return;
     }
-    CDeviceRenameDlg dialog(this, m_services.prompts, DefaultGroupName());
+    // The list shows a member only in its group; the fleet view shows every display.
+    for (const DeviceItem& display : displays) {
+        const auto group = m_groupMembership.find(display.sn);
+        if (group == m_groupMembership.end())
+            continue;
+        const auto record = m_devices.find(ToWide(group->second));
+        const QString name = record != m_devices.end() ? ToWide(record->second.name) : ToWide(group->second);
+        m_services.prompts.error(parent, QStringLiteral("Error"),
+            QStringLiteral("%1 belongs to the group \"%2\" already; a display can be in one group only.")
+                .arg(ToWide(display.name.empty() ? display.sn : display.name), name));
+        return;
+    }
+    CDeviceRenameDlg dialog(parent, m_services.prompts, DefaultGroupName());
     if (RunDialog(m_services.runDialog, dialog) != QDialog::Accepted)
         return;
     GroupItem group = NewGroup(ToUtf8(dialog.name()), displays, LoadGroups(), m_services.clock.now());
     if (!AddGroup(group)) {
-        m_services.prompts.error(this, QStringLiteral("Error"),
+        m_services.prompts.error(parent, QStringLiteral("Error"),
             QStringLiteral("The group could not be stored in the group store; no group was made."));
         return;
     }
@@ -304,7 +325,25 @@ void CWinLumaslabDlg::makeGroup()
     group.action = ActionFound;
     NotifyMainWindow(group);
     showSelection();
-    m_services.prompts.info(this, QStringLiteral("Info"), GroupCreatedText());
+    m_services.prompts.info(parent, QStringLiteral("Info"), GroupCreatedText());
+}
+
+void CWinLumaslabDlg::openDisplay(const std::string& sn)
+{
+    // A group's member is worked on in its group's panel.
+    const auto group = m_groupMembership.find(sn);
+    const int row = findRow(ToWide(group != m_groupMembership.end() ? group->second : sn));
+    if (row < 0) {
+        m_services.prompts.info(m_fleetView ? static_cast<QWidget*>(m_fleetView.get()) : this,
+            QStringLiteral("Lumaslab"),
+            QStringLiteral("The display is not in the device list now: it has not been found on the network."));
+        return;
+    }
+    m_ui->deviceList->clearSelection();
+    activateRow(m_ui->deviceList->topLevelItem(row));
+    show();
+    raise();
+    activateWindow();
 }
 
 void CWinLumaslabDlg::makeCascade()

@@ -113,6 +113,10 @@ private:
     // The displays chosen in the list, in list order; groups and cascades among them are left out.
     std::vector<DeviceItem> selectedDisplays() const;
     void makeGroup();
+    // A group of these displays, its name asked for over `parent`; refusals are shown there too.
+    void makeGroupOf(const std::vector<DeviceItem>& displays, QWidget* parent);
+    // Chooses the display (or the group it belongs to) in the list and shows its panel.
+    void openDisplay(const std::string& sn);
     void openFleetView();
     void makeCascade();
     bool eventFilter(QObject* watched, QEvent* event) override;
