@@ -14,6 +14,7 @@
 #include "devices/DeviceNotice.h"
 #include "devices/VirtualDevice.h"
 #include "fleet/CFleetDlg.h"
+#include "fleet/CFleetLabelsDlg.h"
 #include "groups/CCascadeWizardDlg.h"
 #include "groups/CGroupConfigDlg.h"
 #include "groups/CascadeTileRow.h"
@@ -383,10 +384,18 @@ protected:
             {"CFleetDlg",
                 [this] {
                     m_fleetRecords[QStringLiteral("LX1")] = m_record;
-                    return std::make_unique<CFleetDlg>(m_window.get(), m_prompts, SystemClock(),
-                        FleetSources(m_fleetRecords, m_fleetQueues));
+                    return std::make_unique<CFleetDlg>(
+                        m_window.get(), m_prompts, SystemClock(), FleetSources(m_fleetRecords, m_fleetQueues));
                 },
                 "", false},
+            {"CFleetLabelsDlg",
+                [this] {
+                    return std::make_unique<CFleetLabelsDlg>(m_window.get(), m_prompts,
+                        QStringList{QStringLiteral("Lobby"), QStringLiteral("Window")},
+                        std::vector<DisplayLabels>{{QStringLiteral("Lobby"), {QStringLiteral("window")}},
+                            {QStringLiteral("Street"), {QStringLiteral("Window"), QStringLiteral("sale")}}});
+                },
+                "OK"},
             {"CNetworkResetDrive", [this] { return std::make_unique<CNetworkResetDrive>(m_window.get(), m_prompts); },
                 "Create"},
             {"COptionsDlg", [this] { return std::make_unique<COptionsDlg>(m_window.get(), m_prompts); }, "OK"},

@@ -341,6 +341,15 @@ TEST_F(FleetViewTest, Screenshot)
     if (DialogPictureFolder().isEmpty())
         GTEST_SKIP() << "set LUMASLAB_SCREENSHOT_DIR to take the picture";
     ASSERT_TRUE(WaitUntil([&] { return allRead(); }, 20000));
+    // With the results of an action on three rows.
+    choose({"LXF1", "LXF2", "LXF3"});
+    m_dialogs = [&](QDialog& dialog) {
+        dynamic_cast<QInputDialog&>(dialog).setIntValue(70);
+        return int(QDialog::Accepted);
+    };
+    trigger("brightnessAction");
+    ASSERT_TRUE(WaitUntil([&] { return progress().endsWith(u'.'); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return m_view->model().row(m_view->model().rowOf("LXF2")).brightness == 70; }, 20000));
     m_view->resize(1180, 300);
     m_view->findChild<QTableView*>(QStringLiteral("fleetTable"))->resizeColumnsToContents();
     m_view->show();

@@ -2,6 +2,7 @@
 #include "devices/DeviceItem.h"
 #include "devices/DeviceNotice.h"
 #include "devices/VirtualDevice.h"
+#include "fleet/CFleetDlg.h"
 #include "groups/GroupItem.h"
 #include "shell/CWinLumaslabDlg.h"
 #include "shell/Clock.h"
@@ -13,12 +14,14 @@
 #include <QDialog>
 #include <QLabel>
 #include <QSlider>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -143,6 +146,55 @@ TEST_F(KeyboardWalkthroughTest, ChooseADisplayChangeItsBrightnessAndVisitAdvance
     ASSERT_TRUE(WaitUntil([&] { return !m_opened.isEmpty(); }, 2000));
     EXPECT_EQ(m_opened, QStringList{QStringLiteral("Advanced Settings")});
     EXPECT_TRUE(WaitUntil([&] { return QApplication::activeModalWidget() == nullptr; }, 3000));
+}
+
+// The fleet overview by keys only: open it, choose every row, set their brightness, open one in the window.
+TEST_F(KeyboardWalkthroughTest, FleetOverviewChooseAllSetTheirBrightnessAndOpenOne)
+{
+    DisplaySimulator& sim = m_network->sim();
+    Press(Qt::Key_L, Qt::ControlModifier);
+    CFleetDlg* fleet = m_window->fleetView();
+    ASSERT_NE(fleet, nullptr);
+    QApplication::setActiveWindow(fleet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fleet));
+    auto* table = fleet->findChild<QTableView*>(QStringLiteral("fleetTable"));
+    ASSERT_TRUE(tabTo(table));
+    Press(Qt::Key_A, Qt::ControlModifier);
+    sim.clearRequests();
+
+    onDialog = [] {
+        Press(Qt::Key_A, Qt::ControlModifier);
+        Press(Qt::Key_3);
+        Press(Qt::Key_5);
+        Press(Qt::Key_Return);
+    };
+    Press(Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return fleet->findChild<QLabel*>(QStringLiteral("progressLabel"))->text()
+                == QStringLiteral("Set Brightness: all 2 done.");
+        },
+        10000));
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("Set Brightness")});
+    std::vector<std::string> writes;
+    for (const SimRequest& request : sim.takeHttpRequests()) {
+        if (request.method == u"POST")
+            writes.push_back(request.display.toStdString() + " " + RequestLine(request));
+    }
+    std::sort(writes.begin(), writes.end());
+    EXPECT_EQ(writes,
+        (std::vector<std::string>{"192.168.77.10 POST /lumaslab_api/api/set-brightness {\"percent\":35}",
+            "192.168.77.11 POST /lumaslab_api/api/set-brightness {\"percent\":35}"}));
+
+    // Return on the current row shows its display in the main window. (The test platform gives the window
+    // back its activation only when asked.)
+    QApplication::setActiveWindow(fleet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fleet));
+    ASSERT_EQ(QApplication::focusWidget(), table);
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    Press(Qt::Key_Return);
+    ASSERT_NE(child<QLabel>("serialNumberLabel"), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return child<QLabel>("serialNumberLabel")->text() == QStringLiteral("LX31000341"); }));
 }
 
 } // namespace

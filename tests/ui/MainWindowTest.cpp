@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -514,6 +515,43 @@ TEST_F(MainWindowCommandsTest, GroupReplacesTheChosenDisplaysWithOneRow)
     select({QStringLiteral("LX4"), QString::fromStdString(group.sn)});
     trigger("groupAction");
     EXPECT_EQ(m_prompts.lastCaption(), QStringLiteral("Error"));
+}
+
+// The fleet overview shows every display, a group's members too: it makes groups through the window, and
+// never of a display that belongs to one already.
+TEST_F(MainWindowCommandsTest, FleetOverviewMakesAGroupOfItsChosenRows)
+{
+    for (const char* sn : {"LX1", "LX2", "LX3", "LX4"})
+        add(sn);
+    select({QStringLiteral("LX1"), QStringLiteral("LX2")});
+    onDialog = [](QDialog& dialog) {
+        dialog.accept();
+        return dialog.result();
+    };
+    trigger("groupAction");
+    ASSERT_EQ(LoadGroups().size(), 1u);
+    trigger("fleetOverviewAction");
+    CFleetDlg* fleet = m_window->fleetView();
+    ASSERT_NE(fleet, nullptr);
+    auto* table = fleet->findChild<QTableView*>(QStringLiteral("fleetTable"));
+    const auto choose = [&](std::initializer_list<const char*> sns) {
+        table->clearSelection();
+        for (const char* sn : sns) {
+            table->selectionModel()->select(
+                fleet->filter().mapFromSource(fleet->model().index(fleet->model().rowOf(sn), 0)),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    };
+    choose({"LX2", "LX3"});
+    fleet->findChild<QAction*>(QStringLiteral("makeGroupAction"))->trigger();
+    EXPECT_TRUE(m_prompts.lastText().contains(QStringLiteral("belongs to the group \"New Group\" already")))
+        << m_prompts.lastText().toStdString();
+    EXPECT_EQ(LoadGroups().size(), 1u);
+
+    choose({"LX3", "LX4"});
+    fleet->findChild<QAction*>(QStringLiteral("makeGroupAction"))->trigger();
+    EXPECT_EQ(m_prompts.lastText(), QStringLiteral("Group created successfully!"));
+    EXPECT_EQ(LoadGroups().size(), 2u);
 }
 
 TEST_F(MainWindowCommandsTest, CascadeChecksTheChosenDisplays)

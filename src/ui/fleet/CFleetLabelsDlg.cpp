@@ -5,6 +5,8 @@
 
 #include "ui_CFleetLabelsDlg.h"
 
+#include <QScrollBar>
+
 #include <algorithm>
 
 CFleetLabelsDlg::CFleetLabelsDlg(
@@ -28,6 +30,8 @@ CFleetLabelsDlg::CFleetLabelsDlg(
             m_ui->locationEdit->setPlaceholderText(QStringLiteral("Several locations, kept unless you type one"));
     }
     m_ui->tagsEdit->setPlainText(TagsOfEvery(m_labels).join(QLatin1Char('\n')));
+    m_ui->tagsEdit->verticalScrollBar()->setAccessibleName(QStringLiteral("Tags, up and down"));
+    m_ui->tagsEdit->horizontalScrollBar()->setAccessibleName(QStringLiteral("Tags, left and right"));
     const QStringList some = TagsOfSome(m_labels);
     m_ui->someTagsLabel->setText(some.isEmpty()
             ? QString()
