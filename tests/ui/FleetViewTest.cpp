@@ -350,8 +350,8 @@ TEST_F(FleetViewTest, Screenshot)
     trigger("brightnessAction");
     ASSERT_TRUE(WaitUntil([&] { return progress().endsWith(u'.'); }, 20000));
     ASSERT_TRUE(WaitUntil([&] { return m_view->model().row(m_view->model().rowOf("LXF2")).brightness == 70; }, 20000));
-    m_view->resize(1180, 300);
-    m_view->findChild<QTableView*>(QStringLiteral("fleetTable"))->resizeColumnsToContents();
+    table().clearSelection();
+    m_view->resize(1500, 300);
     m_view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
     QTest::qWait(qEnvironmentVariableIntValue("LUMASLAB_SCREENSHOT_HOLD_MS") + 300);

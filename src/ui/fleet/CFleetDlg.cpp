@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMenu>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -95,8 +96,10 @@ CFleetDlg::CFleetDlg(
     QByteArray state;
     if (ReadFileWithin(ColumnStatePath(), kMostColumnStateBytes, state) != FileRead::Read
         || !header->restoreState(state) || header->count() != FleetTableModel::ColumnCount) {
-        // Sized once from what the first rows hold; the user's widths are theirs after that.
-        table->resizeColumnsToContents();
+        // Sized for what the columns typically hold, not for the first rows, whose values are mostly still to
+        // be read (and measuring every row of a large fleet costs the window); the user's widths are theirs
+        // after that.
+        sizeColumns();
     }
     table->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
 
@@ -114,6 +117,25 @@ CFleetDlg::~CFleetDlg()
     const QString path = ColumnStatePath();
     QDir().mkpath(QFileInfo(path).path());
     WriteFileAtomically(path, m_ui->fleetTable->horizontalHeader()->saveState());
+}
+
+void CFleetDlg::sizeColumns()
+{
+    static const char* const typical[FleetTableModel::ColumnCount]
+        = {"Shop Window Right", "Lobby, left of the door", "window, ground floor", "LX-C1", "LX31000342",
+            "192.168.100.100", "Lost since 2024-03-01 14:05", "2024-03-01 14:05", "100 %", "10000 K", "Internal media",
+            "New Arrivals", "-2 h 4 min", "2024-03-01 14:05", "Uploaded, not played"};
+    QTableView* table = m_ui->fleetTable;
+    QHeaderView* header = table->horizontalHeader();
+    const QFontMetrics metrics(table->font());
+    const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1) + 8;
+    for (int column = 0; column < FleetTableModel::ColumnCount; ++column) {
+        header->resizeSection(column,
+            std::max(header->sectionSizeHint(column),
+                metrics.horizontalAdvance(QString::fromUtf8(typical[column])) + margin));
+    }
+    // What the last action did is read beside the status, not past the last value.
+    header->moveSection(header->visualIndex(FleetTableModel::Result), header->visualIndex(FleetTableModel::Status) + 1);
 }
 
 void CFleetDlg::load()

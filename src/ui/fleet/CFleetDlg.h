@@ -79,6 +79,7 @@ public:
 
 private:
     void load();
+    void sizeColumns();
     void setUpActions();
     void updateActions();
     // The selected displays the window can talk to now; the other selected rows get "Not online".
