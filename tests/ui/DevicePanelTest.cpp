@@ -462,6 +462,12 @@ TEST_F(DevicePanelTest, LocationIsKeptHereAndTheDisplayIsNotTold)
     EXPECT_EQ(LoadDisplayLabels().at(kSerial).location, QStringLiteral("Lobby, left of the door"));
     settle();
     EXPECT_TRUE(sent().empty());
+
+    // Still being typed when the window closes: kept all the same.
+    location->setText(QStringLiteral("Lobby, right of the door"));
+    location->setModified(true);
+    m_panel.reset();
+    EXPECT_EQ(LoadDisplayLabels().at(kSerial).location, QStringLiteral("Lobby, right of the door"));
 }
 
 TEST_F(DevicePanelTest, RenameSendsTheEditedNameOrNothing)

@@ -98,7 +98,7 @@ CDeviceConfigDlg::CDeviceConfigDlg(
     connect(m_ui->brightnessSlider, &QSlider::valueChanged, this, &CDeviceConfigDlg::showBrightness);
     connect(m_ui->brightnessSlider, &QSlider::actionTriggered, this, [this] { m_brightnessTouched = true; });
     connect(m_ui->programCombo, &QComboBox::activated, this, &CDeviceConfigDlg::playProgram);
-    connect(m_ui->locationEdit, &QLineEdit::editingFinished, this, &CDeviceConfigDlg::saveLocation);
+    connect(m_ui->locationEdit, &QLineEdit::editingFinished, this, [this] { saveLocation(); });
     connect(m_ui->internalMediaRadio, &QRadioButton::clicked, this, &CDeviceConfigDlg::chooseInternalMedia);
     connect(m_ui->usbDriveRadio, &QRadioButton::clicked, this, &CDeviceConfigDlg::chooseUsbDrive);
     connect(m_ui->hdmiPriorityCheck, &QCheckBox::clicked, this, &CDeviceConfigDlg::setHdmiPriority);
@@ -120,6 +120,9 @@ CDeviceConfigDlg::CDeviceConfigDlg(
 
 CDeviceConfigDlg::~CDeviceConfigDlg()
 {
+    // A location still being typed when the window closes is kept too; nobody is left to be told of a
+    // refusal.
+    saveLocation(false);
     stopMessages();
 }
 
@@ -179,7 +182,7 @@ void CDeviceConfigDlg::showLocation()
 }
 
 // Kept on this computer with the display's tags; the display itself is not told.
-void CDeviceConfigDlg::saveLocation()
+void CDeviceConfigDlg::saveLocation(bool tell)
 {
     if (!m_record || !m_ui->locationEdit->isModified())
         return;
@@ -188,6 +191,8 @@ void CDeviceConfigDlg::saveLocation()
     change.location = m_ui->locationEdit->text();
     DisplayLabels now;
     const QString problem = ChangeDisplayLabels(m_record->sn, change, &now);
+    if (!tell)
+        return;
     if (!problem.isEmpty()) {
         m_prompts.message(
             this, QStringLiteral("Lumaslab"), problem, UserPrompts::Buttons::Ok, UserPrompts::Icon::Warning);

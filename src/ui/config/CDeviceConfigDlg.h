@@ -77,7 +77,7 @@ private:
     void showPrograms();
     void showConnection();
     void showLocation();
-    void saveLocation();
+    void saveLocation(bool tell = true);
     void sendBrightness(int percent);
     void playProgram(int index);
     void chooseInternalMedia();
