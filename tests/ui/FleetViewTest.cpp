@@ -223,8 +223,12 @@ TEST_F(FleetViewTest, BrightnessToTheSelectionSaysWhatEachDisplayMadeOfIt)
         return int(QDialog::Accepted);
     };
     trigger("brightnessAction");
+    EXPECT_EQ(m_view->model().index(m_view->model().rowOf("LXF1"), FleetTableModel::Status).data().toString(),
+        QStringLiteral("Busy"));
     ASSERT_TRUE(WaitUntil([&] { return progress().endsWith(u'.'); }, 20000)) << progress().toStdString();
     EXPECT_EQ(progress(), QStringLiteral("Set Brightness: 2 of 4 done, 2 failed."));
+    EXPECT_EQ(m_view->model().index(m_view->model().rowOf("LXF1"), FleetTableModel::Status).data().toString(),
+        QStringLiteral("Online"));
     EXPECT_EQ(result("LXF1"), QStringLiteral("Done"));
     EXPECT_EQ(result("LXF2"), QStringLiteral("Done"));
     EXPECT_EQ(result("LXF3"), QStringLiteral("Refused"));

@@ -222,6 +222,12 @@ void CFleetDlg::readNext()
                         return;
                     FleetRow changed = m_model->row(at);
                     ApplyLightStatus(changed, status);
+                    // Still busy with the user's work: what the read says shows once that is done.
+                    const auto acting = m_acting.find(sn);
+                    if (acting != m_acting.end()) {
+                        acting->second.underneath = changed.state;
+                        changed.state = FleetState::Busy;
+                    }
                     m_model->putRow(changed);
                 },
                 DeviceQueue::Read(m_readKey, DeviceQueue::Same::Skip));
@@ -328,6 +334,27 @@ void CFleetDlg::setResult(const std::string& sn, const QString& text)
         m_model->setResult(at, text);
 }
 
+void CFleetDlg::setBusy(const std::string& sn, bool busy)
+{
+    const int at = m_model->rowOf(sn);
+    if (at < 0)
+        return;
+    FleetRow row = m_model->row(at);
+    auto acting = m_acting.find(sn);
+    if (busy) {
+        if (acting == m_acting.end())
+            acting = m_acting.emplace(sn, Acting{0, row.state}).first;
+        ++acting->second.count;
+        row.state = FleetState::Busy;
+    } else {
+        if (acting == m_acting.end() || --acting->second.count > 0)
+            return;
+        row.state = acting->second.underneath;
+        m_acting.erase(acting);
+    }
+    m_model->putRow(row);
+}
+
 void CFleetDlg::showProgress(const QString& action, int batch, const FleetTally& tally)
 {
     if (batch == m_batch)
@@ -347,10 +374,12 @@ void CFleetDlg::sendTo(const QString& action, const std::vector<DeviceItem*>& di
     for (DeviceItem* display : displays) {
         const std::string sn = display->sn;
         setResult(sn, QStringLiteral("Sending…"));
+        setBusy(sn, true);
         PostStepsForOutcome(m_sources.queues.of(*display), this, steps(*display),
             [this, action, batch, tally, sn](StepsOutcome outcome) {
                 ++(outcome == StepsOutcome::Done ? tally->done : tally->failed);
                 setResult(sn, FleetOutcomeText(outcome));
+                setBusy(sn, false);
                 // What it shows now is read again at its next turn.
                 m_asked.erase(sn);
                 showProgress(action, batch, *tally);

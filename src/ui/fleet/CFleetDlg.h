@@ -89,6 +89,8 @@ private:
     void sendTo(const QString& action, const std::vector<DeviceItem*>& displays,
         const std::function<DeviceSteps(const DeviceItem&)>& steps, int asked = -1);
     void setResult(const std::string& sn, const QString& text);
+    // The row shows "Busy" while work of the user's is under way on its display.
+    void setBusy(const std::string& sn, bool busy);
     void showProgress(const QString& action, int batch, const FleetTally& tally);
     void setBrightness();
     void setColorTemperature();
@@ -112,5 +114,10 @@ private:
     std::set<std::string> m_reading; // serial numbers whose read is under way
     std::map<std::string, QDateTime> m_asked; // when each display was last asked
     std::string m_readKey; // this view's light status reads, one queued or under way per display
-    int m_batch = 0; // the latest action on a selection: only it writes the progress line
+    int m_batch = 0;
+    struct Acting {
+        int count = 0; // actions under way on the display
+        FleetState underneath; // what it shows once they are done
+    };
+    std::map<std::string, Acting> m_acting; // the latest action on a selection: only it writes the progress line
 };
