@@ -38,6 +38,12 @@ constexpr int kRequestsPerRead = 5;
 // A header's state is a few hundred bytes; anything much larger is not ours.
 constexpr qint64 kMostColumnStateBytes = 64 * 1024;
 
+// The same steps for every display.
+std::function<DeviceSteps(const DeviceItem&)> Everywhere(DeviceSteps steps)
+{
+    return [steps = std::move(steps)](const DeviceItem&) { return steps; };
+}
+
 // Which columns the user shows, in which order and how wide, kept beside the stores.
 QString ColumnStatePath()
 {
@@ -270,9 +276,8 @@ void CFleetDlg::setUpActions()
     connect(m_ui->colorTemperatureAction, &QAction::triggered, this, &CFleetDlg::setColorTemperature);
     connect(m_ui->playAction, &QAction::triggered, this, &CFleetDlg::playProgram);
     connect(m_ui->uploadAction, &QAction::triggered, this, &CFleetDlg::uploadProgram);
-    connect(m_ui->syncClockAction, &QAction::triggered, this, [this] {
-        sendTo(QStringLiteral("Sync Clock"), reachableSelection(), [](const DeviceItem&) { return SyncClockSteps(); });
-    });
+    connect(m_ui->syncClockAction, &QAction::triggered, this,
+        [this] { sendTo(QStringLiteral("Sync Clock"), reachableSelection(), Everywhere(SyncClockSteps())); });
     connect(m_ui->identifyAction, &QAction::triggered, this, [this] {
         sendTo(QStringLiteral("Identify"), reachableSelection(),
             [](const DeviceItem& display) { return IdentitySteps(display.name, display.sn); });
@@ -422,8 +427,7 @@ void CFleetDlg::setBrightness()
         QStringLiteral("Brightness of %1 (%):").arg(ChosenText(sns.size())), 0, 100, 1, first.brightness.value_or(50));
     if (!percent)
         return;
-    sendTo(QStringLiteral("Set Brightness"), reachableSelection(),
-        [steps = BrightnessSteps(*percent)](const DeviceItem&) { return steps; });
+    sendTo(QStringLiteral("Set Brightness"), reachableSelection(), Everywhere(BrightnessSteps(*percent)));
 }
 
 void CFleetDlg::setColorTemperature()
@@ -439,8 +443,7 @@ void CFleetDlg::setColorTemperature()
         return;
     // The displays take hundreds of kelvin, as the slider gives them.
     sendTo(QStringLiteral("Set Color Temperature"), reachableSelection(),
-        [steps = ColorTemperatureSteps(ColorTemperatureKelvin(ColorTemperaturePosition(*kelvin)))](
-            const DeviceItem&) { return steps; });
+        Everywhere(ColorTemperatureSteps(ColorTemperatureKelvin(ColorTemperaturePosition(*kelvin)))));
 }
 
 void CFleetDlg::playProgram()
@@ -518,9 +521,7 @@ void CFleetDlg::playProgram()
                 if (record != m_sources.records.end())
                     targets.push_back(&record->second);
             }
-            sendTo(
-                action, targets, [steps = PlaySteps(ToUtf8(dialog.textValue()))](const DeviceItem&) { return steps; },
-                asked);
+            sendTo(action, targets, Everywhere(PlaySteps(ToUtf8(dialog.textValue()))), asked);
         });
 }
 
@@ -554,8 +555,7 @@ void CFleetDlg::uploadProgram()
     }
     if (!chosen.isEmpty()) {
         // As the group panel does: played where it arrived.
-        sendTo(
-            action, arrived, [steps = PlaySteps(ToUtf8(chosen))](const DeviceItem&) { return steps; }, asked);
+        sendTo(action, arrived, Everywhere(PlaySteps(ToUtf8(chosen))), asked);
         return;
     }
     if (answers.empty())
