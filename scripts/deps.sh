@@ -4,8 +4,9 @@
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
 qt6-image-formats-plugins libjsoncpp-dev libcurl4-openssl-dev libcpp-httplib-dev iproute2 ffmpeg
 librsvg2-bin dpkg-dev file"
-# The package check (tests/package) validates the menu entry, the AppStream data and the manual pages.
-TEST_PACKAGES="libgtest-dev libgmock-dev lintian desktop-file-utils appstream man-db groff-base"
+# The package check (tests/package) validates the menu entry, the AppStream data and the manual pages;
+# promtool (in prometheus) checks the watcher's metrics page.
+TEST_PACKAGES="libgtest-dev libgmock-dev lintian desktop-file-utils appstream man-db groff-base prometheus"
 # clang++ and its runtimes (libFuzzer, the address and undefined-behaviour sanitizers) for scripts/fuzz.sh.
 FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
