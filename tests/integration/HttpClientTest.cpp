@@ -246,7 +246,8 @@ TEST_F(HttpClientTest, UploadProgressFollowsWhatASlowDisplayTook)
     const std::uint64_t held = 384 * 1024;
     for (size_t i = 0; i + 1 < progress.calls.size(); ++i) {
         EXPECT_LE(progress.calls[i].second, kRate * static_cast<std::uint64_t>(progress.msecs[i]) / 1000 + held)
-            << "call " << i << "\n" << seen;
+            << "call " << i << "\n"
+            << seen;
     }
     EXPECT_EQ(progress.calls.back().second, progress.calls.back().first);
 }
@@ -491,6 +492,27 @@ TEST_F(HttpClientTest, CallsFromSeveralThreadsAtOnceStayApart)
             EXPECT_EQ(replies[i], "{}\n");
     }
     EXPECT_EQ(m_sim->httpRequests().size(), 8);
+}
+
+} // namespace
+
+namespace {
+
+// A webhook's URL carries its token in the path or query: with hideUrlPath the log names only where it
+// goes.
+TEST_F(HttpClientTest, AWriteToAUrlWithASecretLogsOnlyItsOrigin)
+{
+    CHttpClient::Limits limits;
+    limits.hideUrlPath = true;
+    limits.writeConnectMs = 2000;
+    const CHttpClient client(limits);
+    HttpOutcome outcome = HttpOutcome::Answered;
+    client.SendPostRequest(QStringLiteral("http://192.168.77.10:9/hooks/T0K3N?key=S3CR3T"),
+        QStringLiteral("Content-Type: application/json\r\n"), "{}", &outcome);
+    EXPECT_EQ(outcome, HttpOutcome::NoAnswer);
+    const QString log = m_log.text();
+    EXPECT_TRUE(log.contains(QStringLiteral("http://192.168.77.10:9/…"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("T0K3N")) || log.contains(QStringLiteral("S3CR3T"))) << log.toStdString();
 }
 
 } // namespace

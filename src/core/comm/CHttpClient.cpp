@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -481,6 +482,16 @@ void SetCommonOptions(CURL* curl, const std::string& url, const char* agent, con
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
 }
 
+// Where a URL's path or query may hold a secret (a webhook's token), only its scheme, host and port.
+std::string UrlOrigin(const QString& url)
+{
+    return QUrl(url)
+               .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+               .toString()
+               .toStdString()
+        + "/…";
+}
+
 void LogNetworkError(const std::string& url, const std::string& error)
 {
     LogErr("Network error:", url, " : ", error, kNetworkAdvice);
@@ -594,13 +605,14 @@ std::string CHttpClient::sendBody(
 {
     Report(outcome, HttpOutcome::NoAnswer);
     const std::string urlText = url.toStdString();
-    LogTrace(std::strcmp(verb, "POST") == 0 ? "SendPostRequest " : "SendPutRequest ", urlText);
+    const std::string logged = m_limits.hideUrlPath ? UrlOrigin(url) : urlText;
+    LogTrace(std::strcmp(verb, "POST") == 0 ? "SendPostRequest " : "SendPutRequest ", logged);
     TraceText("request: ", body);
     std::string effective;
     std::string error;
     const CurlHandle curl = NewHandle();
     if (!curl || !EffectiveUrl(urlText, effective, error)) {
-        LogNetworkError(urlText, curl ? error : "cannot start a session");
+        LogNetworkError(logged, curl ? error : "cannot start a session");
         return {};
     }
     HeaderLines headerLines;
@@ -619,7 +631,7 @@ std::string CHttpClient::sendBody(
     exchange.attach();
     exchange.perform();
     Report(outcome, OutcomeOf(exchange));
-    return TakeReply(exchange, urlText, m_limits.maxReplyBytes, OnFailure::DropBody);
+    return TakeReply(exchange, logged, m_limits.maxReplyBytes, OnFailure::DropBody);
 }
 
 int CHttpClient::UploadFile(const QString& url, const QString& filePath, const std::string& fileFieldName,

@@ -51,6 +51,9 @@ public:
         // Probes of addresses that may hold no display (a subnet scan, a display switched off): a read
         // nothing answers is a Debug record instead of an Err, so a scan does not fill the log.
         bool silenceExpected = false;
+        // Writes to a URL that may carry a secret in its path or query (a webhook): the log names only its
+        // scheme, host and port.
+        bool hideUrlPath = false;
 
         // The overall deadline of a write or upload whose body has this many bytes.
         std::int64_t deadlineMs(std::uint64_t bodyBytes) const;
