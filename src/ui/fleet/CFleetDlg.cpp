@@ -120,6 +120,11 @@ void CFleetDlg::load()
     }
     if (m_sources.labels)
         roster.setLabels(m_sources.labels());
+    for (FleetRow& row : roster.rows()) {
+        const auto record = m_sources.records.find(QString::fromStdString(row.sn));
+        if (record != m_sources.records.end())
+            ApplyRefreshedStatus(row, record->second);
+    }
     m_model->setRows(std::move(roster.rows()));
     fillTags();
 }
@@ -153,6 +158,17 @@ void CFleetDlg::displayNoticed(const QString& sn)
         roster.rows().push_back(m_model->row(at));
     roster.notice(found->second, m_clock.now());
     m_model->putRow(roster.rows().back());
+}
+
+void CFleetDlg::displayRefreshed(const QString& sn)
+{
+    const auto record = m_sources.records.find(sn);
+    const int at = record == m_sources.records.end() ? -1 : m_model->rowOf(record->second.sn);
+    if (at < 0)
+        return;
+    FleetRow row = m_model->row(at);
+    if (ApplyRefreshedStatus(row, record->second))
+        m_model->putRow(row);
 }
 
 // One display a turn: the next one, round the rows, whose values are older than a minute (or never read) and

@@ -55,6 +55,8 @@ public:
 
     // The main window's news of a display (found, refreshed, lost).
     void displayNoticed(const QString& sn);
+    // The main window's refresh of a display has ended: what it read shows until the row's own read.
+    void displayRefreshed(const QString& sn);
     // The rows shown, in the order shown.
     std::vector<FleetRow> shownRows() const;
 
