@@ -4,6 +4,7 @@
 #include "shell/CWinLumaslabDlg.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QWidget>
 
 #include <cstdio>
@@ -47,4 +48,17 @@ void RunWatchedApplication(int argc, char** argv, std::function<void(CWinLumasla
     CWinLumaslabApp().run(argc, argv);
     std::fflush(nullptr);
     std::_Exit(exitCode);
+}
+
+long ProcessStatusValue(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
 }

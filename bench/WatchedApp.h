@@ -9,3 +9,6 @@ class CWinLumaslabDlg;
 // `exitCode` holds then, without joining threads that may be blocked on a display, as the application does.
 [[noreturn]] void RunWatchedApplication(
     int argc, char** argv, std::function<void(CWinLumaslabDlg&)> watch, const int& exitCode);
+
+// A number from this process's /proc/self/status: "VmRSS" and "VmHWM" in KiB, "Threads"; -1 when unreadable.
+long ProcessStatusValue(const char* field);

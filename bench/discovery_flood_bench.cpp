@@ -41,19 +41,6 @@ double Setting(const char* name, double fallback)
     return ok ? value : fallback;
 }
 
-// Resident memory of this process, KiB.
-long ResidentKib()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 // What the simulated displays saw: when each broadcast came, and when each display's first refresh read
 // its clock (the refresh's last read).
 struct SeenBySimulator {
@@ -122,10 +109,10 @@ private:
         const double now = elapsed();
         m_mostRows = std::max(m_mostRows, m_list->topLevelItemCount());
         if (now >= kWarmUpSeconds)
-            m_rss.emplace_back(now, ResidentKib() / 1024.0);
+            m_rss.emplace_back(now, ProcessStatusValue("VmRSS") / 1024.0);
         if (static_cast<int>(now) % 60 == 0)
-            std::fprintf(
-                stderr, "[%4.0f s] rows %d, rss %.1f MiB\n", now, m_list->topLevelItemCount(), ResidentKib() / 1024.0);
+            std::fprintf(stderr, "[%4.0f s] rows %d, rss %.1f MiB\n", now, m_list->topLevelItemCount(),
+                ProcessStatusValue("VmRSS") / 1024.0);
         if (now >= m_seconds)
             report();
     }

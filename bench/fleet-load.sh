@@ -1,7 +1,7 @@
 #!/bin/sh
 # Load benchmark: a thousand simulated displays on one /22, in a network namespace of their own behind
 # one veth pair, found, listed and refreshed by the application itself (fleet_load_bench runs its start-up
-# offscreen in its own process); then a tenth of them stop answering. The same application on the same
+# offscreen in its own process), shown in its fleet view; then a tenth of them stop answering. The same application on the same
 # network with no display on it runs first as the reference. See fleet_load_bench.cpp for the figures.
 #   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMASLAB_BUILD_BENCH=ON
 #   cmake --build build --target fleet_load_bench lumaslab-display-sim

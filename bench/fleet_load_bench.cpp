@@ -9,22 +9,31 @@
 //         for the lateness of a 50 ms timer on the window's thread;
 //   load  the fleet: listing, the first refreshes, one read of every display through its request queue (as
 //         a status view reads them), later rounds, memory, threads, timer lateness while the first
-//         refreshes run, then displays that stop answering.
+//         refreshes run; the fleet view opened once every display is listed (opening, sorting, lateness
+//         while it reads the fleet, until every row holds values) against a plain table of the same texts;
+//         then displays that stop answering.
 #include "WatchedApp.h"
 #include "comm/CTerminalInterfaceEx.h"
 #include "comm/DeviceQueue.h"
 #include "devices/DeviceItem.h"
 #include "devices/DeviceNotice.h"
+#include "fleet/CFleetDlg.h"
+#include "fleet/FleetTableModel.h"
 #include "shell/CWinLumaslabDlg.h"
 #include "shell/JsonUtil.h"
 #include "shell/TextUtil.h"
 #include "shell/WindowMessage.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QHeaderView>
+#include <QPointer>
 #include <QProcess>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -36,6 +45,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -74,27 +84,13 @@ double SettingNumber(const char* name, double fallback)
 // Peak resident memory of this process, KiB.
 long PeakResidentKib()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
+    return ProcessStatusValue("VmHWM");
 }
 
 // Threads of this process now.
 int ThreadCount()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("Threads:"))
-            return line.mid(8).trimmed().toInt();
-    }
-    return -1;
+    return static_cast<int>(ProcessStatusValue("Threads"));
 }
 
 // Datagrams this network namespace dropped for want of receive buffer (every UDP socket in it).
@@ -165,6 +161,37 @@ double ThreadCpuSeconds()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
+
+double Milliseconds(SteadyClock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// Calls `painted` once the widget's first paint has ended and the event loop is back: a window is open
+// when its table has been painted once.
+class FirstPaint final : public QObject {
+public:
+    FirstPaint(QWidget* widget, std::function<void()> painted) : QObject(widget), m_painted(std::move(painted))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                m_painted();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
 
 double Ratio(double value, double reference)
 {
@@ -253,6 +280,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_lastSeq;
     }
+    // Colour temperature reads: only the fleet view's status reads ask for it.
+    unsigned long long colourReads() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_colourReads;
+    }
 
 private:
     void run()
@@ -304,6 +337,7 @@ private:
             m_discovery.push_back({seq, wallMs, display, agent});
         } else {
             ++m_refreshRequests;
+            m_colourReads += path == "/api/brightnessandcolortemp.json" ? 1 : 0;
             if (m_firstRefreshMs == 0)
                 m_firstRefreshMs = wallMs;
             if (method == "GET" && path == "/api/rtc.json" && m_refreshed.insert(display).second)
@@ -318,6 +352,7 @@ private:
     std::vector<Request> m_discovery;
     std::set<std::string> m_refreshed;
     unsigned long long m_refreshRequests = 0;
+    unsigned long long m_colourReads = 0;
     qint64 m_firstRefreshMs = 0;
     qint64 m_lastRefreshMs = 0;
     unsigned long long m_lastSeq = 0;
@@ -442,6 +477,11 @@ private:
         double totalMs = 0;
         double maxMs = 0;
     };
+    struct SortTime {
+        std::string column;
+        double fleetMs = 0;
+        double referenceMs = 0;
+    };
 
     void noteNotice(const std::string& text)
     {
@@ -459,18 +499,147 @@ private:
         std::fprintf(stderr, "[%6.1f s] %s\n", Seconds(SteadyClock::now() - m_started), what);
     }
 
+    // Whether the tick waited for what this benchmark itself did on the window's thread (opening windows,
+    // sorting): reported on its own.
+    bool waitedForMeasuring(const Tick& tick) const
+    {
+        const auto since = tick.at
+            - std::chrono::duration_cast<SteadyClock::duration>(
+                std::chrono::duration<double, std::milli>(tick.lateMs + kTickMs));
+        return std::any_of(m_measured.begin(), m_measured.end(),
+            [&](const auto& span) { return since < span.second && tick.at > span.first; });
+    }
+
     std::vector<double> latenessBetween(SteadyClock::time_point from, SteadyClock::time_point to) const
     {
         std::vector<double> values;
         for (const Tick& tick : m_ticks) {
-            if (tick.at >= from && tick.at <= to)
+            if (tick.at >= from && tick.at <= to && !waitedForMeasuring(tick))
                 values.push_back(tick.lateMs);
         }
         return values;
     }
 
+    // Once every display is listed the user opens the fleet view (View, Fleet Overview); then, until every
+    // row of it holds values, how many do.
+    void stepFleetView()
+    {
+        if (!m_fleetOpening && m_list->topLevelItemCount() >= m_expected)
+            return openFleetView();
+        const CFleetDlg* view = m_window.fleetView();
+        if (!view || m_allValuesMs != 0)
+            return;
+        const std::vector<FleetRow>& rows = view->model().rows();
+        m_rowsWithValues = static_cast<int>(
+            std::count_if(rows.begin(), rows.end(), [](const FleetRow& row) { return row.readAt.isValid(); }));
+        if (m_rowsWithValues < m_expected)
+            return;
+        m_allValuesMs = QDateTime::currentMSecsSinceEpoch();
+        progress("every row of the fleet view holds values");
+    }
+
+    void openFleetView()
+    {
+        m_fleetOpening = true;
+        m_rssBeforeFleetKib = ProcessStatusValue("VmRSS");
+        const auto start = SteadyClock::now();
+        m_window.findChild<QAction*>(QStringLiteral("fleetOverviewAction"))->trigger();
+        m_fleetShownMs = Milliseconds(SteadyClock::now() - start);
+        progress("fleet view shown");
+        auto* table = m_window.fleetView()->findChild<QTableView*>(QStringLiteral("fleetTable"));
+        new FirstPaint(table->viewport(), [this, start, table] {
+            const auto end = SteadyClock::now();
+            m_fleetOpenMs = Milliseconds(end - start);
+            m_measured.emplace_back(start, end);
+            m_fleetOpened = start;
+            m_rssAfterFleetKib = ProcessStatusValue("VmRSS");
+            openReference(*table);
+        });
+    }
+
+    // Every cell's text as the fleet view has it now, row by row.
+    std::vector<QString> fleetTexts() const
+    {
+        const FleetTableModel& model = m_window.fleetView()->model();
+        std::vector<QString> texts;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            for (int column = 0; column < FleetTableModel::ColumnCount; ++column)
+                texts.push_back(model.index(row, column).data().toString());
+        }
+        return texts;
+    }
+
+    // The reference: a plain table over a standard model holding the same texts, as large as the fleet's.
+    static std::unique_ptr<QTableView> referenceTable(const std::vector<QString>& texts, QSize size)
+    {
+        auto view = std::make_unique<QTableView>();
+        const int rows = static_cast<int>(texts.size()) / FleetTableModel::ColumnCount;
+        auto* model = new QStandardItemModel(rows, FleetTableModel::ColumnCount, view.get());
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < FleetTableModel::ColumnCount; ++column)
+                model->setItem(row, column,
+                    new QStandardItem(texts[static_cast<size_t>(row * FleetTableModel::ColumnCount + column)]));
+        }
+        view->setModel(model);
+        view->setSortingEnabled(true);
+        view->resize(size);
+        return view;
+    }
+
+    void openReference(const QTableView& fleet)
+    {
+        const std::vector<QString> texts = fleetTexts();
+        const auto start = SteadyClock::now();
+        m_reference = referenceTable(texts, fleet.size());
+        m_reference->show();
+        new FirstPaint(m_reference->viewport(), [this, start] {
+            const auto end = SteadyClock::now();
+            m_referenceOpenMs = Milliseconds(end - start);
+            m_measured.emplace_back(start, end);
+            QTimer::singleShot(0, this, [this] { m_reference.reset(); });
+        });
+    }
+
+    // Sorting by each column both ways round, with the layout and the paint that follow, in the fleet view
+    // and in the reference over the same texts.
+    void measureSorts()
+    {
+        CFleetDlg* view = m_window.fleetView();
+        if (!view)
+            return;
+        m_measuring = true;
+        const auto start = SteadyClock::now();
+        auto* table = view->findChild<QTableView*>(QStringLiteral("fleetTable"));
+        const std::unique_ptr<QTableView> reference = referenceTable(fleetTexts(), table->size());
+        reference->show();
+        QCoreApplication::processEvents();
+        const auto sortOnce = [](QTableView& shown, int column, Qt::SortOrder order) {
+            const auto from = SteadyClock::now();
+            shown.sortByColumn(column, order);
+            QCoreApplication::processEvents();
+            shown.viewport()->repaint();
+            return Milliseconds(SteadyClock::now() - from);
+        };
+        for (int column = 0; column < FleetTableModel::ColumnCount; ++column) {
+            SortTime& time = m_sorts.emplace_back();
+            time.column = view->model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdString();
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                time.fleetMs = std::max(time.fleetMs, sortOnce(*table, column, order));
+                time.referenceMs = std::max(time.referenceMs, sortOnce(*reference, column, order));
+            }
+        }
+        table->sortByColumn(FleetTableModel::Name, Qt::AscendingOrder);
+        const auto resizeStart = SteadyClock::now();
+        table->resizeColumnsToContents();
+        m_resizeToContentsMs = Milliseconds(SteadyClock::now() - resizeStart);
+        m_measured.emplace_back(start, SteadyClock::now());
+        m_measuring = false;
+    }
+
     void step()
     {
+        if (m_measuring)
+            return;
         m_peakThreads = std::max(m_peakThreads, ThreadCount());
         if (m_idle)
             return stepIdle();
@@ -479,6 +648,7 @@ private:
             std::printf("gave up after %.0f s in phase %d\n", elapsed, static_cast<int>(m_phase));
             return finish(false);
         }
+        stepFleetView();
         switch (m_phase) {
         case Phase::Listing:
             return stepListing();
@@ -594,6 +764,9 @@ private:
             return;
         m_laterRounds = static_cast<int>(broadcasts.size()) - 3;
         m_laterRequests = m_log->discoveryRequestsAfter(m_round2EndSeq).size();
+        m_fleetReadEnd = SteadyClock::now();
+        m_fleetReads = m_log->colourReads();
+        measureSorts();
         if (m_stopCount == 0)
             return report(0);
 
@@ -695,6 +868,7 @@ private:
         std::printf("idle_lateness_ms p50 %.2f p99 %.2f max %.2f p99_ratio %.2f\n", idle[1], idle[2], idle[3],
             Ratio(late.p99, idle[2]));
         reportLateTicks(m_firstListed.value_or(m_started));
+        reportFleetView(broadcasts, refreshSeconds, idle[2]);
 
         int once = 0;
         int more = 0;
@@ -724,6 +898,55 @@ private:
         finish(listed && m_laterRequests == 0 && lossOk);
     }
 
+    void reportFleetView(const std::vector<SimulatorLog::Broadcast>& broadcasts, double refreshSeconds, double idleP99)
+    {
+        const CFleetDlg* view = m_window.fleetView();
+        if (!view || !m_fleetOpened) {
+            std::printf("fleet_view never opened\n");
+            return;
+        }
+        std::printf("fleet_view_open_ms %.1f (shown after %.1f ms, then its first paint; %d rows; goal < 300)\n",
+            m_fleetOpenMs, m_fleetShownMs, view->model().rowCount());
+        std::printf("reference_table_open_ms %.1f (a plain table over a standard model with the same texts) "
+                    "open_ratio %.2f\n",
+            m_referenceOpenMs, Ratio(m_fleetOpenMs, m_referenceOpenMs));
+        std::string sorts;
+        const SortTime* slowest = nullptr;
+        double slowestReference = 0;
+        for (const SortTime& time : m_sorts) {
+            sorts += QStringLiteral(" %1 %2/%3;")
+                         .arg(QString::fromStdString(time.column))
+                         .arg(time.fleetMs, 0, 'f', 1)
+                         .arg(time.referenceMs, 0, 'f', 1)
+                         .toStdString();
+            if (!slowest || time.fleetMs > slowest->fleetMs)
+                slowest = &time;
+            slowestReference = std::max(slowestReference, time.referenceMs);
+        }
+        std::printf("sort_ms by column, the slower way round, fleet view/reference:%s\n", sorts.c_str());
+        if (slowest)
+            std::printf("sort_ms_max %.1f (%s; goal < 100) reference_sort_ms_max %.1f sort_ratio %.2f\n",
+                slowest->fleetMs, slowest->column.c_str(), slowestReference, Ratio(slowest->fleetMs, slowestReference));
+        std::printf("fleet_resize_columns_to_contents_ms %.1f (all rows holding values)\n", m_resizeToContentsMs);
+        const Spread late = SpreadOf(latenessBetween(*m_fleetOpened, m_fleetReadEnd));
+        std::printf("fleet_view_lateness_ms p50 %.2f p99 %.2f max %.2f (%zu ticks over %.1f s, %llu status reads of "
+                    "the fleet view; goal p99 < 50) p99_ratio %.2f against the idle run\n",
+            late.p50, late.p99, late.max, late.count, Seconds(m_fleetReadEnd - *m_fleetOpened), m_fleetReads,
+            Ratio(late.p99, idleP99));
+        std::printf("fleet_view_rss_mib %.1f before opening, %.1f once painted (the run's peak above; goal < 150)\n",
+            m_rssBeforeFleetKib / 1024.0, m_rssAfterFleetKib / 1024.0);
+        if (m_allValuesMs == 0 || broadcasts.empty()) {
+            std::printf("first_broadcast_to_all_fleet_rows_with_values_s never within the run: %d of %d rows "
+                        "(goal < 20)\n",
+                m_rowsWithValues, m_expected);
+            return;
+        }
+        const double valuesSeconds = static_cast<double>(m_allValuesMs - broadcasts[0].wallMs) / 1000.0;
+        std::printf("first_broadcast_to_all_fleet_rows_with_values_s %.3f (goal < 20) values_ratio %.2f against "
+                    "first_broadcast_to_all_refreshed_s\n",
+            valuesSeconds, Ratio(valuesSeconds, refreshSeconds));
+    }
+
     // When the ticks later than a whole interval came, seconds after the first row: to tell them apart from
     // what else this machine runs.
     void reportLateTicks(SteadyClock::time_point from) const
@@ -731,7 +954,7 @@ private:
         std::string text;
         int count = 0;
         for (const Tick& tick : m_ticks) {
-            if (tick.at < from || tick.at > m_refreshesDone || tick.lateMs < kTickMs)
+            if (tick.at < from || tick.at > m_refreshesDone || tick.lateMs < kTickMs || waitedForMeasuring(tick))
                 continue;
             if (++count <= 8)
                 text += QStringLiteral(" %1 ms at %2 s;")
@@ -804,6 +1027,23 @@ private:
     Moment m_lastAdded;
     NoticeCost m_listingNotices;
     NoticeCost m_otherNotices;
+
+    bool m_fleetOpening = false;
+    bool m_measuring = false; // sorting: no step meanwhile
+    std::optional<SteadyClock::time_point> m_fleetOpened;
+    SteadyClock::time_point m_fleetReadEnd;
+    double m_fleetShownMs = 0;
+    double m_fleetOpenMs = 0;
+    double m_referenceOpenMs = 0;
+    double m_resizeToContentsMs = 0;
+    long m_rssBeforeFleetKib = 0;
+    long m_rssAfterFleetKib = 0;
+    unsigned long long m_fleetReads = 0;
+    std::unique_ptr<QTableView> m_reference;
+    std::vector<SortTime> m_sorts;
+    std::vector<std::pair<SteadyClock::time_point, SteadyClock::time_point>> m_measured;
+    int m_rowsWithValues = 0;
+    qint64 m_allValuesMs = 0;
 };
 
 } // namespace

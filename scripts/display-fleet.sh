@@ -60,7 +60,7 @@ start_display_simulator() {
         --fleet "$fleet" "$@" >"$work/sim.out" 2>&1 &
     fleet_pid=$!
     tries=0
-    until grep -q '^ready' "$work/sim.out"; do
+    until grep -qs '^ready' "$work/sim.out"; do
         tries=$((tries + 1))
         if [ "$tries" -gt 600 ] || ! kill -0 "$fleet_pid" 2>/dev/null; then
             echo "the simulated displays did not start:" >&2

@@ -271,6 +271,50 @@ TEST_F(RefreshDeviceTest, ADisplayFollowingThePcClockGetsItOnEveryRefresh)
     ASSERT_EQ(m_sim->httpRequests().size(), 1) << "a display on its own clock is left alone";
 }
 
+// A refresh that read the display's status with every request answered says when, and how far off the
+// display's clock was unless it set that clock itself; one that did not leaves the last such read as it was.
+TEST_F(RefreshDeviceTest, ARefreshAnsweredInFullSaysWhenItReadTheStatus)
+{
+    // The simulated clock runs with the real time; the test's clock stands still in another year.
+    const long long realFromTestClock = m_clock.now().secsTo(QDateTime::currentDateTime());
+    const struct {
+        const char* what;
+        QByteArray display;
+        QByteArray faults;
+        unsigned flags;
+        bool read;
+        std::optional<long long> offset;
+    } cases[] = {
+        {"everything answered", R"({"clockOffsetSeconds":-90})", "{}", RefreshEverything, true, -90},
+        {"a clock the refresh sets", R"({"isautotime":1,"clockOffsetSeconds":-90})", "{}", RefreshEverything, true,
+            std::nullopt},
+        {"the brightness refused", "{}", R"({"status":500,"paths":["/lumaslab_api/api/get-brightness"]})",
+            RefreshEverything, false, std::nullopt},
+        {"the clock unanswered", "{}", R"({"status":503,"paths":["/api/rtc.json"]})", RefreshEverything, false,
+            std::nullopt},
+        {"the brightness not asked for", "{}", "{}", ChangeProgramCount | ChangeInputMode, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_sim->setState(kLobby, kBaseState));
+        ASSERT_TRUE(m_sim->setState(kLobby, c.display));
+        ASSERT_TRUE(m_sim->setFaults(kLobby, c.faults));
+        m_lobby = BaseRecord(kLobby, "LX10AAAA0001");
+        refresh(c.flags);
+        EXPECT_EQ(m_lobby.statusReadAt.isValid(), c.read);
+        if (!c.read) {
+            EXPECT_FALSE(m_lobby.clockOffsetSeconds);
+            continue;
+        }
+        EXPECT_EQ(m_lobby.statusReadAt, m_clock.now());
+        ASSERT_EQ(m_lobby.clockOffsetSeconds.has_value(), c.offset.has_value());
+        if (c.offset) {
+            EXPECT_NEAR(static_cast<double>(*m_lobby.clockOffsetSeconds - realFromTestClock),
+                static_cast<double>(*c.offset), 3);
+        }
+    }
+}
+
 TEST_F(RefreshDeviceTest, NothingIsWrittenOnceTheWindowIsGone)
 {
     ASSERT_TRUE(m_sim->setState(kLobby, R"({"brightness":30})"));

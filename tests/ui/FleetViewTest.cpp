@@ -336,6 +336,38 @@ TEST_F(FleetViewTest, EnterOpensTheDisplay)
     EXPECT_EQ(m_opened, std::vector<std::string>{"LXF2"});
 }
 
+// A display's first refresh shows in its row as soon as it has ended, with its time, long before the view's
+// own read comes round; the values a refresh that did not answer leaves in the record never show.
+TEST_F(FleetViewTest, ARefreshShowsInItsRowAtOnce)
+{
+    m_view.reset();
+    DeviceItem& lobby = m_records[QStringLiteral("LXF2")];
+    lobby.brightness = 30;
+    lobby.inputMode = 2;
+    lobby.statusReadAt = m_clock.now();
+    DeviceItem& back = m_records[QStringLiteral("LXF3")];
+    back.brightness = 60;
+    // One display read every five seconds: only the first row's within this test.
+    m_view = std::make_unique<CFleetDlg>(nullptr, m_prompts, m_clock, FleetSources(m_records, m_queues), 1);
+    const auto text = [&](const char* sn, int column) {
+        return m_view->model().index(m_view->model().rowOf(sn), column).data().toString();
+    };
+    EXPECT_EQ(text("LXF2", FleetTableModel::Brightness), QStringLiteral("30 %"));
+    EXPECT_EQ(text("LXF2", FleetTableModel::Input), QStringLiteral("HDMI"));
+    EXPECT_EQ(text("LXF2", FleetTableModel::ColorTemperature), QString());
+    EXPECT_EQ(text("LXF2", FleetTableModel::ClockOffset), QStringLiteral("unknown"));
+    EXPECT_EQ(text("LXF2", FleetTableModel::ReadAt), lobby.statusReadAt.toString(QStringLiteral("HH:mm:ss")));
+    EXPECT_EQ(text("LXF3", FleetTableModel::Brightness), QString());
+    EXPECT_EQ(text("LXF3", FleetTableModel::Status), QStringLiteral("Not answering"));
+
+    back.statusReadAt = m_clock.now();
+    back.clockOffsetSeconds = 5;
+    m_view->displayRefreshed(QStringLiteral("LXF3"));
+    EXPECT_EQ(text("LXF3", FleetTableModel::Brightness), QStringLiteral("60 %"));
+    EXPECT_EQ(text("LXF3", FleetTableModel::ClockOffset), QStringLiteral("+5 s"));
+    EXPECT_EQ(text("LXF3", FleetTableModel::Status), QStringLiteral("Online"));
+}
+
 } // namespace
 
 namespace {

@@ -1,6 +1,7 @@
 // The fleet's rows: which displays are known, their texts, and the CSV and JSON exports.
 
 #include "StoreTestFixture.h"
+#include "devices/DeviceItem.h"
 #include "devices/FleetExport.h"
 #include "devices/FleetStatus.h"
 #include "shell/FileUtil.h"
@@ -124,6 +125,60 @@ TEST(FleetStatusTest, AReadWithoutAnswerKeepsTheValuesWithTheirTime)
     EXPECT_EQ(row.brightness, 40);
     EXPECT_EQ(row.readAt, first);
     EXPECT_EQ(row.lastSeen, first);
+}
+
+// The main window's refresh fills a row that holds nothing yet, with its time: never one that did not answer
+// in full, never over the row's own read, never a lost display's.
+TEST(FleetStatusTest, ARefreshFillsOnlyARowWithoutValues)
+{
+    const QDateTime morning(QDate(2024, 2, 20), QTime(10, 0));
+    DeviceItem refreshed;
+    refreshed.sn = "LX1";
+    refreshed.brightness = 70;
+    refreshed.inputMode = 2;
+    refreshed.programs
+        = {{"lan", "Default", "Default.vsn", 0, {}, false, true}, {"lan", "Sale", "Sale.vsn", 0, {}, true}};
+    refreshed.statusReadAt = morning;
+    refreshed.clockOffsetSeconds = -3;
+
+    FleetRow row;
+    row.sn = "LX1";
+    row.lastSeen = morning.addSecs(-5);
+    ASSERT_TRUE(ApplyRefreshedStatus(row, refreshed));
+    EXPECT_EQ(row.state, FleetState::Online);
+    EXPECT_EQ(row.brightness, 70);
+    EXPECT_EQ(row.input, FleetInput::Hdmi);
+    EXPECT_EQ(row.playing, "Sale");
+    EXPECT_EQ(row.clockOffsetSeconds, -3);
+    EXPECT_FALSE(row.colorTemperature) << "the refresh does not read it";
+    EXPECT_EQ(row.readAt, morning);
+    EXPECT_EQ(row.lastSeen, morning);
+
+    DeviceItem failed = refreshed; // the values a refresh that did not answer leaves in the record
+    failed.statusReadAt = QDateTime();
+    FleetRow ownRead;
+    ownRead.sn = "LX1";
+    ownRead.brightness = 40;
+    ownRead.readAt = morning.addSecs(-60);
+    FleetRow lost;
+    lost.sn = "LX1";
+    lost.state = FleetState::Lost;
+    const struct {
+        const char* what;
+        FleetRow row;
+        const DeviceItem& record;
+    } untouched[] = {
+        {"a refresh that did not answer", FleetRow{}, failed},
+        {"the row's own read", ownRead, refreshed},
+        {"a lost display", lost, refreshed},
+    };
+    for (const auto& c : untouched) {
+        FleetRow after = c.row;
+        EXPECT_FALSE(ApplyRefreshedStatus(after, c.record)) << c.what;
+        EXPECT_EQ(after.brightness, c.row.brightness) << c.what;
+        EXPECT_EQ(after.state, c.row.state) << c.what;
+        EXPECT_EQ(after.readAt, c.row.readAt) << c.what;
+    }
 }
 
 class FleetExportTest : public StoreTest {

@@ -1,10 +1,10 @@
 #include "RefreshDevice.h"
 
 #include "CTerminalInterface.h"
+#include "config/DisplayClock.h"
 #include "devices/DeviceItem.h"
 #include "devices/VirtualDevice.h"
 #include "schedules/AutomationDate.h"
-#include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/TaskPool.h"
 
@@ -20,6 +20,8 @@ namespace {
 
 // Spaces requests to a display once a refresh has found a change, so an embedded display is not flooded.
 constexpr auto kPace = std::chrono::milliseconds(100);
+// A refresh reading these, all answered, has read the display's status (DeviceItem::statusReadAt).
+constexpr unsigned kStatusReads = ChangeProgramCount | ChangeBrightness | ChangeInputMode;
 
 // One display's refreshes take turns; other displays never wait for them. A refresh asked for while its
 // display's turn is taken waits here rather than on a thread, so a display that answers slowly holds at
@@ -178,6 +180,7 @@ unsigned ReadDisplay(const DeviceItem& before, DeviceItem& current, unsigned req
 {
     CTerminalInterface terminal(&current, clock);
     unsigned changes = 0;
+    bool brightnessRead = true;
     const auto pace = [&changes] {
         if (changes != 0)
             std::this_thread::sleep_for(kPace);
@@ -205,7 +208,8 @@ unsigned ReadDisplay(const DeviceItem& before, DeviceItem& current, unsigned req
     if (requestFlags & ChangeBrightness) {
         pace();
         int percent = before.brightness;
-        if (terminal.GetBrightness(percent)) {
+        brightnessRead = terminal.GetBrightness(percent);
+        if (brightnessRead) {
             current.brightness = percent;
             if (percent != before.brightness)
                 changes |= ChangeBrightness;
@@ -217,9 +221,17 @@ unsigned ReadDisplay(const DeviceItem& before, DeviceItem& current, unsigned req
         if (current.inputMode != before.inputMode)
             changes |= ChangeInputMode;
     }
+    const DisplayClock displayClock = ReadDisplayClock(terminal.GetRtc());
+    if ((requestFlags & kStatusReads) == kStatusReads && brightnessRead && terminal.unansweredExchanges() == 0) {
+        current.statusReadAt = clock.now();
+        // The offset of a clock set right below would be stale at once: unknown until the display's next read.
+        const QDateTime displayTime = DisplayClockTime(displayClock.time);
+        current.clockOffsetSeconds = displayTime.isValid() && !displayClock.automatic
+            ? std::optional<long long>(current.statusReadAt.secsTo(displayTime))
+            : std::nullopt;
+    }
     // A display that follows the PC's clock is kept in step every time it is refreshed.
-    Json::Value rtc;
-    if (ParseJson(terminal.GetRtc(), rtc) && JsonGetInt(rtc, "isautotime", 0) != 0)
+    if (displayClock.automatic)
         terminal.SetRtc(LocalTimeText(clock), 0, 0, 1);
     return changes;
 }
@@ -237,6 +249,10 @@ void ApplyReadings(DeviceItem& device, const DeviceItem& current, unsigned reque
         device.brightness = current.brightness;
     if (requestFlags & ChangeInputMode)
         device.inputMode = current.inputMode;
+    if (current.statusReadAt != device.statusReadAt && current.statusReadAt.isValid()) {
+        device.statusReadAt = current.statusReadAt;
+        device.clockOffsetSeconds = current.clockOffsetSeconds;
+    }
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include "comm/NetworkInterface.h"
 #include "schedules/ScheduleItem.h"
 
+#include <QDateTime>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,4 +28,9 @@ public:
     int canvasHeight = 0;
     int offsetX = 0;
     int offsetY = 0;
+    // When the last refresh that read brightness, input mode and program list had every request answered
+    // (the clock's time; invalid before one has), and the display's clock minus the computer's as it read it,
+    // unless it then set the display's clock itself.
+    QDateTime statusReadAt;
+    std::optional<long long> clockOffsetSeconds;
 };

@@ -78,6 +78,22 @@ void ApplyLightStatus(FleetRow& row, const LightStatus& status)
     row.readAt = status.readAt;
 }
 
+bool ApplyRefreshedStatus(FleetRow& row, const DeviceItem& record)
+{
+    // A lost display is not online, whatever it told before.
+    if (!record.statusReadAt.isValid() || row.readAt.isValid() || row.state == FleetState::Lost)
+        return false;
+    row.state = FleetState::Online;
+    if (!row.lastSeen.isValid() || row.lastSeen < record.statusReadAt)
+        row.lastSeen = record.statusReadAt;
+    row.brightness = record.brightness;
+    row.input = InputOf(record.inputMode, record.programs);
+    row.playing = PlayingOf(record.programs);
+    row.clockOffsetSeconds = record.clockOffsetSeconds;
+    row.readAt = record.statusReadAt;
+    return true;
+}
+
 void ReadFleetRow(FleetRow& row, const AddressFetcher& fetch, const Clock& clock)
 {
     if (row.address.empty()) {

@@ -14,6 +14,7 @@
 
 class CTerminalInterface;
 class Clock;
+class DeviceItem;
 
 // The fleet at a glance: one row per display the application knows (found by discovery, a member of a
 // stored group, at a remembered address, or only labelled), with what the display last told of itself.
@@ -69,6 +70,11 @@ LightStatus ReadLightStatus(CTerminalInterface& device, const Clock& clock);
 // A read that answered in full makes the row online with its values; one that did not makes it not
 // answering and keeps its values with their time.
 void ApplyLightStatus(FleetRow& row, const LightStatus& status);
+
+// What the main window's refresh of the display read, once one answered in full (DeviceItem::statusReadAt):
+// a row that holds no values yet takes them, as read then, and is online. The refresh reads no colour
+// temperature, so the row has none until its own read. Returns whether the row took them.
+bool ApplyRefreshedStatus(FleetRow& row, const DeviceItem& record);
 
 // The whole read of one row at its address, as the command line does it: who answers there (a row without a
 // serial number takes the display that answers; a row whose own display does not answer there is not

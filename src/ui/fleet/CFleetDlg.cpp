@@ -162,6 +162,11 @@ void CFleetDlg::load()
     }
     if (m_sources.labels)
         roster.setLabels(m_sources.labels());
+    for (FleetRow& row : roster.rows()) {
+        const auto record = m_sources.records.find(QString::fromStdString(row.sn));
+        if (record != m_sources.records.end())
+            ApplyRefreshedStatus(row, record->second);
+    }
     m_model->setRows(std::move(roster.rows()));
     fillTags();
 }
@@ -197,6 +202,28 @@ void CFleetDlg::displayNoticed(const QString& sn)
     m_model->putRow(roster.rows().back());
 }
 
+void CFleetDlg::displayRefreshed(const QString& sn)
+{
+    const auto record = m_sources.records.find(sn);
+    const int at = record == m_sources.records.end() ? -1 : m_model->rowOf(record->second.sn);
+    if (at < 0)
+        return;
+    FleetRow row = m_model->row(at);
+    if (ApplyRefreshedStatus(row, record->second))
+        putStatus(std::move(row));
+}
+
+void CFleetDlg::putStatus(FleetRow row)
+{
+    // Still busy with the user's work: what was read shows once that is done.
+    const auto acting = m_acting.find(row.sn);
+    if (acting != m_acting.end()) {
+        acting->second.underneath = row.state;
+        row.state = FleetState::Busy;
+    }
+    m_model->putRow(row);
+}
+
 // One display a turn: the next one, round the rows, whose values are older than a minute (or never read) and
 // that the main window can talk to. A display that is lost is not asked; discovery says when it is back.
 void CFleetDlg::readNext()
@@ -228,13 +255,7 @@ void CFleetDlg::readNext()
                         return;
                     FleetRow changed = m_model->row(at);
                     ApplyLightStatus(changed, status);
-                    // Still busy with the user's work: what the read says shows once that is done.
-                    const auto acting = m_acting.find(sn);
-                    if (acting != m_acting.end()) {
-                        acting->second.underneath = changed.state;
-                        changed.state = FleetState::Busy;
-                    }
-                    m_model->putRow(changed);
+                    putStatus(std::move(changed));
                 },
                 DeviceQueue::Read(m_readKey, DeviceQueue::Same::Skip));
         return;

@@ -71,6 +71,8 @@ public:
 
     // The main window's news of a display (found, refreshed, lost).
     void displayNoticed(const QString& sn);
+    // The main window's refresh of a display has ended: what it read shows until the row's own read.
+    void displayRefreshed(const QString& sn);
     // The rows shown, in the order shown.
     std::vector<FleetRow> shownRows() const;
 
@@ -89,6 +91,8 @@ private:
     void sendTo(const QString& action, const std::vector<DeviceItem*>& displays,
         const std::function<DeviceSteps(const DeviceItem&)>& steps, int asked = -1);
     void setResult(const std::string& sn, const QString& text);
+    // A row with values just read.
+    void putStatus(FleetRow row);
     // The row shows "Busy" while work of the user's is under way on its display.
     void setBusy(const std::string& sn, bool busy);
     void showProgress(const QString& action, int batch, const FleetTally& tally);

@@ -85,7 +85,8 @@ QVariant FleetTableModel::data(const QModelIndex& index, int role) const
 QVariant FleetTableModel::text(int at, int column) const
 {
     const FleetRow& row = m_rows[static_cast<std::size_t>(at)];
-    const QDateTime now = m_clock.now();
+    // Asked only by the columns that show a time: sorting asks for a text thousands of times.
+    const auto now = [this] { return m_clock.now(); };
     switch (column) {
     case Name:
         return ToWide(row.name);
@@ -100,9 +101,9 @@ QVariant FleetTableModel::text(int at, int column) const
     case Address:
         return ToWide(row.address);
     case Status:
-        return FleetStateText(row, now);
+        return FleetStateText(row, now());
     case LastSeen:
-        return Time(row.lastSeen, now);
+        return Time(row.lastSeen, now());
     case Brightness:
         return row.brightness ? QStringLiteral("%1 %").arg(*row.brightness) : QString();
     case ColorTemperature:
@@ -114,7 +115,7 @@ QVariant FleetTableModel::text(int at, int column) const
     case ClockOffset:
         return row.readAt.isValid() ? ClockOffsetText(row.clockOffsetSeconds) : QString();
     case ReadAt:
-        return Time(row.readAt, now);
+        return Time(row.readAt, now());
     case Result:
         return m_results[static_cast<std::size_t>(at)];
     default:

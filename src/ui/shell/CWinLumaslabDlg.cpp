@@ -173,6 +173,7 @@ void CWinLumaslabDlg::openFleetView()
             = [this](std::vector<DeviceItem> displays, QWidget* parent) { makeGroupOf(displays, parent); };
         m_fleetView = std::make_unique<CFleetDlg>(this, m_services.prompts, m_services.clock, std::move(sources));
         connect(this, &CWinLumaslabDlg::deviceNoticed, m_fleetView.get(), &CFleetDlg::displayNoticed);
+        connect(this, &CWinLumaslabDlg::displayRefreshed, m_fleetView.get(), &CFleetDlg::displayRefreshed);
     }
     m_fleetView->show();
     m_fleetView->raise();
@@ -545,11 +546,12 @@ void CWinLumaslabDlg::startFirstRefreshes()
             continue;
         }
         const QPointer<CWinLumaslabDlg> self(this);
-        m_services.queueFirstRefresh(m_devices[key], m_messageTarget, [self, address] {
-            PostToGuiThread([self, address] {
+        m_services.queueFirstRefresh(m_devices[key], m_messageTarget, [self, address, key] {
+            PostToGuiThread([self, address, key] {
                 if (!self)
                     return;
                 self->m_firstRefreshes.finished(address);
+                Q_EMIT self->displayRefreshed(key);
                 self->startFirstRefreshes();
             });
         });

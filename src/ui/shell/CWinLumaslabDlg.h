@@ -89,6 +89,8 @@ Q_SIGNALS:
     void groupActivated(DeviceTable* table, const QString& sn);
     // A display's record changed: found, updated, or missed by a check so that it no longer counts as online.
     void deviceNoticed(const QString& sn);
+    // A display's first refresh has ended, answered or not.
+    void displayRefreshed(const QString& sn);
 
 private:
     std::intptr_t handleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
