@@ -5,8 +5,10 @@ BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
 qt6-image-formats-plugins libjsoncpp-dev libcurl4-openssl-dev libcpp-httplib-dev iproute2 ffmpeg
 librsvg2-bin dpkg-dev file"
 # The package check (tests/package) validates the menu entry, the AppStream data and the manual pages;
-# promtool (in prometheus) checks the watcher's metrics page.
-TEST_PACKAGES="libgtest-dev libgmock-dev lintian desktop-file-utils appstream man-db groff-base prometheus"
+# promtool (in prometheus) checks the watcher's metrics page; the desktop notifications are tried on a
+# private dbus-daemon.
+TEST_PACKAGES="libgtest-dev libgmock-dev lintian desktop-file-utils appstream man-db groff-base prometheus
+dbus-daemon"
 # clang++ and its runtimes (libFuzzer, the address and undefined-behaviour sanitizers) for scripts/fuzz.sh.
 FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
