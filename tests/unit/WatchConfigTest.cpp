@@ -170,11 +170,27 @@ TEST_F(WatchConfigTest, GoodSettingsAreReadAndWrittenBackAsTheyWere)
         EXPECT_EQ(again.problems, QStringList());
         EXPECT_EQ(again.config, config);
     }
-    EXPECT_TRUE(ReadFile(file).contains("\n  \"lostAfterSeconds\": 120,\n")) << ReadFile(file).toStdString();
+    EXPECT_EQ(ReadFile(file).toStdString(),
+        "{\n"
+        "  \"lostAfterSeconds\": 120,\n"
+        "  \"notifications\": false,\n"
+        "  \"webhook\": {\n"
+        "    \"url\": \"https://hooks.example.org/a?b=c\"\n"
+        "  },\n"
+        "  \"email\": {\n"
+        "    \"server\": \"smtp://mail.example.org:587\",\n"
+        "    \"from\": \"watch@example.org\",\n"
+        "    \"to\": [\"ops@example.org\", \"boss@example.org\"],\n"
+        "    \"user\": \"watch\",\n"
+        "    \"passwordFile\": \"/nowhere/pw\"\n"
+        "  },\n"
+        "  \"metrics\": \"127.0.0.1:9464\",\n"
+        "  \"historyDays\": 30\n"
+        "}\n");
     WatchConfig wrong = expected;
     wrong.lostAfterSeconds = 5;
     EXPECT_EQ(WriteWatchConfig(file, wrong).toStdString(),
-        "These settings cannot be saved: line 15: \"lostAfterSeconds\" must be a whole number of seconds from 30 to "
+        "These settings cannot be saved: line 2: \"lostAfterSeconds\" must be a whole number of seconds from 30 to "
         "86400");
     EXPECT_EQ(ReadWatchConfig(file, WatchConfigCheck::Edit).config, expected);
 

@@ -2,6 +2,7 @@
 
 #include "shell/DataFolders.h"
 #include "shell/FileUtil.h"
+#include "shell/JsonUtil.h"
 #include "shell/Log.h"
 #include "shell/StoreFile.h"
 #include "shell/TextUtil.h"
@@ -14,7 +15,6 @@
 #include <QUrl>
 
 #include <json/reader.h>
-#include <json/writer.h>
 
 #include <algorithm>
 #include <exception>
@@ -121,6 +121,26 @@ bool IsUrlOf(const QString& text, std::initializer_list<const char16_t*> schemes
         || std::none_of(schemes.begin(), schemes.end(), [&](const char16_t* s) { return scheme == QStringView(s); }))
         return false;
     return pathAllowed || ((url.path().isEmpty() || url.path() == u"/") && !url.hasQuery() && !url.hasFragment());
+}
+
+std::string CompactJson(const Json::Value& value)
+{
+    std::string text = JsonToText(value);
+    text.pop_back();
+    return text;
+}
+
+// Keys with their values already as JSON text, in the order the settings are documented.
+using Members = std::vector<std::pair<const char*, std::string>>;
+
+// One member a line, objects opened on the line of their key, as people write such a file by hand.
+std::string ObjectText(const Members& members, int depth)
+{
+    const std::string inner(static_cast<std::size_t>(2 * (depth + 1)), ' ');
+    std::string text = "{\n";
+    for (std::size_t i = 0; i < members.size(); ++i)
+        text += inner + '"' + members[i].first + "\": " + members[i].second + (i + 1 < members.size() ? ",\n" : "\n");
+    return text + std::string(static_cast<std::size_t>(2 * depth), ' ') + '}';
 }
 
 // Walks the parsed document once, keeping the settings it can read and a sentence for every fault.
@@ -382,30 +402,27 @@ WatchConfigRead ReadWatchConfig(const QString& path, WatchConfigCheck check)
 
 QByteArray WatchConfigText(const WatchConfig& config)
 {
-    Json::Value root(Json::objectValue);
-    root["lostAfterSeconds"] = config.lostAfterSeconds;
-    root["notifications"] = config.notifications;
-    root["historyDays"] = config.historyDays;
+    const auto text = [](const QString& value) { return CompactJson(Json::Value(ToUtf8(value))); };
+    Members top{{"lostAfterSeconds", std::to_string(config.lostAfterSeconds)},
+        {"notifications", config.notifications ? "true" : "false"}};
     if (config.webhook)
-        root["webhook"]["url"] = ToUtf8(config.webhook->url);
+        top.emplace_back("webhook", ObjectText({{"url", text(config.webhook->url)}}, 1));
     if (config.email) {
-        Json::Value& email = root["email"];
-        email["server"] = ToUtf8(config.email->server);
-        email["from"] = ToUtf8(config.email->from);
-        email["to"] = Json::Value(Json::arrayValue);
+        std::string to;
         for (const QString& address : config.email->to)
-            email["to"].append(ToUtf8(address));
+            to += (to.empty() ? "" : ", ") + text(address);
+        Members email{
+            {"server", text(config.email->server)}, {"from", text(config.email->from)}, {"to", '[' + to + ']'}};
         if (!config.email->user.isEmpty()) {
-            email["user"] = ToUtf8(config.email->user);
-            email["passwordFile"] = ToUtf8(config.email->passwordFile);
+            email.emplace_back("user", text(config.email->user));
+            email.emplace_back("passwordFile", text(config.email->passwordFile));
         }
+        top.emplace_back("email", ObjectText(email, 1));
     }
     if (config.metrics)
-        root["metrics"] = ToUtf8(MetricsText(*config.metrics));
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "  ";
-    builder["enableYAMLCompatibility"] = true; // "key": value, as people write it
-    return QByteArray::fromStdString(Json::writeString(builder, root) + '\n');
+        top.emplace_back("metrics", text(MetricsText(*config.metrics)));
+    top.emplace_back("historyDays", std::to_string(config.historyDays));
+    return QByteArray::fromStdString(ObjectText(top, 0) + '\n');
 }
 
 QString WriteWatchConfig(const QString& path, const WatchConfig& config)
