@@ -2,7 +2,7 @@
 # present). On systems without apt it prints what to install and goes on.
 
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
-qt6-image-formats-plugins libjsoncpp-dev libcurl4-openssl-dev libcpp-httplib-dev iproute2 ffmpeg
+qt6-image-formats-plugins libjsoncpp-dev libcurl4-openssl-dev libsqlite3-dev libcpp-httplib-dev iproute2 ffmpeg
 librsvg2-bin dpkg-dev file"
 # The package check (tests/package) validates the menu entry, the AppStream data and the manual pages;
 # promtool (in prometheus) checks the watcher's metrics page; the desktop notifications are tried on a

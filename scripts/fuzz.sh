@@ -16,7 +16,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 targets_all="device_info_fuzz discovery_answer_fuzz program_list_fuzz network_reply_fuzz schedule_reply_fuzz
-program_index_fuzz group_store_fuzz address_book_fuzz display_labels_fuzz program_import_fuzz sim_request_fuzz"
+program_index_fuzz group_store_fuzz address_book_fuzz display_labels_fuzz program_import_fuzz sim_request_fuzz
+watch_config_fuzz"
 build="$root/build-fuzz"
 seconds=""
 brief=0

@@ -18,11 +18,6 @@ constexpr JsonLimits kLabelsJsonLimits{static_cast<std::size_t>(kMostDisplayLabe
 // Serial numbers are a dozen characters; the bound only keeps keys from outgrowing a record.
 constexpr int kMostSerialCharacters = 64;
 
-bool HasControlCharacter(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
-}
-
 // Characters as people count them: a character outside the first plane is one, not two.
 qsizetype CharacterCount(const QString& text)
 {

@@ -18,15 +18,22 @@ QString KindFolderName(DataFolderKind kind)
         return QStringLiteral("Devices");
     case DataFolderKind::Thumbnails:
         return QStringLiteral("thumbnails");
+    case DataFolderKind::Watch:
+        return QStringLiteral("Watch");
     }
     return {};
 }
 
 } // namespace
 
-QString DataFolderPath(DataFolderKind kind)
+QString DataRootPath()
 {
     const QString base
         = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    return JoinPath(JoinPath(base, QStringLiteral("Lumaslab")), KindFolderName(kind));
+    return JoinPath(base, QStringLiteral("Lumaslab"));
+}
+
+QString DataFolderPath(DataFolderKind kind)
+{
+    return JoinPath(DataRootPath(), KindFolderName(kind));
 }
