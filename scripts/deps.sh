@@ -6,9 +6,9 @@ qt6-image-formats-plugins libjsoncpp-dev libcurl4-openssl-dev libsqlite3-dev lib
 librsvg2-bin dpkg-dev file"
 # The package check (tests/package) validates the menu entry, the AppStream data and the manual pages;
 # promtool (in prometheus) checks the watcher's metrics page; the desktop notifications are tried on a
-# private dbus-daemon.
+# private dbus-daemon; systemd-analyze checks the watcher's user unit.
 TEST_PACKAGES="libgtest-dev libgmock-dev lintian desktop-file-utils appstream man-db groff-base prometheus
-dbus-daemon"
+dbus-daemon systemd"
 # clang++ and its runtimes (libFuzzer, the address and undefined-behaviour sanitizers) for scripts/fuzz.sh.
 FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 

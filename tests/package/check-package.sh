@@ -9,7 +9,7 @@ if [ $# -ne 1 ]; then
     exit 2
 fi
 build=$(cd "$1" && pwd) || exit 2
-for tool in cpack dpkg-deb desktop-file-validate appstreamcli lintian man file; do
+for tool in cpack dpkg-deb desktop-file-validate appstreamcli lintian man file systemd-analyze; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "missing $tool: scripts/deps.sh lists the packages (./test.sh installs them)" >&2
         exit 1
@@ -46,7 +46,8 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 
 id=io.lumaslab.Manager
-for file in usr/bin/lumaslab usr/bin/lumaslab-cli usr/bin/lumaslab-display-sim \
+for file in usr/bin/lumaslab usr/bin/lumaslab-cli usr/bin/lumaslab-display-sim usr/bin/lumaslab-watch \
+    usr/lib/systemd/user/lumaslab-watch.service usr/share/man/man1/lumaslab-watch.1.gz \
     usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/icons/hicolor/48x48/apps/$id.png \
     usr/share/icons/hicolor/256x256/apps/$id.png usr/share/man/man1/lumaslab.1.gz \
@@ -81,7 +82,7 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
 done
 
 # The installed programs find everything they link on the system (no RUNPATH, no build folder).
-for program in lumaslab lumaslab-cli lumaslab-display-sim; do
+for program in lumaslab lumaslab-cli lumaslab-display-sim lumaslab-watch; do
     missing=$(ldd "$root/usr/bin/$program" | grep "not found")
     [ -z "$missing" ] || fail "$program: $missing"
     ! readelf -d "$root/usr/bin/$program" | grep -q "RUNPATH\|RPATH" || fail "$program carries a run path"
@@ -91,6 +92,15 @@ cli=$root/usr/bin/lumaslab-cli
 head -n 1 "$work/help.txt" | grep -q "^Usage: lumaslab-cli" || fail "lumaslab-cli --help: $(head -n 1 "$work/help.txt")"
 [ "$("$cli" --version)" = "lumaslab-cli v$version" ] || fail "lumaslab-cli --version: $("$cli" --version)"
 "$root/usr/bin/lumaslab-display-sim" --help | grep -q "^Usage: lumaslab-display-sim" || fail "lumaslab-display-sim --help"
+"$root/usr/bin/lumaslab-watch" --help | grep -q "^Usage: lumaslab-watch" || fail "lumaslab-watch --help"
+[ "$("$root/usr/bin/lumaslab-watch" --version)" = "lumaslab-watch v$version" ] || fail "lumaslab-watch --version"
+# The user unit as systemd reads it, its program where the package puts it.
+unit=$work/lumaslab-watch.service
+grep -q "^ExecStart=lumaslab-watch --foreground$" "$root/usr/lib/systemd/user/lumaslab-watch.service" ||
+    fail "the unit does not start the watcher in the foreground"
+sed "s|^ExecStart=lumaslab-watch|ExecStart=$root/usr/bin/lumaslab-watch|" \
+    "$root/usr/lib/systemd/user/lumaslab-watch.service" >"$unit"
+verify=$(systemd-analyze verify --man=no "$unit" 2>&1) || fail "systemd-analyze verify: $verify"
 
 # The manual page and the completion know every command that --help lists.
 MANWIDTH=200 man -l "$root/usr/share/man/man1/lumaslab-cli.1.gz" >"$work/cli.man" 2>/dev/null
