@@ -141,6 +141,11 @@ int main(int argc, char** argv)
     QDir().mkpath(folder);
     QLockFile lock(QDir(folder).filePath(QStringLiteral("lumaslab-watch.lock")));
     if (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError) {
+            std::fprintf(stderr, "lumaslab-watch: cannot write its lock file in %s.\n", qPrintable(folder));
+            report(1);
+            return 1;
+        }
         qint64 pid = 0;
         QString host;
         QString application;
