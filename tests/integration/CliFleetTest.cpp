@@ -9,7 +9,9 @@
 #include "devices/DisplayLabels.h"
 #include "groups/GroupCommands.h"
 #include "groups/GroupStore.h"
+#include "shell/Clock.h"
 #include "shell/FileUtil.h"
+#include "watch/HistoryStore.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -87,13 +89,16 @@ TEST_F(CliFleetTest, TagChangesTheLabelsFile)
     const Argv add = {"tag", kLobby, "add", "window", "front, \"left\""};
     CliRun run = RunCli(add);
     ASSERT_EQ(run.code, 0) << Shown(add, run);
-    EXPECT_EQ(run.out, R"({"location":"","sn":"LX10FFFF0001","tags":["window","front, \"left\""]})" "\n");
+    EXPECT_EQ(run.out,
+        R"({"location":"","sn":"LX10FFFF0001","tags":["window","front, \"left\""]})"
+        "\n");
     EXPECT_EQ(received()[kLobby], QStringList{QStringLiteral("GET /lumaslab_api/api/get-device-info ")});
 
     tag({"tag", "LX10FFFF0001", "remove", "WINDOW"});
     tag({"tag", "LX10FFFF0001", "location", "Lobby, by the door"});
     EXPECT_EQ(ReadFile(DisplayLabelsPath()),
-        R"({"displays":{"LX10FFFF0001":{"location":"Lobby, by the door","tags":["front, \"left\""]}}})" "\n");
+        R"({"displays":{"LX10FFFF0001":{"location":"Lobby, by the door","tags":["front, \"left\""]}}})"
+        "\n");
     EXPECT_TRUE(received().empty()); // a serial number needs no display
 
     const QByteArray before = ReadFile(DisplayLabelsPath());
@@ -152,7 +157,8 @@ TEST_F(CliFleetTest, TagAddressingRunsOnEachTaggedDisplay)
     const CliRun run = RunCli(set);
     EXPECT_EQ(run.code, 1) << Shown(set, run);
     const std::map<QString, QStringList> writes = received(true);
-    EXPECT_EQ(writes.at(kLobby), QStringList{QStringLiteral(R"(POST /lumaslab_api/api/set-brightness {"percent":30})")});
+    EXPECT_EQ(
+        writes.at(kLobby), QStringList{QStringLiteral(R"(POST /lumaslab_api/api/set-brightness {"percent":30})")});
     EXPECT_EQ(writes.at(kHall), QStringList{QStringLiteral(R"(POST /lumaslab_api/api/set-brightness {"percent":30})")});
     EXPECT_EQ(writes.count(kDesk), 0u);
 
@@ -161,13 +167,15 @@ TEST_F(CliFleetTest, TagAddressingRunsOnEachTaggedDisplay)
     std::map<QString, QString> outcomes;
     for (const QJsonObject& line : lines)
         outcomes[line.value(u"sn").toString()] = line.value(u"outcome").toString();
-    EXPECT_EQ(outcomes, (std::map<QString, QString>{{QStringLiteral("LX10FFFF0001"), QStringLiteral("ok")},
-                            {QStringLiteral("LX10FFFF0002"), QStringLiteral("failed")},
-                            {QStringLiteral("LX10FFFF0008"), QStringLiteral("not found")},
-                            {QStringLiteral("LX10FFFF0009"),
-                                QStringLiteral("not reached: another display answers at 192.168.77.12")}}));
+    EXPECT_EQ(outcomes,
+        (std::map<QString, QString>{{QStringLiteral("LX10FFFF0001"), QStringLiteral("ok")},
+            {QStringLiteral("LX10FFFF0002"), QStringLiteral("failed")},
+            {QStringLiteral("LX10FFFF0008"), QStringLiteral("not found")},
+            {QStringLiteral("LX10FFFF0009"),
+                QStringLiteral("not reached: another display answers at 192.168.77.12")}}));
     EXPECT_TRUE(run.err.contains("3 of 4 displays tagged \"WINDOW\" did not succeed")) << Shown(set, run);
-    EXPECT_TRUE(run.err.contains("LX10FFFF0002 (192.168.77.11): The display at 192.168.77.11 did not answer or refused"))
+    EXPECT_TRUE(
+        run.err.contains("LX10FFFF0002 (192.168.77.11): The display at 192.168.77.11 did not answer or refused"))
         << Shown(set, run);
 
     // A read prints each display's records inside its line.
@@ -186,11 +194,13 @@ TEST_F(CliFleetTest, ATagWithoutDisplaysSendsNothing)
 {
     tag({"tag", "LX10FFFF0001", "add", "window"});
     received();
-    for (const Argv& arguments : {Argv{"set", "tag:door", "brightness", "30"}, Argv{"reset", "--keep-network", "tag:door"},
-             Argv{"network", "tag:window", "lan-static", "192.168.77.50", "255.255.255.0", "192.168.77.1"}}) {
+    for (const Argv& arguments :
+        {Argv{"set", "tag:door", "brightness", "30"}, Argv{"reset", "--keep-network", "tag:door"},
+            Argv{"network", "tag:window", "lan-static", "192.168.77.50", "255.255.255.0", "192.168.77.1"}}) {
         const CliRun run = RunCli(arguments);
         EXPECT_EQ(run.code, 2) << Shown(arguments, run);
-        EXPECT_TRUE(run.err.contains("No display carries the tag \"door\"") || run.err.contains("belongs to one display"))
+        EXPECT_TRUE(
+            run.err.contains("No display carries the tag \"door\"") || run.err.contains("belongs to one display"))
             << Shown(arguments, run);
     }
     EXPECT_TRUE(m_sim->httpRequests().isEmpty());
@@ -219,7 +229,8 @@ TEST_F(CliFleetTest, StatusListsEveryKnownDisplayInBothForms)
     EXPECT_EQ(lobby.value(u"status").toString(), QStringLiteral("online"));
     EXPECT_EQ(lobby.value(u"name").toString(), QStringLiteral("Lobby"));
     EXPECT_EQ(lobby.value(u"location").toString(), QStringLiteral("Lobby"));
-    EXPECT_EQ(lobby.value(u"tags").toArray(), (QJsonArray{QStringLiteral("window"), QStringLiteral("front, \"left\"")}));
+    EXPECT_EQ(
+        lobby.value(u"tags").toArray(), (QJsonArray{QStringLiteral("window"), QStringLiteral("front, \"left\"")}));
     EXPECT_EQ(lobby.value(u"brightness").toInt(), 80);
     EXPECT_EQ(lobby.value(u"playing").toString(), QStringLiteral("Spring"));
     EXPECT_EQ(lobby.value(u"input").toString(), QStringLiteral("internal"));
@@ -246,6 +257,77 @@ TEST_F(CliFleetTest, StatusListsEveryKnownDisplayInBothForms)
     EXPECT_TRUE(run.out.contains("Lobby,Lobby,\"window\nfront, \"\"left\"\"\",")) << Shown(csv, run);
     EXPECT_TRUE(run.out.contains(",LX10FFFF0009,,not answering,,,,,,,\r\n")) << Shown(csv, run);
     EXPECT_FALSE(run.out.contains("LX10FFFF0002")) << Shown(csv, run);
+}
+
+} // namespace
+
+namespace {
+
+// What the watcher wrote, read back by display, address, tag and time, in both forms.
+TEST_F(CliFleetTest, HistoryListsTheWatchersEventsByDisplayTagAndTime)
+{
+    const CliRun none = RunCli(Argv{"history"});
+    EXPECT_EQ(none.code, 0) << Shown(Argv{"history"}, none);
+    EXPECT_TRUE(none.out.isEmpty());
+    EXPECT_TRUE(none.err.contains("No history yet")) << none.err.toStdString();
+
+    {
+        HistoryStore history(WatchHistoryPath(), HistoryStore::Mode::ReadWrite, SystemClock());
+        ASSERT_EQ(history.state(), HistoryStore::State::Open) << history.problem().toStdString();
+        const qint64 march = QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch();
+        const struct {
+            qint64 at;
+            WatchEvent event;
+            const char* sn;
+            const char* address;
+            const char* detail;
+        } events[] = {
+            {march, WatchEvent::Found, "LX10FFFF0001", "192.168.77.10", ""},
+            {march + 1000, WatchEvent::Found, "LX10FFFF0002", "192.168.77.11", ""},
+            {march + 86400000, WatchEvent::Lost, "LX10FFFF0001", "192.168.77.10", ""},
+            {march + 86700000, WatchEvent::AlertSent, "LX10FFFF0001", "192.168.77.10", "webhook, \"ok\""},
+        };
+        for (const auto& e : events) {
+            HistoryEvent event;
+            event.atMs = e.at;
+            event.event = e.event;
+            event.sn = e.sn;
+            event.name = "Lobby";
+            event.address = e.address;
+            event.model = "LX-C1";
+            event.detail = e.detail;
+            ASSERT_TRUE(history.add(event));
+        }
+    }
+    ASSERT_TRUE(ChangeDisplayLabels("LX10FFFF0002", {{QStringLiteral("hall")}, {}, {}}).isEmpty());
+
+    const auto events = [](const Argv& arguments) {
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.code, 0) << Shown(arguments, run);
+        QStringList seen;
+        for (const QJsonObject& line : JsonLines(run.out))
+            seen << line.value(QStringLiteral("event")).toString() + u' ' + line.value(QStringLiteral("sn")).toString();
+        return seen;
+    };
+    EXPECT_EQ(events(Argv{"history"}).size(), 4);
+    EXPECT_EQ(events(Argv{"history", "LX10FFFF0001"}),
+        (QStringList{QStringLiteral("found LX10FFFF0001"), QStringLiteral("lost LX10FFFF0001"),
+            QStringLiteral("alert sent LX10FFFF0001")}));
+    EXPECT_EQ(events(Argv{"history", "192.168.77.11"}), QStringList{QStringLiteral("found LX10FFFF0002")});
+    EXPECT_EQ(events(Argv{"history", "tag:Hall"}), QStringList{QStringLiteral("found LX10FFFF0002")});
+    EXPECT_EQ(events(Argv{"history", "--since", "2024-03-02"}).size(), 2);
+
+    const Argv csv{"history", "LX10FFFF0001", "--since", "2024-03-02", "--format", "csv"};
+    const CliRun table = RunCli(csv);
+    ASSERT_EQ(table.code, 0) << Shown(csv, table);
+    const QList<QByteArray> lines = table.out.split('\n');
+    ASSERT_GE(lines.size(), 3) << table.out.toStdString();
+    EXPECT_EQ(lines[0], "time,event,sn,name,address,model,detail\r");
+    EXPECT_TRUE(lines[2].endsWith(",alert sent,LX10FFFF0001,Lobby,192.168.77.10,LX-C1,\"webhook, \"\"ok\"\"\"\r"))
+        << table.out.toStdString();
+
+    const Argv bad{"history", "--since", "yesterday"};
+    EXPECT_EQ(RunCli(bad).code, 2);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "CliOutput.h"
 #include "DisplayCommands.h"
 #include "comm/CHttpClient.h"
+#include "comm/DisplayUrl.h"
 #include "comm/UdpSocket.h"
 #include "devices/DisplayAddressBook.h"
 #include "devices/DisplayLabels.h"
@@ -15,9 +16,12 @@
 #include "shell/Clock.h"
 #include "shell/SideBySide.h"
 #include "shell/TextUtil.h"
+#include "watch/HistoryStore.h"
+#include "watch/WatchReports.h"
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -34,8 +38,8 @@ void Status(Arguments& arguments)
     const std::optional<QString> tag = arguments.option("--tag");
     const std::optional<QString> format = arguments.option("--format");
     arguments.finish();
-    const bool csv = format
-        && Arguments::OneOf(*format, "the format", {QStringLiteral("jsonl"), QStringLiteral("csv")}) == u"csv";
+    const bool csv
+        = format && Arguments::OneOf(*format, "the format", {QStringLiteral("jsonl"), QStringLiteral("csv")}) == u"csv";
     if (tag && !TagProblem(*tag).isEmpty())
         UsageError(TagProblem(*tag));
 
@@ -199,8 +203,8 @@ Json::Value OutcomeLine(const TaggedDisplay& tagged, const QString& tag)
     line["address"] = tagged.display.ip;
     line["tag"] = ToUtf8(tag);
     line["outcome"] = ToUtf8(!tagged.unreachable.isEmpty() ? tagged.unreachable
-            : tagged.failure                                ? QStringLiteral("failed")
-                                                            : QStringLiteral("ok"));
+            : tagged.failure                               ? QStringLiteral("failed")
+                                                           : QStringLiteral("ok"));
     if (tagged.failure)
         line["message"] = ToUtf8(tagged.failure->message);
     Json::Value& records = line["records"] = Json::Value(Json::arrayValue);
@@ -269,6 +273,78 @@ void RunOnTaggedDisplays(const Command& command, const QStringList& words)
             + failed.join(QStringLiteral("\n  ")));
 }
 
+// --- history ----------------------------------------------------------------------------------------
+
+void History(Arguments& arguments)
+{
+    const std::optional<QString> since = arguments.option("--since");
+    const std::optional<QString> format = arguments.option("--format");
+    std::optional<QString> which;
+    if (!arguments.atEnd())
+        which = arguments.next("SN");
+    arguments.finish();
+    const bool csv
+        = format && Arguments::OneOf(*format, "the format", {QStringLiteral("jsonl"), QStringLiteral("csv")}) == u"csv";
+    HistoryQuery query;
+    query.newestFirst = false;
+    if (since) {
+        QDateTime from = QDateTime::fromString(*since, Qt::ISODate);
+        if (!from.isValid())
+            from = QDate::fromString(*since, Qt::ISODate).startOfDay();
+        if (!from.isValid())
+            UsageError(QStringLiteral("--since takes a date (2024-03-01) or a date and time (2024-03-01T10:00), "
+                                      "not \"%1\"")
+                           .arg(*since));
+        query.sinceMs = from.toMSecsSinceEpoch();
+    }
+    // A serial number, an address the events name, or every display with the tag.
+    std::set<std::string> serials;
+    std::string address;
+    if (which && which->startsWith(QLatin1String(kTagPrefix))) {
+        for (const std::string& sn : SerialsWithTag(*which))
+            serials.insert(sn);
+    } else if (which && IsPlainAddress(which->toStdString())) {
+        address = which->toStdString();
+    } else if (which) {
+        serials.insert(which->toStdString());
+    }
+
+    HistoryStore history(WatchHistoryPath(), HistoryStore::Mode::ReadOnly, SystemClock());
+    if (history.state() == HistoryStore::State::Missing) {
+        Say(QStringLiteral("No history yet: lumaslab-watch writes it while it runs."));
+        return;
+    }
+    if (history.state() != HistoryStore::State::Open)
+        LocalError(history.problem());
+    if (csv)
+        PrintText("time,event,sn,name,address,model,detail\r\n");
+    const bool read = history.visitEvents(query, [&](const HistoryEvent& event) {
+        if ((!serials.empty() && !serials.count(event.sn)) || (!address.empty() && event.address != address))
+            return true;
+        const QString time = IsoTimeWithOffset(QDateTime::fromMSecsSinceEpoch(event.atMs, Qt::UTC));
+        if (csv) {
+            QByteArray line;
+            for (const QString& cell : {time, WatchEventText(event.event), ToWide(event.sn), ToWide(event.name),
+                     ToWide(event.address), ToWide(event.model), ToWide(event.detail)})
+                line += (line.isEmpty() ? QByteArray() : QByteArray(",")) + CsvCell(cell);
+            PrintText(line.toStdString() + "\r\n");
+            return true;
+        }
+        Json::Value record(Json::objectValue);
+        record["time"] = time.toStdString();
+        record["event"] = WatchEventText(event.event).toStdString();
+        record["sn"] = event.sn;
+        record["name"] = event.name;
+        record["address"] = event.address;
+        record["model"] = event.model;
+        record["detail"] = event.detail;
+        PrintRecord(record);
+        return true;
+    });
+    if (!read)
+        LocalError(history.problem().isEmpty() ? QStringLiteral("The history could not be read.") : history.problem());
+}
+
 std::vector<Command> FleetCommandTable()
 {
     return {
@@ -295,5 +371,14 @@ std::vector<Command> FleetCommandTable()
             "with that tag. Prints each display's location and tags as they are now.\n"
             "\"tag:NAME\" in place of another command's ADDRESS runs it on every display with that tag.",
             "tag LX10A1B2C3D4 add window \"ground floor\"", Tag},
+        {"history", "history [SN|ADDRESS|tag:NAME] [--since DATE] [--format jsonl|csv]",
+            "what lumaslab-watch saw happen to the displays, oldest first",
+            "Reads the watch service's history (Watch/history.sqlite3) while the watcher writes it. Each event\n"
+            "is one JSON line (or CSV row): time (ISO 8601 with this computer's offset), event (\"found\",\n"
+            "\"lost\", \"answering again\", \"not answering\", \"address changed\", \"name changed\", \"alert\n"
+            "sent\", \"alert failed\"), sn, name, address, model, detail. SN lists one display's events, ADDRESS\n"
+            "those at that address, tag:NAME those of the displays with the tag; --since (a date, or a date and\n"
+            "time, this computer's time) the events from then on. No history yet is not an error.",
+            "history tag:window --since 2024-03-01 --format csv", History},
     };
 }

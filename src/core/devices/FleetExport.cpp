@@ -8,8 +8,8 @@
 
 namespace {
 
-const char* const kFields[] = {"name", "location", "tags", "model", "sn", "address", "status", "lastSeen",
-    "brightness", "colorTemperature", "input", "playing", "clockOffsetSeconds", "readAt"};
+const char* const kFields[] = {"name", "location", "tags", "model", "sn", "address", "status", "lastSeen", "brightness",
+    "colorTemperature", "input", "playing", "clockOffsetSeconds", "readAt"};
 
 Json::Value TimeJson(const QDateTime& time)
 {
@@ -21,14 +21,6 @@ Json::Value TimeJson(const QDateTime& time)
 template <typename T> Json::Value Optional(const std::optional<T>& value)
 {
     return value ? Json::Value(*value) : Json::Value();
-}
-
-QByteArray CsvCell(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return bytes;
-    return '"' + QByteArray(bytes).replace("\"", "\"\"") + '"';
 }
 
 QString CellText(const Json::Value& value)
@@ -77,6 +69,14 @@ QByteArray FleetJson(const std::vector<FleetRow>& rows)
     for (const FleetRow& row : rows)
         all.append(FleetRowJson(row));
     return QByteArray::fromStdString(JsonToText(all));
+}
+
+QByteArray CsvCell(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return bytes;
+    return '"' + QByteArray(bytes).replace("\"", "\"\"") + '"';
 }
 
 QByteArray FleetCsv(const std::vector<FleetRow>& rows)

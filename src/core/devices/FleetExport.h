@@ -18,6 +18,9 @@
 // One row as a JSON object.
 Json::Value FleetRowJson(const FleetRow& row);
 
+// One CSV cell: quoted when it holds a comma, a quote or a line break, quotes doubled.
+QByteArray CsvCell(const QString& text);
+
 // A JSON array of the rows, one line.
 QByteArray FleetJson(const std::vector<FleetRow>& rows);
 
