@@ -4,6 +4,7 @@
 
 #include "CliRun.h"
 #include "DisplayNetwork.h"
+#include "RawServer.h"
 #include "TestEnv.h"
 #include "devices/DisplayAddressBook.h"
 #include "devices/DisplayLabels.h"
@@ -12,8 +13,11 @@
 #include "shell/Clock.h"
 #include "shell/FileUtil.h"
 #include "watch/HistoryStore.h"
+#include "watch/WatchConfig.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +26,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -328,6 +333,55 @@ TEST_F(CliFleetTest, HistoryListsTheWatchersEventsByDisplayTagAndTime)
 
     const Argv bad{"history", "--since", "yesterday"};
     EXPECT_EQ(RunCli(bad).code, 2);
+}
+
+} // namespace
+
+namespace {
+
+// The test alert goes through the webhook the settings name and says so; settings that cannot be used
+// send nothing.
+TEST_F(CliFleetTest, AlertTestSaysWhichChannelWorked)
+{
+    std::vector<std::string> heads;
+    std::mutex mutex;
+    RawServer hook([&](RawServer&, int fd, const std::string& head) {
+        {
+            const std::lock_guard hold(mutex);
+            heads.push_back(head);
+        }
+        RawServer::Send(fd, "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+    });
+    const auto settings = [&](const QString& json) {
+        QFile file(WatchConfigPath());
+        QDir().mkpath(QFileInfo(file).path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(json.toUtf8());
+    };
+    settings(QStringLiteral(R"({"notifications": false, "webhook": {"url": "http://127.0.0.1:%1/hooks/T0K3N"}})")
+                 .arg(hook.port()));
+    const CliRun sent = RunCli(Argv{"alert", "test"});
+    ASSERT_EQ(sent.code, 0) << Shown(Argv{"alert", "test"}, sent);
+    const QList<QJsonObject> lines = JsonLines(sent.out);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].value(QStringLiteral("channel")).toString(), QStringLiteral("webhook"));
+    EXPECT_EQ(lines[0].value(QStringLiteral("outcome")).toString(), QStringLiteral("sent"));
+    {
+        const std::lock_guard hold(mutex);
+        ASSERT_EQ(heads.size(), 1u);
+        EXPECT_EQ(heads[0].rfind("POST /hooks/T0K3N HTTP/1.1\r\n", 0), 0u) << heads[0];
+        EXPECT_NE(heads[0].find("\"event\":\"test\""), std::string::npos) << heads[0];
+    }
+
+    settings(QStringLiteral(R"({"notifications": false, "webhook": {"url": "http://127.0.0.1:9/hook"}})"));
+    const CliRun failed = RunCli(Argv{"alert", "test"});
+    EXPECT_EQ(failed.code, 1) << Shown(Argv{"alert", "test"}, failed);
+    EXPECT_TRUE(failed.out.contains("\"outcome\":\"failed\"")) << failed.out.toStdString();
+
+    settings(QStringLiteral(R"({"lostAfterSeconds": 5})"));
+    const CliRun refused = RunCli(Argv{"alert", "test"});
+    EXPECT_EQ(refused.code, 3) << Shown(Argv{"alert", "test"}, refused);
+    EXPECT_TRUE(refused.err.contains("lostAfterSeconds")) << refused.err.toStdString();
 }
 
 } // namespace

@@ -531,7 +531,7 @@ TEST_F(CliTest, EveryCommandHasHelp)
         if (!names.contains(name))
             names << name;
     }
-    EXPECT_EQ(names.size(), 38) << names.join(u',').toStdString();
+    EXPECT_EQ(names.size(), 39) << names.join(u',').toStdString();
     for (const QString& name : names) {
         QStringList arguments = name.split(u' ');
         arguments << QStringLiteral("--help");

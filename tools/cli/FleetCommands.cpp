@@ -17,6 +17,8 @@
 #include "shell/SideBySide.h"
 #include "shell/TextUtil.h"
 #include "watch/HistoryStore.h"
+#include "watch/TestAlert.h"
+#include "watch/WatchConfig.h"
 #include "watch/WatchReports.h"
 
 #include <algorithm>
@@ -345,6 +347,36 @@ void History(Arguments& arguments)
         LocalError(history.problem().isEmpty() ? QStringLiteral("The history could not be read.") : history.problem());
 }
 
+// --- alert test -------------------------------------------------------------------------------------
+
+void AlertTest(Arguments& arguments)
+{
+    const QString what = arguments.next("test");
+    if (what != u"test")
+        UsageError(QStringLiteral("alert takes \"test\", not \"%1\"").arg(what));
+    const std::optional<QString> config = arguments.option("--config");
+    arguments.finish();
+    const WatchConfigRead read = ReadWatchConfig(config ? *config : WatchConfigPath(), WatchConfigCheck::Use);
+    if (!read.problems.isEmpty())
+        LocalError(read.problems.join(u'\n'));
+    const std::vector<ChannelTry> tries = SendTestAlert(read.config, QDateTime::currentDateTime());
+    QStringList failed;
+    for (const ChannelTry& channel : tries) {
+        Json::Value record(Json::objectValue);
+        record["channel"] = channel.channel.toStdString();
+        record["outcome"] = ChannelOutcomeKey(channel.outcome);
+        if (!channel.message.isEmpty())
+            record["message"] = channel.message.toStdString();
+        PrintRecord(record);
+        if (channel.outcome == ChannelTry::Outcome::Failed)
+            failed << channel.channel;
+    }
+    if (tries.empty())
+        Say(QStringLiteral("No alert channel is set in the settings: nothing was sent."));
+    if (!failed.isEmpty())
+        DisplayError(QStringLiteral("The test alert did not go through: ") + failed.join(QStringLiteral(", ")));
+}
+
 std::vector<Command> FleetCommandTable()
 {
     return {
@@ -380,5 +412,11 @@ std::vector<Command> FleetCommandTable()
             "those at that address, tag:NAME those of the displays with the tag; --since (a date, or a date and\n"
             "time, this computer's time) the events from then on. No history yet is not an error.",
             "history tag:window --since 2024-03-01 --format csv", History},
+        {"alert", "alert test [--config FILE]", "one test alert through every channel the watch settings name",
+            "Reads the watch service's settings (watch.json in the data folder, or FILE) and sends one test\n"
+            "alert through each channel they name: a desktop notification, the webhook (event \"test\"). One\n"
+            "JSON line a channel: channel, outcome (\"sent\", \"failed\", \"not available\") and why. Settings\n"
+            "that cannot be used are exit code 3 with the reasons; a channel that failed is exit code 1.",
+            "alert test", AlertTest},
     };
 }

@@ -243,14 +243,7 @@ void WatchService::sendWebhooks()
         if (!m_sending.emplace(post.id, BodySerial(post.body)).second)
             continue;
         m_senders->start([this, post] {
-            CHttpClient::Limits limits;
-            limits.writeConnectMs = 5000;
-            limits.writeStallMs = 5000;
-            limits.writeBaseMs = 5000;
-            limits.hideUrlPath = true;
-            HttpOutcome outcome = HttpOutcome::NoAnswer;
-            CHttpClient(limits).SendPostRequest(QString::fromStdString(post.url),
-                QStringLiteral("Content-Type: application/json\r\n"), post.body, &outcome);
+            const HttpOutcome outcome = PostWebhook(QString::fromStdString(post.url), post.body);
             const bool sent = outcome == HttpOutcome::Answered;
             QMetaObject::invokeMethod(
                 this,

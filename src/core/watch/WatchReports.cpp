@@ -1,5 +1,6 @@
 #include "WatchReports.h"
 
+#include "comm/CHttpClient.h"
 #include "shell/JsonUtil.h"
 
 #include <json/value.h>
@@ -132,4 +133,16 @@ std::string WebhookBody(
         body["cameBack"] = alert.cameBack;
     }
     return JsonToText(body);
+}
+
+HttpOutcome PostWebhook(const QString& url, const std::string& body)
+{
+    CHttpClient::Limits limits;
+    limits.writeConnectMs = 5000;
+    limits.writeStallMs = 5000;
+    limits.writeBaseMs = 5000;
+    limits.hideUrlPath = true;
+    HttpOutcome outcome = HttpOutcome::NoAnswer;
+    CHttpClient(limits).SendPostRequest(url, QStringLiteral("Content-Type: application/json\r\n"), body, &outcome);
+    return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AlertPolicy.h"
+#include "comm/CHttpClient.h"
 
 #include <QDateTime>
 #include <QString>
@@ -54,6 +55,9 @@ const char* AlertEventKey(AlertPolicy::Alert::Kind kind);
 // "cameBack".
 std::string WebhookBody(
     const AlertPolicy::Alert& alert, const std::string& name, const std::string& address, const std::string& model);
+
+// One webhook POST of a JSON body: 5 s at most, the log naming only the hook's origin. Blocks.
+HttpOutcome PostWebhook(const QString& url, const std::string& body);
 
 // ISO 8601 with the computer's offset at that instant ("2024-03-01T10:00:10+01:00"); empty for an invalid time.
 QString IsoTimeWithOffset(const QDateTime& time);
